@@ -1,0 +1,127 @@
+#include "framework/Application.h"
+
+#include "framework/PlatformServices.h"
+
+TApplication* Application = nullptr;
+
+const TClassInfo& TApplication::StaticClass() {
+  static const TClassInfo info =
+      ClassBuilder<TApplication>("TApplication", &TComponent::StaticClass()).Build();
+  return info;
+}
+
+TApplication::TApplication(TComponent* owner) : TComponent(owner) {}
+
+TApplication::~TApplication() {
+  BeginDestroy();
+  // Forms go before the application's own state does.
+  while (!Components().empty()) delete Components().back();
+}
+
+void TApplication::Initialize() {}
+
+void TApplication::SetTitle(const std::string& title) {
+  title_ = title;
+  if (Platform().Backend != nullptr) Platform().Backend->SetApplicationTitle(title);
+}
+
+void TApplication::Notification(TComponent* component, TOperation operation) {
+  TComponent::Notification(component, operation);
+  if (operation == opRemove && component == mainForm_) mainForm_ = nullptr;
+}
+
+void TApplication::RegisterWindow(platform::WindowId window, TForm* form) {
+  windows_[window] = form;
+}
+
+void TApplication::UnregisterWindow(platform::WindowId window) {
+  windows_.erase(window);
+}
+
+void TApplication::Run() {
+  if (mainForm_ != nullptr) {
+    platform::IWindowBackend* backend = Platform().Backend;
+    platform::WindowState state =
+        backend != nullptr ? backend->StartupShowState() : platform::WindowState::Normal;
+    if (state == platform::WindowState::Maximized) {
+      mainForm_->SetWindowState(wsMaximized);
+    } else if (state == platform::WindowState::Minimized) {
+      mainForm_->SetWindowState(wsMinimized);
+    }
+    if (mainForm_->GetWindowState() == wsMinimized) {
+      Minimize();
+    } else {
+      mainForm_->SetVisible(true);
+    }
+  }
+  do {
+    HandleMessage();
+  } while (!terminated_);
+}
+
+void TApplication::Minimize() {
+  if (mainForm_ == nullptr) return;
+  mainForm_->SetVisible(true);
+  if (mainForm_->WindowHandle() != 0 && Platform().Backend != nullptr) {
+    Platform().Backend->SetWindowState(mainForm_->WindowHandle(), platform::WindowState::Minimized);
+  }
+}
+
+void TApplication::ProcessMessages() {
+  while (ProcessMessage()) {
+  }
+}
+
+void TApplication::HandleMessage() {
+  if (!ProcessMessage()) Idle();
+}
+
+void TApplication::Terminate() {
+  if (Platform().Backend != nullptr) {
+    Platform().Backend->PostQuit();
+  } else {
+    terminated_ = true;
+  }
+}
+
+bool TApplication::ProcessMessage() {
+  platform::Event event;
+  if (waiting_) {
+    event = *waiting_;
+    waiting_.reset();
+  } else if (Platform().Backend == nullptr || !Platform().Backend->PeekEvent(event)) {
+    return false;
+  }
+  if (event.Type == platform::Event::Kind::Quit) {
+    terminated_ = true;
+  } else {
+    Dispatch(event);
+  }
+  return true;
+}
+
+// Nothing is waiting: paint, then wait for the next event without taking
+// it, so that the loop's next turn handles it.
+void TApplication::Idle() {
+  PaintPending();
+  platform::IWindowBackend* backend = Platform().Backend;
+  platform::Event event;
+  if (backend == nullptr || !backend->WaitEvent(event)) {
+    // No event can ever arrive again: nothing could end the loop otherwise.
+    terminated_ = true;
+    return;
+  }
+  waiting_ = event;
+}
+
+void TApplication::PaintPending() {
+  for (auto& [window, form] : windows_) {
+    if (form->NeedsPaint()) form->UpdateWindow();
+  }
+}
+
+void TApplication::Dispatch(const platform::Event& event) {
+  auto found = windows_.find(event.Window);
+  if (found == windows_.end()) return;
+  found->second->HandleEvent(event);
+}

@@ -1,0 +1,128 @@
+#include "framework/Canvas.h"
+
+#include <cstdlib>
+
+TCanvas::TCanvas(TPixelBuffer* target) {
+  if (target != nullptr) SetTarget(target, {0, 0}, target->BoundsRect());
+}
+
+void TCanvas::SetTarget(TPixelBuffer* target, TPoint origin, const TRect& clip) {
+  target_ = target;
+  origin_ = origin;
+  deviceClip_ =
+      target != nullptr ? clip.Offset(origin.X, origin.Y).Intersect(target->BoundsRect()) : TRect{};
+}
+
+TRect TCanvas::ClipRect() const {
+  return deviceClip_.Offset(-origin_.X, -origin_.Y);
+}
+
+void TCanvas::IntersectClip(const TRect& rect) {
+  deviceClip_ = deviceClip_.Intersect(rect.Offset(origin_.X, origin_.Y));
+}
+
+void TCanvas::MoveTo(int x, int y) {
+  PenPos = {x, y};
+}
+
+void TCanvas::PlotPen(int x, int y, std::uint32_t pixel) {
+  int dx = x + origin_.X;
+  int dy = y + origin_.Y;
+  if (deviceClip_.Contains({dx, dy})) target_->Set(dx, dy, pixel);
+}
+
+void TCanvas::LineTo(int x, int y) {
+  TPoint from = PenPos;
+  PenPos = {x, y};
+  if (target_ == nullptr || Pen.Style == psClear) return;
+  std::uint32_t pixel = RgbToPixel(ColorToRGB(Pen.Color));
+  if (from.Y == y) {
+    int x1 = from.X < x ? from.X : x + 1;
+    int x2 = from.X < x ? x : from.X + 1;
+    FillPixels({x1, y, x2, y + 1}, pixel);
+    return;
+  }
+  if (from.X == x) {
+    int y1 = from.Y < y ? from.Y : y + 1;
+    int y2 = from.Y < y ? y : from.Y + 1;
+    FillPixels({x, y1, x + 1, y2}, pixel);
+    return;
+  }
+  // Bresenham from the start, leaving out the end point.
+  int dx = std::abs(x - from.X);
+  int dy = -std::abs(y - from.Y);
+  int sx = from.X < x ? 1 : -1;
+  int sy = from.Y < y ? 1 : -1;
+  int err = dx + dy;
+  int cx = from.X;
+  int cy = from.Y;
+  while (cx != x || cy != y) {
+    PlotPen(cx, cy, pixel);
+    int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      cx += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      cy += sy;
+    }
+  }
+}
+
+void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
+  if (target_ == nullptr) return;
+  if (x2 < x1) std::swap(x1, x2);
+  if (y2 < y1) std::swap(y1, y2);
+  if (Pen.Style == psClear) {
+    // Without a pen the fill is one pixel smaller on the right and bottom.
+    if (Brush.Style != bsClear) {
+      FillPixels({x1, y1, x2 - 1, y2 - 1}, RgbToPixel(ColorToRGB(Brush.Color)));
+    }
+    return;
+  }
+  if (Brush.Style != bsClear) {
+    FillPixels({x1 + 1, y1 + 1, x2 - 1, y2 - 1}, RgbToPixel(ColorToRGB(Brush.Color)));
+  }
+  std::uint32_t pen = RgbToPixel(ColorToRGB(Pen.Color));
+  FillPixels({x1, y1, x2, y1 + 1}, pen);
+  FillPixels({x1, y2 - 1, x2, y2}, pen);
+  FillPixels({x1, y1, x1 + 1, y2}, pen);
+  FillPixels({x2 - 1, y1, x2, y2}, pen);
+}
+
+void TCanvas::FillRect(const TRect& rect) {
+  if (target_ == nullptr || Brush.Style == bsClear) return;
+  FillPixels(rect, RgbToPixel(ColorToRGB(Brush.Color)));
+}
+
+void TCanvas::FrameRect(const TRect& rect) {
+  if (target_ == nullptr || rect.IsEmpty()) return;
+  std::uint32_t pixel = RgbToPixel(ColorToRGB(Brush.Color));
+  FillPixels({rect.Left, rect.Top, rect.Right, rect.Top + 1}, pixel);
+  FillPixels({rect.Left, rect.Bottom - 1, rect.Right, rect.Bottom}, pixel);
+  FillPixels({rect.Left, rect.Top, rect.Left + 1, rect.Bottom}, pixel);
+  FillPixels({rect.Right - 1, rect.Top, rect.Right, rect.Bottom}, pixel);
+}
+
+TColor TCanvas::GetPixel(int x, int y) const {
+  if (target_ == nullptr) return clBlack;
+  int dx = x + origin_.X;
+  int dy = y + origin_.Y;
+  if (!target_->BoundsRect().Contains({dx, dy})) return clBlack;
+  return PixelToRgb(target_->At(dx, dy));
+}
+
+void TCanvas::SetPixel(int x, int y, TColor color) {
+  if (target_ == nullptr) return;
+  PlotPen(x, y, RgbToPixel(ColorToRGB(color)));
+}
+
+void TCanvas::FillPixels(const TRect& rect, std::uint32_t pixel) {
+  if (target_ == nullptr) return;
+  TRect r = rect.Offset(origin_.X, origin_.Y).Intersect(deviceClip_);
+  for (int y = r.Top; y < r.Bottom; ++y) {
+    std::uint32_t* row = target_->Row(y);
+    for (int x = r.Left; x < r.Right; ++x) row[x] = pixel;
+  }
+}

@@ -1,0 +1,301 @@
+#pragma once
+// TControl: a visual element with bounds in its parent, a font and colour
+// that may follow the parent's, mouse handling and messages.
+//
+// Mouse input reaches a control through its form, which finds the control
+// under the pointer (or the one holding the capture) and calls the handlers
+// below in the classic order: press → capture, MouseDown; release → Click
+// when the press was a click and the pointer is still over the control,
+// then MouseUp; the second press of a double click → DblClick, then
+// MouseDown with ssDouble.
+
+#include <cstdint>
+#include <string>
+
+#include "framework/Canvas.h"
+#include "framework/Color.h"
+#include "framework/Component.h"
+#include "framework/Font.h"
+#include "framework/Messages.h"
+#include "framework/Set.h"
+#include "framework/Types.h"
+
+class TWinControl;
+class TForm;
+
+enum TAlign : std::uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
+const EnumInfo& GetEnumInfo(TAlign*);
+
+enum TAnchorKind : std::uint8_t { akLeft, akTop, akRight, akBottom };
+using TAnchors = TSet<TAnchorKind>;
+const EnumInfo& GetEnumInfo(TAnchorKind*);
+
+enum TMouseButton : std::uint8_t { mbLeft, mbRight, mbMiddle };
+const EnumInfo& GetEnumInfo(TMouseButton*);
+
+enum TShiftStateItem : std::uint8_t { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
+using TShiftState = TSet<TShiftStateItem>;
+
+enum THelpType : std::uint8_t { htKeyword, htContext };
+const EnumInfo& GetEnumInfo(THelpType*);
+
+enum TBiDiMode : std::uint8_t {
+  bdLeftToRight,
+  bdRightToLeft,
+  bdRightToLeftNoAlign,
+  bdRightToLeftReadingOnly
+};
+const EnumInfo& GetEnumInfo(TBiDiMode*);
+
+// Pointer shapes, with the classic numbers.
+using TCursor = std::int16_t;
+inline constexpr TCursor crDefault = 0;
+inline constexpr TCursor crNone = -1;
+inline constexpr TCursor crArrow = -2;
+inline constexpr TCursor crCross = -3;
+inline constexpr TCursor crIBeam = -4;
+inline constexpr TCursor crSizeNESW = -6;
+inline constexpr TCursor crSizeNS = -7;
+inline constexpr TCursor crSizeNWSE = -8;
+inline constexpr TCursor crSizeWE = -9;
+inline constexpr TCursor crUpArrow = -10;
+inline constexpr TCursor crHourGlass = -11;
+inline constexpr TCursor crNo = -18;
+inline constexpr TCursor crAppStart = -19;
+inline constexpr TCursor crHelp = -20;
+inline constexpr TCursor crHandPoint = -21;
+inline constexpr TCursor crSizeAll = -22;
+const IdentMap& CursorIdents();
+
+enum TControlStyleItem : std::uint8_t {
+  csAcceptsControls,
+  csCaptureMouse,
+  csClickEvents,
+  csFramed,
+  csSetCaption,
+  csOpaque,
+  csDoubleClicks,
+  csFixedWidth,
+  csFixedHeight,
+  csNoDesignVisible,
+  csReplicatable,
+  csNoStdEvents,
+  csDisplayDragImage,
+  csReflector,
+  csActionClient,
+  csMenuEvents,
+  csParentBackground,
+};
+using TControlStyle = TSet<TControlStyleItem>;
+
+enum TControlStateItem : std::uint8_t {
+  csLButtonDown,
+  csClicked,
+  csPalette,
+  csReadingState,
+  csAlignmentNeeded,
+  csFocusing,
+  csCreating,
+  csPaintCopy,
+  csCustomPaint,
+  csDestroyingHandle,
+  csDocking,
+};
+using TControlState = TSet<TControlStateItem>;
+
+class TControl : public TComponent {
+ public:
+  explicit TControl(TComponent* owner);
+  ~TControl() override;
+  static const TClassInfo& StaticClass();
+  const TClassInfo& ClassType() const override { return StaticClass(); }
+
+  // Parent and placement.
+  TWinControl* GetParent() const { return parent_; }
+  virtual void SetParent(TWinControl* parent);
+  void SetParentComponent(TComponent* parent) override;
+  // The form this control lies on, or null.
+  TForm* GetParentForm() const;
+
+  int GetLeft() const { return left_; }
+  int GetTop() const { return top_; }
+  int GetWidth() const { return width_; }
+  int GetHeight() const { return height_; }
+  void SetLeft(int value) { SetBounds(value, top_, width_, height_); }
+  void SetTop(int value) { SetBounds(left_, value, width_, height_); }
+  void SetWidth(int value) { SetBounds(left_, top_, value, height_); }
+  void SetHeight(int value) { SetBounds(left_, top_, width_, value); }
+  virtual void SetBounds(int left, int top, int width, int height);
+  TRect BoundsRect() const { return Bounds(left_, top_, width_, height_); }
+  virtual TRect GetClientRect() const { return {0, 0, width_, height_}; }
+  int ClientWidth() const { return GetClientRect().Width(); }
+  int ClientHeight() const { return GetClientRect().Height(); }
+  // Control coordinates to the coordinates of its form's client area.
+  TPoint ClientToForm(TPoint point) const;
+
+  TAlign GetAlign() const { return align_; }
+  void SetAlign(TAlign align);
+  TAnchors GetAnchors() const { return anchors_; }
+  void SetAnchors(TAnchors anchors);
+
+  bool GetVisible() const { return visible_; }
+  virtual void SetVisible(bool visible);
+  // Visible, and every parent up to a shown form visible too.
+  bool Showing() const;
+  bool GetEnabled() const { return enabled_; }
+  virtual void SetEnabled(bool enabled);
+
+  // Text, hint and pointer.
+  const std::string& GetText() const { return text_; }
+  void SetText(const std::string& text);
+  const std::string& GetCaption() const { return text_; }
+  void SetCaption(const std::string& text) { SetText(text); }
+  const std::string& GetHint() const { return hint_; }
+  void SetHint(const std::string& hint) { hint_ = hint; }
+  bool GetShowHint() const { return showHint_; }
+  void SetShowHint(bool value);
+  bool GetParentShowHint() const { return parentShowHint_; }
+  void SetParentShowHint(bool value);
+  TCursor GetCursor() const { return cursor_; }
+  void SetCursor(TCursor cursor);
+
+  THelpType GetHelpType() const { return helpType_; }
+  void SetHelpType(THelpType value) { helpType_ = value; }
+  const std::string& GetHelpKeyword() const { return helpKeyword_; }
+  void SetHelpKeyword(const std::string& value) { helpKeyword_ = value; }
+  int GetHelpContext() const { return helpContext_; }
+  void SetHelpContext(int value) { helpContext_ = value; }
+
+  // Colour and font, optionally taken from the parent.
+  TColor GetColor() const { return color_; }
+  void SetColor(TColor color);
+  bool GetParentColor() const { return parentColor_; }
+  void SetParentColor(bool value);
+  TFont* GetFont() { return &font_; }
+  const TFont& Font() const { return font_; }
+  bool GetParentFont() const { return parentFont_; }
+  void SetParentFont(bool value);
+  TBiDiMode GetBiDiMode() const { return biDiMode_; }
+  void SetBiDiMode(TBiDiMode value) { biDiMode_ = value; }
+  bool GetParentBiDiMode() const { return parentBiDiMode_; }
+  void SetParentBiDiMode(bool value) { parentBiDiMode_ = value; }
+  bool UseRightToLeftAlignment() const { return biDiMode_ == bdRightToLeft; }
+  bool UseRightToLeftReading() const { return biDiMode_ != bdLeftToRight; }
+
+  TControlStyle ControlStyle;
+  TControlState ControlState;
+
+  // Events.
+  TNotifyEvent GetOnClick() const { return onClick_; }
+  void SetOnClick(TNotifyEvent handler) { onClick_ = std::move(handler); }
+  TNotifyEvent GetOnDblClick() const { return onDblClick_; }
+  void SetOnDblClick(TNotifyEvent handler) { onDblClick_ = std::move(handler); }
+  TNotifyEvent GetOnResize() const { return onResize_; }
+  void SetOnResize(TNotifyEvent handler) { onResize_ = std::move(handler); }
+  TNotifyEvent GetOnMouseEnter() const { return onMouseEnter_; }
+  void SetOnMouseEnter(TNotifyEvent handler) { onMouseEnter_ = std::move(handler); }
+  TNotifyEvent GetOnMouseLeave() const { return onMouseLeave_; }
+  void SetOnMouseLeave(TNotifyEvent handler) { onMouseLeave_ = std::move(handler); }
+  using TMouseEvent = std::function<void(TObject*, TMouseButton, TShiftState, int, int)>;
+  using TMouseMoveEvent = std::function<void(TObject*, TShiftState, int, int)>;
+  TMouseEvent OnMouseDown;
+  TMouseEvent OnMouseUp;
+  TMouseMoveEvent OnMouseMove;
+
+  // Messages: Perform hands a message straight to WndProc.
+  std::intptr_t Perform(std::uint32_t msg, std::intptr_t wParam, std::intptr_t lParam);
+  virtual void WndProc(TMessage& message);
+
+  // Painting requests. Invalidate marks the control for the next paint
+  // cycle; Update paints what is marked at once; Repaint does both.
+  virtual void Invalidate();
+  void Update();
+  virtual void Repaint();
+
+  // Mouse capture: while held, all mouse input goes to this control.
+  bool GetMouseCapture() const;
+  void SetMouseCapture(bool value);
+
+  // Called by the form's mouse dispatch; see the file comment.
+  void DispatchButtonDown(TMouseButton button, TShiftState shift, int x, int y, bool isDouble);
+  void DispatchButtonUp(TMouseButton button, TShiftState shift, int x, int y);
+  void DispatchMouseMove(TShiftState shift, int x, int y);
+
+  // Paints the control into its form's buffer: `origin` is where the
+  // control's (0, 0) lies in the buffer, `clip` the buffer area to touch.
+  virtual void PaintControl(TPixelBuffer& buffer, TPoint origin, const TRect& clip);
+
+  // True when `point` (control coordinates) hits the control.
+  virtual bool HitTest(TPoint point) const { return GetClientRect().Contains(point); }
+
+ protected:
+  virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
+  virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
+  virtual void MouseMove(TShiftState shift, int x, int y);
+  virtual void Click();
+  virtual void DblClick();
+  virtual void Resize();
+
+  // Messages the base handles; overriders call these to keep the default.
+  virtual void CMMouseEnter(TMessage& message);
+  virtual void CMMouseLeave(TMessage& message);
+  virtual void FontChanged();
+  virtual void TextChanged() { Invalidate(); }
+  virtual void ColorChanged() { Invalidate(); }
+  virtual void ParentFontChanged();
+  virtual void ParentColorChanged();
+  virtual void VisibleChanging() {}
+
+  // The form-relative rectangle the control occupies.
+  TRect FormRect() const;
+  bool Reading() const { return ComponentState.Contains(csReading); }
+
+ private:
+  friend class TWinControl;
+  void OnFontChange(TObject*);
+
+  TWinControl* parent_ = nullptr;
+  int left_ = 0;
+  int top_ = 0;
+  int width_ = 0;
+  int height_ = 0;
+  TAlign align_ = alNone;
+  TAnchors anchors_{akLeft, akTop};
+  bool visible_ = true;
+  bool enabled_ = true;
+  std::string text_;
+  std::string hint_;
+  bool showHint_ = false;
+  bool parentShowHint_ = true;
+  TCursor cursor_ = crDefault;
+  THelpType helpType_ = htContext;
+  std::string helpKeyword_;
+  int helpContext_ = 0;
+  TColor color_ = clWindow;
+  bool parentColor_ = false;
+  TFont font_;
+  bool parentFont_ = true;
+  bool updatingFromParent_ = false;
+  TBiDiMode biDiMode_ = bdLeftToRight;
+  bool parentBiDiMode_ = true;
+  TNotifyEvent onClick_;
+  TNotifyEvent onDblClick_;
+  TNotifyEvent onResize_;
+  TNotifyEvent onMouseEnter_;
+  TNotifyEvent onMouseLeave_;
+};
+
+// A control without a window of its own that paints on its parent.
+class TGraphicControl : public TControl {
+ public:
+  explicit TGraphicControl(TComponent* owner) : TControl(owner) {}
+  static const TClassInfo& StaticClass();
+  const TClassInfo& ClassType() const override { return StaticClass(); }
+
+  // Bound to the form's buffer while the control paints.
+  TCanvas Canvas;
+  void PaintControl(TPixelBuffer& buffer, TPoint origin, const TRect& clip) override;
+
+ protected:
+  virtual void Paint() {}
+};

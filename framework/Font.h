@@ -1,0 +1,57 @@
+#pragma once
+// A font description: face name, height in pixels, style, colour and
+// character set. Owners listen to OnChange to re-measure and repaint.
+
+#include <cstdint>
+#include <string>
+
+#include "framework/Color.h"
+#include "framework/NotifyEvent.h"
+#include "framework/Set.h"
+#include "framework/TypeInfo.h"
+
+enum TFontStyle : std::uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
+using TFontStyles = TSet<TFontStyle>;
+const EnumInfo& GetEnumInfo(TFontStyle*);
+
+using TFontCharset = std::uint8_t;
+inline constexpr TFontCharset ANSI_CHARSET = 0;
+inline constexpr TFontCharset DEFAULT_CHARSET = 1;
+const IdentMap& CharsetIdents();
+
+class TFont : public TPersistent {
+ public:
+  TFont();
+  static const TClassInfo& StaticClass();
+  const TClassInfo& ClassType() const override { return StaticClass(); }
+
+  // Copies every attribute of `source` and signals one change.
+  void Assign(const TFont& source);
+  bool SameAs(const TFont& other) const;
+
+  const std::string& GetName() const { return name_; }
+  void SetName(const std::string& name);
+  // Below zero: the character (em) height in pixels; above: the cell height.
+  int GetHeight() const { return height_; }
+  void SetHeight(int height);
+  // Points at the given density, derived from the height.
+  int GetSize(int pixelsPerInch = 96) const;
+  void SetSize(int points, int pixelsPerInch = 96);
+  TFontStyles GetStyle() const { return style_; }
+  void SetStyle(TFontStyles style);
+  TColor GetColor() const { return color_; }
+  void SetColor(TColor color);
+  TFontCharset GetCharset() const { return charset_; }
+  void SetCharset(TFontCharset charset);
+
+  TNotifyEvent OnChange;
+
+ private:
+  void Changed();
+
+  std::string name_ = "Tahoma";
+  int height_ = -11;
+  TFontStyles style_;
+  TColor color_ = clWindowText;
+  TFontCharset charset_ = DEFAULT_CHARSET;
+};

@@ -1,0 +1,484 @@
+#include "framework/Form.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "framework/Application.h"
+#include "framework/LayoutReader.h"
+#include "framework/Mouse.h"
+#include "framework/PlatformServices.h"
+#include "framework/Screen.h"
+
+const EnumInfo& GetEnumInfo(TFormBorderStyle*) {
+  static const EnumInfo info{
+      "TFormBorderStyle",
+      {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"}};
+  return info;
+}
+
+const EnumInfo& GetEnumInfo(TPosition*) {
+  static const EnumInfo info{
+      "TPosition",
+      {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly", "poScreenCenter",
+       "poDesktopCenter", "poMainFormCenter", "poOwnerFormCenter"}};
+  return info;
+}
+
+const EnumInfo& GetEnumInfo(TWindowState*) {
+  static const EnumInfo info{"TWindowState", {"wsNormal", "wsMinimized", "wsMaximized"}};
+  return info;
+}
+
+namespace {
+
+platform::IWindowBackend* Backend() {
+  return Platform().Backend;
+}
+
+TShiftState ShiftFromEvent(const platform::Event& event) {
+  TShiftState shift;
+  if (event.Shift & platform::kShift) shift.Include(ssShift);
+  if (event.Shift & platform::kAlt) shift.Include(ssAlt);
+  if (event.Shift & platform::kCtrl) shift.Include(ssCtrl);
+  if (event.Shift & platform::kLeftHeld) shift.Include(ssLeft);
+  if (event.Shift & platform::kRightHeld) shift.Include(ssRight);
+  if (event.Shift & platform::kMiddleHeld) shift.Include(ssMiddle);
+  return shift;
+}
+
+TMouseButton ButtonFromEvent(const platform::Event& event) {
+  switch (event.Button) {
+    case platform::MouseButton::Right:
+      return mbRight;
+    case platform::MouseButton::Middle:
+      return mbMiddle;
+    default:
+      return mbLeft;
+  }
+}
+
+// The point in `control`'s coordinates of a point in form coordinates.
+TPoint FormToControl(const TControl* control, TPoint point) {
+  TPoint origin = control->ClientToForm({0, 0});
+  return {point.X - origin.X, point.Y - origin.Y};
+}
+
+}  // namespace
+
+const TClassInfo& TForm::StaticClass() {
+  static const TClassInfo info =
+      ClassBuilder<TForm>("TForm", &TCustomControl::StaticClass())
+          .Property<&TControl::GetAlign, &TControl::SetAlign>("Align", alNone)
+          .Property<&TControl::GetAnchors, &TControl::SetAnchors>("Anchors",
+                                                                  TAnchors{akLeft, akTop})
+          .Property<&TControl::GetBiDiMode, &TControl::SetBiDiMode>("BiDiMode", bdLeftToRight)
+          .Property<&TForm::GetBorderStyle, &TForm::SetBorderStyle>("BorderStyle", bsSizeable)
+          .Property<&TControl::GetCaption, &TControl::SetCaption>("Caption", std::string())
+          .Property<&TForm::GetClientHeight, &TForm::SetClientHeight>("ClientHeight")
+          .Property<&TForm::GetClientWidth, &TForm::SetClientWidth>("ClientWidth")
+          .Property<&TControl::GetColor, &TControl::SetColor>("Color", clBtnFace, &ColorIdents())
+          .Property<&TWinControl::GetCtl3D, &TWinControl::SetCtl3D>("Ctl3D", true)
+          .Property<&TWinControl::GetDoubleBuffered, &TWinControl::SetDoubleBuffered>(
+              "DoubleBuffered", false)
+          .Property<&TControl::GetEnabled, &TControl::SetEnabled>("Enabled", true)
+          .ObjectProperty<&TControl::GetFont>("Font")
+          .Property<&TForm::GetOldCreateOrder, &TForm::SetOldCreateOrder>("OldCreateOrder", false)
+          .Property<&TControl::GetParentBiDiMode, &TControl::SetParentBiDiMode>("ParentBiDiMode",
+                                                                                true)
+          .Property<&TControl::GetParentFont, &TControl::SetParentFont>("ParentFont", false)
+          .Property<&TForm::GetPosition, &TForm::SetPosition>("Position", poDesigned)
+          .Property<&TControl::GetShowHint, &TControl::SetShowHint>("ShowHint", false)
+          .Property<&TControl::GetVisible, &TForm::SetVisible>("Visible", false)
+          .Property<&TForm::GetWindowState, &TForm::SetWindowState>("WindowState", wsNormal)
+          .Property<&TControl::GetOnClick, &TControl::SetOnClick>("OnClick")
+          .Property<&TForm::GetOnCreate, &TForm::SetOnCreate>("OnCreate")
+          .Property<&TControl::GetOnDblClick, &TControl::SetOnDblClick>("OnDblClick")
+          .Property<&TForm::GetOnDestroy, &TForm::SetOnDestroy>("OnDestroy")
+          .Property<&TControl::GetOnResize, &TControl::SetOnResize>("OnResize")
+          .Property<&TForm::GetPixelsPerInch, &TForm::SetPixelsPerInch>("PixelsPerInch", 96)
+          .Property<&TForm::GetTextHeight, &TForm::SetTextHeight>("TextHeight", 13)
+          .Creatable()
+          .Build();
+  return info;
+}
+
+TForm::TForm(TComponent* owner) : TCustomControl(owner) {
+  ControlStyle = {csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
+  SetColor(clBtnFace);
+  SetParentFont(false);
+  TControl::SetVisible(false);
+  TControl::SetBounds(0, 0, 320, 240);
+}
+
+TForm::~TForm() {
+  BeginDestroy();
+  if (onDestroy_) onDestroy_(this);
+  if (GetCaptureControl() != nullptr && GetCaptureControl()->GetParentForm() == this) {
+    SetCaptureControl(nullptr);
+  }
+  // Children go first, while the form is still a form.
+  while (!Controls().empty()) {
+    TControl* child = Controls().back();
+    RemoveControl(child);
+    delete child;
+  }
+  DestroyHandle();
+}
+
+void TForm::AfterConstruction() {
+  std::string_view layout = StoredLayout();
+  if (!layout.empty()) ReadComponentLayout(*this, layout);
+  DoCreate();
+  if (visibleNoted_) {
+    visibleNoted_ = false;
+    SetVisible(true);
+  }
+}
+
+void TForm::DoCreate() {
+  if (onCreate_) onCreate_(this);
+}
+
+void TForm::Loaded() {
+  TCustomControl::Loaded();
+  ApplyStoredClientSize();
+}
+
+void TForm::ApplyStoredClientSize() {
+  if (storedClientWidth_ < 0 && storedClientHeight_ < 0) return;
+  // The client size is measured against the native window.
+  HandleNeeded();
+  int width = storedClientWidth_ >= 0 ? storedClientWidth_ : GetWidth();
+  int height = storedClientHeight_ >= 0 ? storedClientHeight_ : GetHeight();
+  storedClientWidth_ = storedClientHeight_ = -1;
+  SetBounds(GetLeft(), GetTop(), width, height);
+}
+
+void TForm::SetClientWidth(int value) {
+  if (Reading()) {
+    storedClientWidth_ = value;
+    return;
+  }
+  SetBounds(GetLeft(), GetTop(), value, GetHeight());
+}
+
+void TForm::SetClientHeight(int value) {
+  if (Reading()) {
+    storedClientHeight_ = value;
+    return;
+  }
+  SetBounds(GetLeft(), GetTop(), GetWidth(), value);
+}
+
+void TForm::SetBorderStyle(TFormBorderStyle value) {
+  borderStyle_ = value;
+}
+
+void TForm::CreateParams(TCreateParams& params) {
+  params.Caption = GetCaption();
+  params.X = GetLeft();
+  params.Y = GetTop();
+  params.Width = GetWidth();
+  params.Height = GetHeight();
+  params.WinClassName = std::string(ClassType().Name);
+  params.WindowClass.style = 0x0008;  // CS_DBLCLKS
+  switch (borderStyle_) {
+    case bsNone:
+      params.Style = platform::WS_POPUP | platform::WS_CLIPCHILDREN;
+      break;
+    case bsToolWindow:
+    case bsSizeToolWin:
+      params.Style = platform::WS_CAPTION | platform::WS_SYSMENU | platform::WS_CLIPCHILDREN;
+      if (borderStyle_ == bsSizeToolWin) params.Style |= platform::WS_THICKFRAME;
+      params.ExStyle = platform::WS_EX_TOOLWINDOW;
+      break;
+    case bsSizeable:
+      params.Style = platform::WS_CAPTION | platform::WS_SYSMENU | platform::WS_THICKFRAME |
+                     platform::WS_MINIMIZEBOX | platform::WS_MAXIMIZEBOX |
+                     platform::WS_CLIPCHILDREN;
+      break;
+    default:
+      params.Style = platform::WS_CAPTION | platform::WS_SYSMENU | platform::WS_CLIPCHILDREN;
+      break;
+  }
+}
+
+void TForm::HandleNeeded() {
+  if (window_ == 0) CreateWnd();
+}
+
+void TForm::CreateWnd() {
+  platform::IWindowBackend* backend = Backend();
+  if (backend == nullptr) return;
+  TCreateParams params;
+  CreateParams(params);
+  platform::WindowParams native;
+  native.Caption = params.Caption;
+  native.Style = params.Style;
+  native.ExStyle = params.ExStyle;
+  native.ClassStyle = params.WindowClass.style;
+  native.X = params.X;
+  native.Y = params.Y;
+  native.Width = params.Width;
+  native.Height = params.Height;
+  native.Parent = params.WndParent;
+  window_ = backend->CreateNativeWindow(native);
+  if (Application != nullptr) Application->RegisterWindow(window_, this);
+  buffer_.Resize(GetWidth(), GetHeight());
+  dirty_ = buffer_.BoundsRect();
+}
+
+void TForm::DestroyHandle() {
+  if (window_ == 0) return;
+  if (Application != nullptr) Application->UnregisterWindow(window_);
+  if (Backend() != nullptr) Backend()->DestroyNativeWindow(window_);
+  window_ = 0;
+}
+
+void TForm::SetBounds(int left, int top, int width, int height) {
+  TCustomControl::SetBounds(left, top, width, height);
+  if (buffer_.Width() != GetWidth() || buffer_.Height() != GetHeight()) {
+    buffer_.Resize(GetWidth(), GetHeight());
+    dirty_ = buffer_.BoundsRect();
+  }
+  if (window_ != 0 && Backend() != nullptr) {
+    platform::Rect wanted{GetLeft(), GetTop(), GetLeft() + GetWidth(), GetTop() + GetHeight()};
+    if (!(Backend()->GetWindowBounds(window_) == wanted))
+      Backend()->SetWindowBounds(window_, wanted);
+  }
+}
+
+void TForm::CenterOnScreen() {
+  if (Screen == nullptr) return;
+  int left = std::max(0, (Screen->Width() - GetWidth()) / 2);
+  int top = std::max(0, (Screen->Height() - GetHeight()) / 2);
+  SetBounds(left, top, GetWidth(), GetHeight());
+}
+
+void TForm::SetVisible(bool visible) {
+  if (Reading()) {
+    visibleNoted_ = visible;
+    return;
+  }
+  if (visible == GetVisible() && (!visible || window_ != 0)) return;
+  if (visible) {
+    HandleNeeded();
+    if (!shownOnce_ && position_ == poScreenCenter) CenterOnScreen();
+    shownOnce_ = true;
+    TCustomControl::SetVisible(true);
+    if (Backend() != nullptr && window_ != 0) {
+      if (windowState_ != wsNormal) {
+        Backend()->SetWindowState(window_, windowState_ == wsMaximized
+                                               ? platform::WindowState::Maximized
+                                               : platform::WindowState::Minimized);
+      }
+      Backend()->ShowNativeWindow(window_, true);
+    }
+    dirty_ = buffer_.BoundsRect();
+    UpdateWindow();
+  } else {
+    TCustomControl::SetVisible(false);
+    if (Backend() != nullptr && window_ != 0) Backend()->ShowNativeWindow(window_, false);
+  }
+}
+
+void TForm::SetWindowState(TWindowState value) {
+  if (value == windowState_) return;
+  windowState_ = value;
+  if (Reading() || window_ == 0 || !GetVisible() || Backend() == nullptr) return;
+  Backend()->SetWindowState(window_, value == wsMaximized   ? platform::WindowState::Maximized
+                                     : value == wsMinimized ? platform::WindowState::Minimized
+                                                            : platform::WindowState::Normal);
+  SyncBoundsFromWindow();
+}
+
+void TForm::Close() {
+  TCloseAction action = caHide;
+  DoClose(action);
+  if (action == caNone) return;
+  if (Application != nullptr && Application->MainForm() == this) {
+    Application->Terminate();
+  } else if (action == caMinimize) {
+    SetWindowState(wsMinimized);
+  } else {
+    Hide();
+  }
+}
+
+void TForm::DoClose(TCloseAction& action) {
+  if (OnClose) OnClose(this, action);
+}
+
+void TForm::WndProc(TMessage& message) {
+  if (message.Msg != WM_SYSCOMMAND) {
+    TCustomControl::WndProc(message);
+    return;
+  }
+  std::intptr_t command = message.WParam & 0xFFF0;
+  platform::IWindowBackend* backend = Backend();
+  if (backend == nullptr || window_ == 0) return;
+  if (command == SC_SIZE) {
+    auto edge = static_cast<platform::MoveSizeEdge>(message.WParam & 0x0F);
+    if (edge != platform::MoveSizeEdge::Move) {
+      backend->RunMoveSizeLoop(window_, edge);
+      SyncBoundsFromWindow();
+    }
+  } else if (command == SC_MOVE) {
+    backend->RunMoveSizeLoop(window_, platform::MoveSizeEdge::Move);
+    SyncBoundsFromWindow();
+  } else if (command == SC_MAXIMIZE) {
+    SetWindowState(wsMaximized);
+  } else if (command == SC_MINIMIZE) {
+    SetWindowState(wsMinimized);
+  } else if (command == SC_RESTORE) {
+    SetWindowState(wsNormal);
+  } else if (command == SC_CLOSE) {
+    Close();
+  }
+}
+
+void TForm::SyncBoundsFromWindow() {
+  platform::Rect r = Backend()->GetWindowBounds(window_);
+  TCustomControl::SetBounds(r.Left, r.Top, r.Width(), r.Height());
+  if (buffer_.Width() != GetWidth() || buffer_.Height() != GetHeight()) {
+    buffer_.Resize(GetWidth(), GetHeight());
+  }
+  dirty_ = buffer_.BoundsRect();
+}
+
+void TForm::InvalidateFormRect(const TRect& rect) {
+  dirty_ = dirty_.Union(rect.Intersect(buffer_.BoundsRect()));
+}
+
+void TForm::PaintAll() {
+  if (buffer_.Width() != GetWidth() || buffer_.Height() != GetHeight()) {
+    buffer_.Resize(GetWidth(), GetHeight());
+  }
+  painting_ = true;
+  PaintControl(buffer_, {0, 0}, buffer_.BoundsRect());
+  painting_ = false;
+}
+
+void TForm::UpdateWindow() {
+  if (painting_ || dirty_.IsEmpty() || window_ == 0 || !GetVisible()) return;
+  TRect area = dirty_;
+  dirty_ = {};
+  painting_ = true;
+  PaintControl(buffer_, {0, 0}, area);
+  painting_ = false;
+  if (Backend() != nullptr) {
+    platform::PixelView view{buffer_.Data(), buffer_.Width(), buffer_.Height(), buffer_.Width()};
+    Backend()->Present(window_, view, {area.Left, area.Top, area.Right, area.Bottom});
+  }
+}
+
+void TForm::ControlRemoved(TControl* control) {
+  if (mouseControl_ == control) mouseControl_ = nullptr;
+  if (GetCaptureControl() == control) SetCaptureControl(nullptr);
+  if (control->Is<TWinControl>()) {
+    for (TControl* child : static_cast<TWinControl*>(control)->Controls()) ControlRemoved(child);
+  }
+}
+
+void TForm::HandleEvent(const platform::Event& event) {
+  using Kind = platform::Event::Kind;
+  switch (event.Type) {
+    case Kind::MouseMove:
+    case Kind::ButtonDown:
+    case Kind::ButtonUp:
+      DispatchMouse(event);
+      break;
+    case Kind::MouseLeave:
+      pointerInside_ = false;
+      UpdateMouseControl();
+      break;
+    case Kind::Expose:
+      InvalidateFormRect({event.Area.Left, event.Area.Top, event.Area.Right, event.Area.Bottom});
+      break;
+    case Kind::Resized:
+      TCustomControl::SetBounds(event.Area.Left, event.Area.Top, event.Area.Width(),
+                                event.Area.Height());
+      if (buffer_.Width() != GetWidth() || buffer_.Height() != GetHeight()) {
+        buffer_.Resize(GetWidth(), GetHeight());
+        dirty_ = buffer_.BoundsRect();
+      }
+      break;
+    case Kind::StateChanged:
+      windowState_ = event.State == platform::WindowState::Maximized   ? wsMaximized
+                     : event.State == platform::WindowState::Minimized ? wsMinimized
+                                                                       : wsNormal;
+      break;
+    case Kind::CloseRequest:
+      Close();
+      break;
+    default:
+      break;
+  }
+}
+
+bool TForm::IsDoubleClick(const platform::Event& event) {
+  platform::IWindowBackend* backend = Backend();
+  bool isDouble = false;
+  if (lastPress_.valid && lastPress_.button == event.Button && backend != nullptr) {
+    int distance = backend->DoubleClickDistance();
+    isDouble = event.TimeMs - lastPress_.time <= backend->DoubleClickTimeMs() &&
+               std::abs(event.X - lastPress_.x) <= distance &&
+               std::abs(event.Y - lastPress_.y) <= distance;
+  }
+  // A third press starts over, as the system counts clicks in pairs.
+  lastPress_.valid = !isDouble;
+  lastPress_.button = event.Button;
+  lastPress_.time = event.TimeMs;
+  lastPress_.x = event.X;
+  lastPress_.y = event.Y;
+  return isDouble;
+}
+
+void TForm::DispatchMouse(const platform::Event& event) {
+  using Kind = platform::Event::Kind;
+  TPoint point{event.X, event.Y};
+  lastPointer_ = point;
+  pointerInside_ = GetClientRect().Contains(point);
+  TControl* target = GetCaptureControl();
+  if (target == nullptr || target->GetParentForm() != this) {
+    target = pointerInside_ ? FindControlAt(point, false) : nullptr;
+  }
+  if (target != nullptr && !target->GetEnabled()) target = nullptr;
+  TShiftState shift = ShiftFromEvent(event);
+  bool isDouble = event.Type == Kind::ButtonDown && IsDoubleClick(event);
+  if (target != nullptr) {
+    TPoint local = FormToControl(target, point);
+    if (event.Type == Kind::MouseMove) {
+      target->DispatchMouseMove(shift, local.X, local.Y);
+    } else if (event.Type == Kind::ButtonDown) {
+      bool dbl = isDouble && target->ControlStyle.Contains(csDoubleClicks);
+      target->DispatchButtonDown(ButtonFromEvent(event), shift, local.X, local.Y, dbl);
+    } else {
+      target->DispatchButtonUp(ButtonFromEvent(event), shift, local.X, local.Y);
+    }
+  }
+  UpdateMouseControl();
+}
+
+void TForm::UpdateMouseControl() {
+  TControl* now = pointerInside_ ? FindControlAt(lastPointer_, true) : nullptr;
+  TControl* capture = GetCaptureControl();
+  if (now != mouseControl_) {
+    TControl* old = mouseControl_;
+    mouseControl_ = now;
+    // While a control holds the capture, only it hears of entering and leaving.
+    if (old != nullptr && (capture == nullptr || old == capture)) {
+      old->Perform(CM_MOUSELEAVE, 0, 0);
+    }
+    if (now != nullptr && mouseControl_ == now && (capture == nullptr || now == capture)) {
+      now->Perform(CM_MOUSEENTER, 0, 0);
+    }
+  }
+  platform::IWindowBackend* backend = Backend();
+  if (backend == nullptr || window_ == 0) return;
+  TCursor cursor = Screen != nullptr ? Screen->GetCursor() : crDefault;
+  for (TControl* c = mouseControl_; cursor == crDefault && c != nullptr; c = c->GetParent()) {
+    cursor = c->GetCursor();
+  }
+  backend->SetCursor(window_, CursorShapeOf(cursor));
+}

@@ -1,0 +1,177 @@
+#pragma once
+// TForm: a top-level window built from its class's stored layout.
+//
+// Creation (TApplication::CreateForm): the constructor builds the empty
+// object; AfterConstruction reads the stored layout (a stored Visible is only
+// noted while reading; the stored client size needs the native window, which
+// is created hidden at the end of reading and so runs CreateParams), runs
+// OnCreate, and then applies the noted Visible.
+//
+// The form paints its whole control tree into one pixel buffer and hands the
+// finished pixels to its native window. It turns the backend's portable
+// events into the framework's mouse handling: the control under the pointer,
+// capture, enter and leave, and double clicks.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "framework/PixelBuffer.h"
+#include "framework/WinControl.h"
+#include "platform/WindowBackend.h"
+
+enum TFormBorderStyle : std::uint8_t {
+  bsNone,
+  bsSingle,
+  bsSizeable,
+  bsDialog,
+  bsToolWindow,
+  bsSizeToolWin
+};
+using TBorderStyle = TFormBorderStyle;
+const EnumInfo& GetEnumInfo(TFormBorderStyle*);
+
+enum TPosition : std::uint8_t {
+  poDesigned,
+  poDefault,
+  poDefaultPosOnly,
+  poDefaultSizeOnly,
+  poScreenCenter,
+  poDesktopCenter,
+  poMainFormCenter,
+  poOwnerFormCenter
+};
+const EnumInfo& GetEnumInfo(TPosition*);
+
+enum TWindowState : std::uint8_t { wsNormal, wsMinimized, wsMaximized };
+const EnumInfo& GetEnumInfo(TWindowState*);
+
+enum TCloseAction : std::uint8_t { caNone, caHide, caFree, caMinimize };
+
+struct TCreateParams {
+  std::string Caption;
+  std::uint32_t Style = 0;
+  std::uint32_t ExStyle = 0;
+  int X = 0;
+  int Y = 0;
+  int Width = 0;
+  int Height = 0;
+  platform::WindowId WndParent = 0;
+  struct {
+    std::uint32_t style = 0;
+  } WindowClass;
+  std::string WinClassName;
+};
+
+class TForm : public TCustomControl {
+ public:
+  explicit TForm(TComponent* owner);
+  ~TForm() override;
+  static const TClassInfo& StaticClass();
+  const TClassInfo& ClassType() const override { return StaticClass(); }
+
+  // Reads the stored layout, runs OnCreate and applies the stored Visible.
+  virtual void AfterConstruction();
+  // The layout text this form class is built from; empty for none.
+  virtual std::string_view StoredLayout() const { return {}; }
+
+  // The native window; 0 before it is created.
+  platform::WindowId WindowHandle() const { return window_; }
+  bool HandleAllocated() const override { return window_ != 0; }
+  void HandleNeeded() override;
+
+  TFormBorderStyle GetBorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(TFormBorderStyle value);
+  TPosition GetPosition() const { return position_; }
+  void SetPosition(TPosition value) { position_ = value; }
+  TWindowState GetWindowState() const { return windowState_; }
+  void SetWindowState(TWindowState value);
+  int GetClientWidth() const { return GetClientRect().Width(); }
+  void SetClientWidth(int value);
+  int GetClientHeight() const { return GetClientRect().Height(); }
+  void SetClientHeight(int value);
+  int GetPixelsPerInch() const { return pixelsPerInch_; }
+  void SetPixelsPerInch(int value) { pixelsPerInch_ = value; }
+  int GetTextHeight() const { return textHeight_; }
+  void SetTextHeight(int value) { textHeight_ = value; }
+  bool GetOldCreateOrder() const { return oldCreateOrder_; }
+  void SetOldCreateOrder(bool value) { oldCreateOrder_ = value; }
+  bool GetShowHintForm() const { return GetShowHint(); }
+
+  void SetVisible(bool visible) override;
+  void Show() { SetVisible(true); }
+  void Hide() { SetVisible(false); }
+  // Asks the form to close; closing the main form ends the application.
+  void Close();
+
+  TNotifyEvent GetOnCreate() const { return onCreate_; }
+  void SetOnCreate(TNotifyEvent handler) { onCreate_ = std::move(handler); }
+  TNotifyEvent GetOnDestroy() const { return onDestroy_; }
+  void SetOnDestroy(TNotifyEvent handler) { onDestroy_ = std::move(handler); }
+  std::function<void(TObject*, TCloseAction&)> OnClose;
+
+  void SetBounds(int left, int top, int width, int height) override;
+  void WndProc(TMessage& message) override;
+  void Loaded() override;
+
+  // Painting: marks part of the form for the next paint cycle, and paints
+  // what is marked and presents it now.
+  void InvalidateFormRect(const TRect& rect);
+  void UpdateWindow();
+  bool NeedsPaint() const { return !dirty_.IsEmpty(); }
+  const TPixelBuffer& Buffer() const { return buffer_; }
+  // Paints the whole form into its buffer without presenting it.
+  void PaintAll();
+
+  // Portable window events from the backend.
+  void HandleEvent(const platform::Event& event);
+  // The control under the pointer changed; sends leave and enter.
+  void UpdateMouseControl();
+  TControl* MouseControl() const { return mouseControl_; }
+  // A control left the form's tree: forget references to it.
+  void ControlRemoved(TControl* control);
+
+ protected:
+  virtual void CreateParams(TCreateParams& params);
+  virtual void DoCreate();
+  virtual void DoClose(TCloseAction& action);
+  void DestroyHandle();
+
+ private:
+  void CreateWnd();
+  void CenterOnScreen();
+  void ApplyStoredClientSize();
+  void DispatchMouse(const platform::Event& event);
+  void SyncBoundsFromWindow();
+  bool IsDoubleClick(const platform::Event& event);
+
+  platform::WindowId window_ = 0;
+  TFormBorderStyle borderStyle_ = bsSizeable;
+  TPosition position_ = poDesigned;
+  TWindowState windowState_ = wsNormal;
+  int pixelsPerInch_ = 96;
+  int textHeight_ = 13;
+  bool oldCreateOrder_ = false;
+  bool visibleNoted_ = false;
+  bool shownOnce_ = false;
+  int storedClientWidth_ = -1;
+  int storedClientHeight_ = -1;
+  TNotifyEvent onCreate_;
+  TNotifyEvent onDestroy_;
+
+  TPixelBuffer buffer_;
+  TRect dirty_;
+  bool painting_ = false;
+
+  TControl* mouseControl_ = nullptr;
+  TPoint lastPointer_{-1, -1};
+  bool pointerInside_ = false;
+  // The last press, for recognising the second press of a double click.
+  struct {
+    bool valid = false;
+    platform::MouseButton button = platform::MouseButton::Left;
+    std::uint32_t time = 0;
+    int x = 0;
+    int y = 0;
+  } lastPress_;
+};

@@ -1,0 +1,381 @@
+#include "framework/LayoutReader.h"
+
+#include <map>
+#include <memory>
+
+namespace {
+
+using Kind = LayoutValue::Kind;
+
+const char* KindName(Kind kind) {
+  switch (kind) {
+    case Kind::Integer:
+      return "a number";
+    case Kind::String:
+      return "a string";
+    case Kind::Ident:
+      return "an identifier";
+    case Kind::Set:
+      return "a set";
+    case Kind::IntegerList:
+      return "a list";
+    case Kind::Binary:
+      return "binary data";
+  }
+  return "a value";
+}
+
+const char* ExpectedName(PropertyKind kind) {
+  switch (kind) {
+    case PropertyKind::Integer:
+      return "a number";
+    case PropertyKind::Boolean:
+      return "True or False";
+    case PropertyKind::Enum:
+      return "an identifier";
+    case PropertyKind::Set:
+      return "a set";
+    case PropertyKind::String:
+      return "a string";
+    case PropertyKind::Event:
+      return "a handler name";
+    case PropertyKind::Component:
+      return "a component name";
+    case PropertyKind::Object:
+      return "sub-properties";
+    case PropertyKind::Binary:
+      return "binary data";
+    case PropertyKind::IntegerList:
+      return "a list of numbers";
+  }
+  return "a value";
+}
+
+[[noreturn]] void Fail(int line, const std::string& message) {
+  throw ELayoutError(line, message);
+}
+
+// A property path resolved down to the property that receives the value.
+struct ResolvedPath {
+  std::vector<const PropertyInfo*> Steps;  // Object steps, then the target
+  const PropertyInfo& Target() const { return *Steps.back(); }
+};
+
+ResolvedPath ResolvePath(const TClassInfo& cls, const LayoutProperty& property,
+                         const LayoutObject& object) {
+  ResolvedPath resolved;
+  const TClassInfo* current = &cls;
+  for (std::size_t i = 0; i < property.Path.size(); ++i) {
+    const PropertyInfo* info = current->FindProperty(property.Path[i]);
+    if (info == nullptr) {
+      Fail(property.Line, "unknown property '" + property.PathText() + "' of " + object.Name +
+                              ": " + std::string(current->Name));
+    }
+    bool last = i + 1 == property.Path.size();
+    if (!last && info->Kind != PropertyKind::Object) {
+      Fail(property.Line, "'" + property.Path[i] + "' of " + object.Name +
+                              " has no sub-properties, in '" + property.PathText() + "'");
+    }
+    if (last && info->Kind == PropertyKind::Object) {
+      Fail(property.Line, "'" + property.PathText() + "' of " + object.Name +
+                              " takes sub-properties, not a value");
+    }
+    resolved.Steps.push_back(info);
+    if (!last) current = info->Class;
+  }
+  return resolved;
+}
+
+// The names every layout object will carry, with their classes.
+using NameTable = std::map<std::string, const TClassInfo*, std::less<>>;
+
+std::string Lowered(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+class Reader {
+ public:
+  Reader(TComponent& root, const LayoutObject& tree) : root_(root), tree_(tree) {}
+
+  void Read() {
+    Check();
+    Apply();
+  }
+
+ private:
+  // --- Checking: everything that can fail, before anything is changed. ---
+
+  void Check() {
+    const TClassInfo& rootClass = root_.ClassType();
+    if (!SameIdent(tree_.ClassName, rootClass.Name)) {
+      Fail(tree_.Line,
+           "the layout describes a " + tree_.ClassName + ", not a " + std::string(rootClass.Name));
+    }
+    if (!IsValidIdent(tree_.Name)) Fail(tree_.Line, "'" + tree_.Name + "' is not a valid name");
+    for (const LayoutObject& child : tree_.Children) CollectNames(child);
+    CheckProperties(tree_, rootClass);
+    for (const LayoutObject& child : tree_.Children) CheckObject(child);
+  }
+
+  void CollectNames(const LayoutObject& object) {
+    const TClassInfo* cls = FindClass(object.ClassName);
+    if (cls == nullptr) {
+      if (const FieldInfo* field = root_.ClassType().FindField(object.Name)) cls = field->Class;
+    }
+    if (cls == nullptr || !SameIdent(cls->Name, object.ClassName)) {
+      Fail(object.Line, "unknown class " + object.ClassName + " of " + object.Name);
+    }
+    if (cls->Create == nullptr) {
+      Fail(object.Line, "class " + object.ClassName + " of " + object.Name + " cannot be created");
+    }
+    if (!IsValidIdent(object.Name) || object.Name.empty()) {
+      Fail(object.Line, "'" + object.Name + "' is not a valid component name");
+    }
+    std::string key = Lowered(object.Name);
+    if (names_.count(key) != 0 || root_.FindComponent(object.Name) != nullptr ||
+        SameIdent(object.Name, tree_.Name)) {
+      Fail(object.Line, "duplicate component name " + object.Name);
+    }
+    if (const FieldInfo* field = root_.ClassType().FindField(object.Name)) {
+      if (!cls->InheritsFrom(*field->Class)) {
+        Fail(object.Line, object.Name + " must be a " + std::string(field->Class->Name) +
+                              ", not a " + object.ClassName);
+      }
+    }
+    names_[key] = cls;
+    classes_[&object] = cls;
+    for (const LayoutObject& child : object.Children) CollectNames(child);
+  }
+
+  void CheckObject(const LayoutObject& object) {
+    CheckProperties(object, *classes_.at(&object));
+    for (const LayoutObject& child : object.Children) CheckObject(child);
+  }
+
+  void CheckProperties(const LayoutObject& object, const TClassInfo& cls) {
+    for (const LayoutProperty& property : object.Properties) {
+      ResolvedPath path = ResolvePath(cls, property, object);
+      CheckValue(path.Target(), property);
+    }
+  }
+
+  void WrongKind(const PropertyInfo& info, const LayoutProperty& property) {
+    Fail(property.Line, "'" + property.PathText() + "' expects " + ExpectedName(info.Kind) +
+                            ", not " + KindName(property.Value.Type));
+  }
+
+  void CheckValue(const PropertyInfo& info, const LayoutProperty& property) {
+    const LayoutValue& value = property.Value;
+    switch (info.Kind) {
+      case PropertyKind::Integer:
+        if (value.Type == Kind::Ident && info.Idents != nullptr) {
+          if (info.Idents->Find(value.Text) == nullptr) {
+            Fail(property.Line, "unknown value '" + value.Text + "' for " + property.PathText());
+          }
+          return;
+        }
+        if (value.Type != Kind::Integer) WrongKind(info, property);
+        if (value.Integer < info.Min || value.Integer > info.Max) {
+          Fail(property.Line, "number " + std::to_string(value.Integer) + " is out of range for " +
+                                  property.PathText());
+        }
+        return;
+      case PropertyKind::Boolean:
+        if (value.Type != Kind::Ident ||
+            (!SameIdent(value.Text, "True") && !SameIdent(value.Text, "False"))) {
+          Fail(property.Line, "'" + property.PathText() + "' expects True or False, not " +
+                                  (value.Type == Kind::Ident ? "'" + value.Text + "'"
+                                                             : std::string(KindName(value.Type))));
+        }
+        return;
+      case PropertyKind::Enum:
+        if (value.Type != Kind::Ident) WrongKind(info, property);
+        if (info.Enum->Find(value.Text) < 0) {
+          Fail(property.Line, "unknown value '" + value.Text + "' for " + property.PathText() +
+                                  " (" + std::string(info.Enum->TypeName) + ")");
+        }
+        return;
+      case PropertyKind::Set:
+        if (value.Type != Kind::Set) WrongKind(info, property);
+        for (const std::string& item : value.Items) {
+          if (info.Enum->Find(item) < 0) {
+            Fail(property.Line, "unknown set element '" + item + "' for " + property.PathText());
+          }
+        }
+        return;
+      case PropertyKind::String:
+        if (value.Type != Kind::String) WrongKind(info, property);
+        return;
+      case PropertyKind::Event:
+        if (value.Type != Kind::Ident) WrongKind(info, property);
+        if (root_.ClassType().FindMethod(value.Text) == nullptr) {
+          Fail(property.Line, "unknown handler '" + value.Text + "' for " + property.PathText() +
+                                  ": " + std::string(root_.ClassType().Name) +
+                                  " has no such method");
+        }
+        return;
+      case PropertyKind::Component: {
+        if (value.Type != Kind::Ident) WrongKind(info, property);
+        const TClassInfo* target = ReferencedClass(value.Text);
+        if (target == nullptr) {
+          Fail(property.Line, "unknown component '" + value.Text + "' for " + property.PathText());
+        }
+        if (!target->InheritsFrom(*info.Class)) {
+          Fail(property.Line, "'" + value.Text + "' is a " + std::string(target->Name) + ", but " +
+                                  property.PathText() + " needs a " +
+                                  std::string(info.Class->Name));
+        }
+        return;
+      }
+      case PropertyKind::Binary:
+        if (value.Type != Kind::Binary) WrongKind(info, property);
+        return;
+      case PropertyKind::IntegerList:
+        if (value.Type != Kind::IntegerList) WrongKind(info, property);
+        for (std::int64_t item : value.Integers) {
+          if (item < std::numeric_limits<int>::min() || item > std::numeric_limits<int>::max()) {
+            Fail(property.Line, "number out of range in " + property.PathText());
+          }
+        }
+        return;
+      case PropertyKind::Object:
+        WrongKind(info, property);
+    }
+  }
+
+  const TClassInfo* ReferencedClass(const std::string& name) const {
+    if (SameIdent(name, tree_.Name)) return &root_.ClassType();
+    auto found = names_.find(Lowered(name));
+    if (found != names_.end()) return found->second;
+    if (TComponent* existing = root_.FindComponent(name)) return &existing->ClassType();
+    return nullptr;
+  }
+
+  // --- Applying: the layout is known to be sound. ---
+
+  struct Fixup {
+    TPersistent* Target;
+    const PropertyInfo* Info;
+    std::string Name;
+  };
+
+  void Apply() {
+    std::vector<TComponent*> created;
+    try {
+      root_.ComponentState.Include(csLoading);
+      root_.ComponentState.Include(csReading);
+      root_.SetName(tree_.Name);
+      ApplyProperties(root_, tree_);
+      for (const LayoutObject& child : tree_.Children) CreateObject(child, root_, created);
+      for (const Fixup& fixup : fixups_) {
+        TComponent* target =
+            SameIdent(fixup.Name, tree_.Name) ? &root_ : root_.FindComponent(fixup.Name);
+        fixup.Info->Set(fixup.Target, PropertyValue(static_cast<TPersistent*>(target)));
+      }
+      for (const FieldInfo& field : root_.ClassType().Fields) {
+        if (TComponent* component = root_.FindComponent(std::string(field.Name))) {
+          field.Assign(&root_, component);
+        }
+      }
+    } catch (const std::exception& error) {
+      // A setter refused a value the checks let through: undo the creation.
+      for (auto it = created.rbegin(); it != created.rend(); ++it) delete *it;
+      root_.ComponentState.Exclude(csLoading);
+      root_.ComponentState.Exclude(csReading);
+      throw ELayoutError(currentLine_, error.what());
+    }
+    root_.Loaded();
+    for (TComponent* component : created) component->Loaded();
+  }
+
+  void CreateObject(const LayoutObject& object, TComponent& parent,
+                    std::vector<TComponent*>& created) {
+    currentLine_ = object.Line;
+    TComponent* component = classes_.at(&object)->Create(&root_);
+    created.push_back(component);
+    component->ComponentState.Include(csLoading);
+    component->ComponentState.Include(csReading);
+    component->SetName(object.Name);
+    component->SetParentComponent(&parent);
+    ApplyProperties(*component, object);
+    for (const LayoutObject& child : object.Children) CreateObject(child, *component, created);
+  }
+
+  void ApplyProperties(TComponent& component, const LayoutObject& object) {
+    for (const LayoutProperty& property : object.Properties) {
+      currentLine_ = property.Line;
+      ResolvedPath path = ResolvePath(component.ClassType(), property, object);
+      TPersistent* target = &component;
+      for (std::size_t i = 0; i + 1 < path.Steps.size(); ++i) {
+        target = std::get<TPersistent*>(path.Steps[i]->Get(target));
+      }
+      const PropertyInfo& info = path.Target();
+      if (info.Kind == PropertyKind::Component) {
+        fixups_.push_back({target, &info, property.Value.Text});
+        continue;
+      }
+      info.Set(target, Convert(info, property.Value));
+    }
+  }
+
+  PropertyValue Convert(const PropertyInfo& info, const LayoutValue& value) {
+    switch (info.Kind) {
+      case PropertyKind::Integer:
+        if (value.Type == Kind::Ident) return *info.Idents->Find(value.Text);
+        return value.Integer;
+      case PropertyKind::Boolean:
+        return std::int64_t{SameIdent(value.Text, "True") ? 1 : 0};
+      case PropertyKind::Enum:
+        return std::int64_t{info.Enum->Find(value.Text)};
+      case PropertyKind::Set: {
+        std::int64_t bits = 0;
+        for (const std::string& item : value.Items)
+          bits |= std::int64_t{1} << info.Enum->Find(item);
+        return bits;
+      }
+      case PropertyKind::String:
+        return value.Text;
+      case PropertyKind::Event: {
+        const MethodInfo* method = root_.ClassType().FindMethod(value.Text);
+        TComponent* root = &root_;
+        auto invoke = method->Invoke;
+        return TNotifyEvent([root, invoke](TObject* sender) { invoke(root, sender); },
+                            std::string(method->Name));
+      }
+      case PropertyKind::Binary:
+        return value.Bytes;
+      case PropertyKind::IntegerList:
+        return value.Integers;
+      default:
+        return std::monostate{};
+    }
+  }
+
+  TComponent& root_;
+  const LayoutObject& tree_;
+  NameTable names_;
+  std::map<const LayoutObject*, const TClassInfo*> classes_;
+  std::vector<Fixup> fixups_;
+  int currentLine_ = 0;
+};
+
+}  // namespace
+
+void ReadComponentLayout(TComponent& root, std::string_view text) {
+  LayoutObject tree = ParseLayout(text);
+  Reader(root, tree).Read();
+}
+
+TComponent* CreateComponentFromLayout(std::string_view text, TComponent* owner) {
+  LayoutObject tree = ParseLayout(text);
+  const TClassInfo* cls = FindClass(tree.ClassName);
+  if (cls == nullptr) Fail(tree.Line, "unknown class " + tree.ClassName + " of " + tree.Name);
+  if (cls->Create == nullptr) Fail(tree.Line, "class " + tree.ClassName + " cannot be created");
+  std::unique_ptr<TComponent> root(cls->Create(owner));
+  Reader(*root, tree).Read();
+  return root.release();
+}

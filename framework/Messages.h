@@ -1,0 +1,46 @@
+#pragma once
+// Messages that controls handle in WndProc, with the numbers the classic
+// framework gives them.
+
+#include <cstdint>
+
+struct TMessage {
+  std::uint32_t Msg = 0;
+  std::intptr_t WParam = 0;
+  std::intptr_t LParam = 0;
+  std::intptr_t Result = 0;
+};
+
+inline constexpr std::uint32_t WM_SYSCOMMAND = 0x0112;
+inline constexpr std::intptr_t SC_SIZE = 0xF000;
+inline constexpr std::intptr_t SC_MOVE = 0xF010;
+inline constexpr std::intptr_t SC_MINIMIZE = 0xF020;
+inline constexpr std::intptr_t SC_MAXIMIZE = 0xF030;
+inline constexpr std::intptr_t SC_CLOSE = 0xF060;
+inline constexpr std::intptr_t SC_RESTORE = 0xF120;
+inline constexpr std::intptr_t HTCAPTION = 2;
+
+inline constexpr std::uint32_t WMSZ_LEFT = 1;
+inline constexpr std::uint32_t WMSZ_RIGHT = 2;
+inline constexpr std::uint32_t WMSZ_TOP = 3;
+inline constexpr std::uint32_t WMSZ_TOPLEFT = 4;
+inline constexpr std::uint32_t WMSZ_TOPRIGHT = 5;
+inline constexpr std::uint32_t WMSZ_BOTTOM = 6;
+inline constexpr std::uint32_t WMSZ_BOTTOMLEFT = 7;
+inline constexpr std::uint32_t WMSZ_BOTTOMRIGHT = 8;
+
+inline constexpr std::uint32_t CM_BASE = 0xB000;
+inline constexpr std::uint32_t CM_ACTIVATE = CM_BASE + 0;
+inline constexpr std::uint32_t CM_ENABLEDCHANGED = CM_BASE + 3;
+inline constexpr std::uint32_t CM_COLORCHANGED = CM_BASE + 4;
+inline constexpr std::uint32_t CM_FONTCHANGED = CM_BASE + 5;
+inline constexpr std::uint32_t CM_CURSORCHANGED = CM_BASE + 6;
+inline constexpr std::uint32_t CM_PARENTFONTCHANGED = CM_BASE + 8;
+inline constexpr std::uint32_t CM_PARENTCOLORCHANGED = CM_BASE + 9;
+inline constexpr std::uint32_t CM_HITTEST = CM_BASE + 10;
+inline constexpr std::uint32_t CM_VISIBLECHANGED = CM_BASE + 11;
+inline constexpr std::uint32_t CM_TEXTCHANGED = CM_BASE + 18;
+inline constexpr std::uint32_t CM_MOUSEENTER = CM_BASE + 19;
+inline constexpr std::uint32_t CM_MOUSELEAVE = CM_BASE + 20;
+inline constexpr std::uint32_t CM_HINTSHOW = CM_BASE + 48;
+inline constexpr std::uint32_t CM_PARENTSHOWHINTCHANGED = CM_BASE + 33;

@@ -1,0 +1,29 @@
+#include "framework/Mouse.h"
+
+#include "framework/Control.h"
+#include "framework/Form.h"
+#include "framework/PlatformServices.h"
+
+namespace {
+TControl* gCaptureControl = nullptr;
+}
+
+TControl* GetCaptureControl() {
+  return gCaptureControl;
+}
+
+void SetCaptureControl(TControl* control) {
+  gCaptureControl = control;
+  platform::IWindowBackend* backend = Platform().Backend;
+  if (backend == nullptr) return;
+  TForm* form = control != nullptr ? control->GetParentForm() : nullptr;
+  if (form != nullptr && form->WindowHandle() != 0) {
+    backend->SetCapture(form->WindowHandle());
+  } else {
+    backend->ReleaseCapture();
+  }
+}
+
+void ReleaseCapture() {
+  SetCaptureControl(nullptr);
+}

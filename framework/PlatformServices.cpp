@@ -1,0 +1,6 @@
+#include "framework/PlatformServices.h"
+
+PlatformServices& Platform() {
+  static PlatformServices services;
+  return services;
+}

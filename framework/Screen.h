@@ -1,0 +1,29 @@
+#pragma once
+// TScreen: the primary screen's size and the application-wide pointer shape.
+
+#include "framework/Component.h"
+#include "framework/Control.h"
+#include "platform/WindowBackend.h"
+
+class TScreen : public TComponent {
+ public:
+  explicit TScreen(TComponent* owner);
+  static const TClassInfo& StaticClass();
+  const TClassInfo& ClassType() const override { return StaticClass(); }
+
+  int Width() const;
+  int Height() const;
+
+  // A shape other than crDefault shows over all the application's windows;
+  // crDefault lets each control show its own shape again.
+  TCursor GetCursor() const { return cursor_; }
+  void SetCursor(TCursor cursor);
+
+ private:
+  TCursor cursor_ = crDefault;
+};
+
+extern TScreen* Screen;
+
+// The backend shape of a framework cursor.
+platform::CursorShape CursorShapeOf(TCursor cursor);

@@ -1,0 +1,109 @@
+#include "framework/TypeInfo.h"
+
+#include <map>
+
+namespace {
+
+char Lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+struct IdentLess {
+  bool operator()(std::string_view a, std::string_view b) const {
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+      if (Lower(a[i]) != Lower(b[i])) return Lower(a[i]) < Lower(b[i]);
+    }
+    return a.size() < b.size();
+  }
+};
+
+std::map<std::string_view, const TClassInfo*, IdentLess>& Registry() {
+  static std::map<std::string_view, const TClassInfo*, IdentLess> registry;
+  return registry;
+}
+
+}  // namespace
+
+bool SameIdent(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  }
+  return true;
+}
+
+int EnumInfo::Find(std::string_view name) const {
+  for (std::size_t i = 0; i < Names.size(); ++i) {
+    if (SameIdent(Names[i], name)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+const std::int64_t* IdentMap::Find(std::string_view name) const {
+  for (const auto& entry : Entries) {
+    if (SameIdent(entry.first, name)) return &entry.second;
+  }
+  return nullptr;
+}
+
+std::string_view IdentMap::NameOf(std::int64_t value) const {
+  for (const auto& entry : Entries) {
+    if (entry.second == value) return entry.first;
+  }
+  return {};
+}
+
+bool TClassInfo::InheritsFrom(const TClassInfo& other) const {
+  for (const TClassInfo* info = this; info != nullptr; info = info->Parent) {
+    if (info == &other) return true;
+  }
+  return false;
+}
+
+const PropertyInfo* TClassInfo::FindProperty(std::string_view name) const {
+  for (const PropertyInfo& info : Properties) {
+    if (SameIdent(info.Name, name)) return &info;
+  }
+  return nullptr;
+}
+
+const MethodInfo* TClassInfo::FindMethod(std::string_view name) const {
+  for (const MethodInfo& info : Methods) {
+    if (SameIdent(info.Name, name)) return &info;
+  }
+  return nullptr;
+}
+
+const FieldInfo* TClassInfo::FindField(std::string_view name) const {
+  for (const FieldInfo& info : Fields) {
+    if (SameIdent(info.Name, name)) return &info;
+  }
+  return nullptr;
+}
+
+bool TObject::InheritsFrom(const TClassInfo& other) const {
+  return ClassType().InheritsFrom(other);
+}
+
+void RegisterClass(const TClassInfo& info) {
+  Registry()[info.Name] = &info;
+}
+
+const TClassInfo* FindClass(std::string_view name) {
+  auto found = Registry().find(name);
+  return found == Registry().end() ? nullptr : found->second;
+}
+
+namespace typeinfo_detail {
+
+void AddOrReplace(std::vector<PropertyInfo>& list, PropertyInfo info) {
+  for (PropertyInfo& existing : list) {
+    if (SameIdent(existing.Name, info.Name)) {
+      existing = std::move(info);
+      return;
+    }
+  }
+  list.push_back(std::move(info));
+}
+
+}  // namespace typeinfo_detail

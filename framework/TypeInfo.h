@@ -1,0 +1,364 @@
+#pragma once
+// Published properties, methods and fields, registered once per class.
+//
+// Each class builds one static TClassInfo that lists its published
+// properties in declaration order (ancestors first), each with its name, type,
+// stored default and setter. The stored-layout reader and writer work only
+// through these tables, and the class registry finds classes by name.
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "framework/NotifyEvent.h"
+#include "framework/Object.h"
+#include "framework/Set.h"
+
+class TComponent;
+class TClassInfo;
+
+// ASCII case-insensitive comparison, as identifiers in layouts compare.
+bool SameIdent(std::string_view a, std::string_view b);
+
+// Names of an enumeration's values, indexed by ordinal.
+struct EnumInfo {
+  std::string_view TypeName;
+  std::vector<std::string_view> Names;
+  int Find(std::string_view name) const;  // -1 when unknown
+};
+
+// Named constants of an integer property (colours, cursors, character sets).
+struct IdentMap {
+  std::vector<std::pair<std::string_view, std::int64_t>> Entries;
+  const std::int64_t* Find(std::string_view name) const;
+  std::string_view NameOf(std::int64_t value) const;  // empty when unnamed
+};
+
+// An enumeration E takes part in properties once this overload exists,
+// declared next to the enumeration:  const EnumInfo& GetEnumInfo(E*);
+template <class E>
+concept PublishedEnum = std::is_enum_v<E> && requires {
+  GetEnumInfo(static_cast<E*>(nullptr));
+};
+
+enum class PropertyKind : std::uint8_t {
+  Integer,
+  Boolean,
+  Enum,
+  Set,
+  String,
+  Event,
+  Component,    // a reference to another component, stored by name
+  Object,       // an owned sub-object whose properties are set by path (Font.Height)
+  Binary,       // binary data such as pictures
+  IntegerList,  // (228 23)
+};
+
+using PropertyValue =
+    std::variant<std::monostate, std::int64_t, std::string, std::vector<std::uint8_t>,
+                 std::vector<std::int64_t>, TNotifyEvent, TPersistent*>;
+
+struct PropertyInfo {
+  std::string_view Name;
+  PropertyKind Kind = PropertyKind::Integer;
+  const EnumInfo* Enum = nullptr;        // Enum and Set
+  const IdentMap* Idents = nullptr;      // Integer
+  const TClassInfo* Class = nullptr;     // Component and Object
+  std::optional<PropertyValue> Default;  // no default: always stored when set
+  std::int64_t Min = std::numeric_limits<std::int64_t>::min();  // Integer range
+  std::int64_t Max = std::numeric_limits<std::int64_t>::max();
+  void (*Set)(TPersistent* self, const PropertyValue& value) = nullptr;
+  PropertyValue (*Get)(TPersistent* self) = nullptr;
+};
+
+struct MethodInfo {
+  std::string_view Name;
+  void (*Invoke)(TObject* self, TObject* sender) = nullptr;
+};
+
+struct FieldInfo {
+  std::string_view Name;
+  const TClassInfo* Class = nullptr;
+  void (*Assign)(TObject* self, TComponent* component) = nullptr;
+};
+
+class TClassInfo {
+ public:
+  std::string_view Name;
+  const TClassInfo* Parent = nullptr;
+  TComponent* (*Create)(TComponent* owner) = nullptr;  // null for abstract classes
+  std::vector<PropertyInfo> Properties;
+  std::vector<MethodInfo> Methods;
+  std::vector<FieldInfo> Fields;
+
+  bool InheritsFrom(const TClassInfo& other) const;
+  const PropertyInfo* FindProperty(std::string_view name) const;
+  const MethodInfo* FindMethod(std::string_view name) const;
+  const FieldInfo* FindField(std::string_view name) const;
+};
+
+// Classes that stored layouts may create, found by name.
+void RegisterClass(const TClassInfo& info);
+const TClassInfo* FindClass(std::string_view name);
+
+namespace typeinfo_detail {
+
+template <class M>
+struct MemberFn;
+template <class C, class R>
+struct MemberFn<R (C::*)() const> {
+  using Class = C;
+  using Value = std::remove_cvref_t<R>;
+};
+template <class C, class R>
+struct MemberFn<R (C::*)()> {
+  using Class = C;
+  using Value = std::remove_cvref_t<R>;
+};
+template <class C, class A>
+struct MemberFn<void (C::*)(A)> {
+  using Class = C;
+  using Value = std::remove_cvref_t<A>;
+};
+template <class C>
+struct MemberFn<void (C::*)(TObject*)> {
+  using Class = C;
+  using Value = TObject*;
+};
+template <class M>
+struct MemberField;
+template <class C, class T>
+struct MemberField<T C::*> {
+  using Class = C;
+  using Value = T;
+};
+
+template <class T>
+struct IsSet : std::false_type {};
+template <class E>
+struct IsSet<TSet<E>> : std::true_type {
+  using Element = E;
+};
+
+// How a C++ value type maps onto a stored property.
+template <class T>
+struct Traits {
+  static constexpr PropertyKind Kind() {
+    if constexpr (std::is_same_v<T, bool>) {
+      return PropertyKind::Boolean;
+    } else if constexpr (std::is_enum_v<T>) {
+      return PropertyKind::Enum;
+    } else if constexpr (std::is_integral_v<T>) {
+      return PropertyKind::Integer;
+    } else if constexpr (IsSet<T>::value) {
+      return PropertyKind::Set;
+    } else if constexpr (std::is_same_v<T, std::string>) {
+      return PropertyKind::String;
+    } else if constexpr (std::is_same_v<T, TNotifyEvent>) {
+      return PropertyKind::Event;
+    } else if constexpr (std::is_same_v<T, std::vector<std::uint8_t>>) {
+      return PropertyKind::Binary;
+    } else if constexpr (std::is_same_v<T, std::vector<int>>) {
+      return PropertyKind::IntegerList;
+    } else {
+      static_assert(std::is_pointer_v<T>, "unsupported property type");
+      return std::is_base_of_v<TComponent, std::remove_pointer_t<T>> ? PropertyKind::Component
+                                                                     : PropertyKind::Object;
+    }
+  }
+
+  static PropertyValue To(const T& value) {
+    if constexpr (std::is_enum_v<T> || std::is_integral_v<T>) {
+      return static_cast<std::int64_t>(value);
+    } else if constexpr (IsSet<T>::value) {
+      return static_cast<std::int64_t>(value.Bits());
+    } else if constexpr (std::is_same_v<T, std::vector<int>>) {
+      return std::vector<std::int64_t>(value.begin(), value.end());
+    } else if constexpr (std::is_pointer_v<T>) {
+      return static_cast<TPersistent*>(value);
+    } else {
+      return value;
+    }
+  }
+
+  static T From(const PropertyValue& value) {
+    if constexpr (std::is_enum_v<T> || std::is_integral_v<T>) {
+      return static_cast<T>(std::get<std::int64_t>(value));
+    } else if constexpr (IsSet<T>::value) {
+      return T::FromBits(static_cast<std::uint32_t>(std::get<std::int64_t>(value)));
+    } else if constexpr (std::is_same_v<T, std::vector<int>>) {
+      const auto& items = std::get<std::vector<std::int64_t>>(value);
+      return std::vector<int>(items.begin(), items.end());
+    } else if constexpr (std::is_pointer_v<T>) {
+      return static_cast<T>(std::get<TPersistent*>(value));
+    } else {
+      return std::get<T>(value);
+    }
+  }
+
+  static const EnumInfo* Enum() {
+    if constexpr (PublishedEnum<T>) {
+      return &GetEnumInfo(static_cast<T*>(nullptr));
+    } else if constexpr (IsSet<T>::value) {
+      return &GetEnumInfo(static_cast<typename IsSet<T>::Element*>(nullptr));
+    } else {
+      return nullptr;
+    }
+  }
+
+  static const TClassInfo* Class() {
+    if constexpr (std::is_pointer_v<T>) {
+      return &std::remove_pointer_t<T>::StaticClass();
+    } else {
+      return nullptr;
+    }
+  }
+};
+
+void AddOrReplace(std::vector<PropertyInfo>& list, PropertyInfo info);
+
+// The values an integer property accepts. Unsigned types also take negative
+// values of their signed twin, which wrap (colours are often written so).
+template <class T>
+void SetRange(PropertyInfo& info) {
+  if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+    using Signed = std::make_signed_t<T>;
+    info.Min = std::numeric_limits<Signed>::min();
+    info.Max = static_cast<std::int64_t>(std::numeric_limits<T>::max());
+  }
+}
+
+}  // namespace typeinfo_detail
+
+// Builds a class's description; ancestors' entries come first.
+template <class C>
+class ClassBuilder {
+ public:
+  ClassBuilder(std::string_view name, const TClassInfo* parent) {
+    info_.Name = name;
+    info_.Parent = parent;
+    if (parent != nullptr) {
+      info_.Properties = parent->Properties;
+      info_.Methods = parent->Methods;
+      info_.Fields = parent->Fields;
+    }
+  }
+
+  // A property with a getter and a setter. `stored` is its stored default.
+  template <auto Getter, auto Setter, class D>
+  ClassBuilder& Property(std::string_view name, D stored, const IdentMap* idents = nullptr) {
+    PropertyInfo info = Make<Getter, Setter>(name, idents);
+    info.Default =
+        typeinfo_detail::Traits<ValueOf<Setter>>::To(static_cast<ValueOf<Setter>>(stored));
+    typeinfo_detail::AddOrReplace(info_.Properties, std::move(info));
+    return *this;
+  }
+
+  // A property without a stored default: written whenever it is assigned.
+  template <auto Getter, auto Setter>
+  ClassBuilder& Property(std::string_view name, const IdentMap* idents = nullptr) {
+    typeinfo_detail::AddOrReplace(info_.Properties, Make<Getter, Setter>(name, idents));
+    return *this;
+  }
+
+  // A property that reads and writes a field directly.
+  template <auto Field, class D>
+  ClassBuilder& FieldProperty(std::string_view name, D stored, const IdentMap* idents = nullptr) {
+    using Owner = typename typeinfo_detail::MemberField<decltype(Field)>::Class;
+    using T = typename typeinfo_detail::MemberField<decltype(Field)>::Value;
+    using Tr = typeinfo_detail::Traits<T>;
+    PropertyInfo info;
+    info.Name = name;
+    info.Kind = Tr::Kind();
+    info.Enum = Tr::Enum();
+    info.Idents = idents;
+    info.Default = Tr::To(static_cast<T>(stored));
+    typeinfo_detail::SetRange<T>(info);
+    info.Set = [](TPersistent* self, const PropertyValue& value) {
+      static_cast<Owner*>(self)->*Field = Tr::From(value);
+    };
+    info.Get = [](TPersistent* self) { return Tr::To(static_cast<Owner*>(self)->*Field); };
+    typeinfo_detail::AddOrReplace(info_.Properties, std::move(info));
+    return *this;
+  }
+
+  // An owned sub-object whose own properties are set by path.
+  template <auto Getter>
+  ClassBuilder& ObjectProperty(std::string_view name) {
+    using Owner = typename typeinfo_detail::MemberFn<decltype(Getter)>::Class;
+    using T = typename typeinfo_detail::MemberFn<decltype(Getter)>::Value;
+    PropertyInfo info;
+    info.Name = name;
+    info.Kind = PropertyKind::Object;
+    info.Class = &std::remove_pointer_t<T>::StaticClass();
+    info.Get = [](TPersistent* self) -> PropertyValue {
+      return static_cast<TPersistent*>((static_cast<Owner*>(self)->*Getter)());
+    };
+    typeinfo_detail::AddOrReplace(info_.Properties, std::move(info));
+    return *this;
+  }
+
+  // A published method that stored layouts bind event handlers to.
+  template <auto Method>
+  ClassBuilder& PublishedMethod(std::string_view name) {
+    using Owner = typename typeinfo_detail::MemberFn<decltype(Method)>::Class;
+    info_.Methods.push_back(MethodInfo{name, [](TObject* self, TObject* sender) {
+                                         (static_cast<Owner*>(self)->*Method)(sender);
+                                       }});
+    return *this;
+  }
+
+  // A published field that receives the component of the same name.
+  template <auto Field>
+  ClassBuilder& PublishedField(std::string_view name) {
+    using Owner = typename typeinfo_detail::MemberField<decltype(Field)>::Class;
+    using T = typename typeinfo_detail::MemberField<decltype(Field)>::Value;
+    info_.Fields.push_back(FieldInfo{
+        name, &std::remove_pointer_t<T>::StaticClass(), [](TObject* self, TComponent* component) {
+          static_cast<Owner*>(self)->*Field = static_cast<T>(component);
+        }});
+    return *this;
+  }
+
+  // Stored layouts may create instances of this class.
+  ClassBuilder& Creatable() {
+    info_.Create = [](TComponent* owner) -> TComponent* { return new C(owner); };
+    return *this;
+  }
+
+  TClassInfo Build() { return std::move(info_); }
+
+ private:
+  template <auto Setter>
+  using ValueOf = typename typeinfo_detail::MemberFn<decltype(Setter)>::Value;
+
+  template <auto Getter, auto Setter>
+  static PropertyInfo Make(std::string_view name, const IdentMap* idents) {
+    using SetOwner = typename typeinfo_detail::MemberFn<decltype(Setter)>::Class;
+    using GetOwner = typename typeinfo_detail::MemberFn<decltype(Getter)>::Class;
+    using T = ValueOf<Setter>;
+    using Tr = typeinfo_detail::Traits<T>;
+    PropertyInfo info;
+    info.Name = name;
+    info.Kind = Tr::Kind();
+    info.Enum = Tr::Enum();
+    info.Idents = idents;
+    if constexpr (Tr::Kind() == PropertyKind::Component) info.Class = Tr::Class();
+    typeinfo_detail::SetRange<T>(info);
+    info.Set = [](TPersistent* self, const PropertyValue& value) {
+      (static_cast<SetOwner*>(self)->*Setter)(Tr::From(value));
+    };
+    info.Get = [](TPersistent* self) -> PropertyValue {
+      return Tr::To(static_cast<T>((static_cast<GetOwner*>(self)->*Getter)()));
+    };
+    return info;
+  }
+
+  TClassInfo info_;
+};

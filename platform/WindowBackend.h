@@ -1,0 +1,189 @@
+#pragma once
+// Native windows as the framework sees them: top-level and popup windows that
+// receive finished pixels and report a few portable events.
+//
+// Backends stay thin. They translate the system's messages into the events
+// below and carry out a few commands; the framework derives everything else
+// (which control is under the pointer, enter and leave, double clicks from
+// the double-click time and distance, capture rules, hint timing) once for
+// every backend.
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+using WindowId = std::uint32_t;  // 0 is no window
+using TimerId = std::uint32_t;   // 0 is no timer
+
+// Window class style bit asking for a drop shadow under the window.
+inline constexpr std::uint32_t CS_DROPSHADOW = 0x00020000;
+
+// Window styles the backends understand.
+inline constexpr std::uint32_t WS_POPUP = 0x80000000;
+inline constexpr std::uint32_t WS_VISIBLE = 0x10000000;
+inline constexpr std::uint32_t WS_CLIPCHILDREN = 0x02000000;
+inline constexpr std::uint32_t WS_CAPTION = 0x00C00000;
+inline constexpr std::uint32_t WS_SYSMENU = 0x00080000;
+inline constexpr std::uint32_t WS_THICKFRAME = 0x00040000;
+inline constexpr std::uint32_t WS_MINIMIZEBOX = 0x00020000;
+inline constexpr std::uint32_t WS_MAXIMIZEBOX = 0x00010000;
+inline constexpr std::uint32_t WS_EX_TOOLWINDOW = 0x00000080;
+inline constexpr std::uint32_t WS_EX_TOPMOST = 0x00000008;
+
+struct WindowParams {
+  std::string Caption;
+  std::uint32_t Style = 0;
+  std::uint32_t ExStyle = 0;
+  std::uint32_t ClassStyle = 0;
+  int X = 0;
+  int Y = 0;
+  int Width = 0;
+  int Height = 0;
+  WindowId Parent = 0;  // owner window of a popup
+};
+
+enum class CursorShape : std::uint8_t {
+  Arrow,
+  IBeam,
+  Cross,
+  Hand,
+  Wait,  // the hourglass
+  AppStarting,
+  SizeNWSE,
+  SizeNESW,
+  SizeNS,
+  SizeWE,
+  SizeAll,
+  No,
+  Help,
+  UpArrow,
+  Hidden,
+};
+
+enum class MouseButton : std::uint8_t { Left, Right, Middle };
+
+// Modifier keys and buttons held while an event happened.
+enum ShiftBits : std::uint16_t {
+  kShift = 1,
+  kAlt = 2,
+  kCtrl = 4,
+  kLeftHeld = 8,
+  kRightHeld = 16,
+  kMiddleHeld = 32,
+};
+
+enum class WindowState : std::uint8_t { Normal, Minimized, Maximized };
+
+// What the system's interactive move or size loop works on. The values are
+// the sizing edges of WM_SYSCOMMAND's SC_SIZE; Move is the caption drag.
+enum class MoveSizeEdge : std::uint8_t {
+  Move = 0,
+  Left = 1,
+  Right = 2,
+  Top = 3,
+  TopLeft = 4,
+  TopRight = 5,
+  Bottom = 6,
+  BottomLeft = 7,
+  BottomRight = 8,
+};
+
+struct Rect {
+  int Left = 0;
+  int Top = 0;
+  int Right = 0;
+  int Bottom = 0;
+  int Width() const { return Right - Left; }
+  int Height() const { return Bottom - Top; }
+  bool operator==(const Rect&) const = default;
+};
+
+struct Event {
+  enum class Kind : std::uint8_t {
+    None,
+    MouseMove,     // X, Y in window coordinates
+    ButtonDown,    // Button, X, Y
+    ButtonUp,      // Button, X, Y
+    MouseLeave,    // the pointer left the window
+    Expose,        // Area needs its pixels presented again
+    Resized,       // the system changed the window's bounds: Area
+    StateChanged,  // the system changed the window state: State
+    CloseRequest,  // the user asked to close the window
+    Timer,         // Timer fired
+    Quit,          // a quit request posted with PostQuit
+    Wake,          // posted to end a wait; carries nothing
+  };
+  Kind Type = Kind::None;
+  WindowId Window = 0;
+  int X = 0;
+  int Y = 0;
+  MouseButton Button = MouseButton::Left;
+  std::uint16_t Shift = 0;
+  std::uint32_t TimeMs = 0;  // the system's event time, for double clicks
+  TimerId Timer = 0;
+  WindowState State = WindowState::Normal;
+  Rect Area;
+};
+
+// A view of 32-bit pixels, 0x00RRGGBB in native order, rows top to bottom.
+struct PixelView {
+  const std::uint32_t* Pixels = nullptr;
+  int Width = 0;
+  int Height = 0;
+  int Stride = 0;  // in pixels
+};
+
+class IWindowBackend {
+ public:
+  virtual ~IWindowBackend() = default;
+
+  // Windows. A new window is hidden; its bounds are its outer bounds.
+  virtual WindowId CreateNativeWindow(const WindowParams& params) = 0;
+  virtual void DestroyNativeWindow(WindowId window) = 0;
+  virtual void SetWindowBounds(WindowId window, const Rect& bounds) = 0;
+  virtual Rect GetWindowBounds(WindowId window) = 0;
+  virtual void ShowNativeWindow(WindowId window, bool visible) = 0;
+  virtual void SetWindowTitle(WindowId window, const std::string& title) = 0;
+  virtual void SetWindowState(WindowId window, WindowState state) = 0;
+  virtual WindowState GetWindowState(WindowId window) = 0;
+
+  // The application's name and icon as the taskbar shows them.
+  virtual void SetApplicationTitle(const std::string& title) = 0;
+
+  // Copies finished pixels to the window. `dirty` is in window coordinates.
+  virtual void Present(WindowId window, const PixelView& pixels, const Rect& dirty) = 0;
+
+  // Pointer.
+  virtual void SetCursor(WindowId window, CursorShape shape) = 0;
+  virtual void SetCapture(WindowId window) = 0;
+  virtual void ReleaseCapture() = 0;
+  virtual WindowId GetCapture() = 0;
+
+  // Runs the system's interactive move or size loop for `window` and returns
+  // when the user ends the drag. Events that arrive meanwhile are queued.
+  virtual void RunMoveSizeLoop(WindowId window, MoveSizeEdge edge) = 0;
+
+  // Screen and input settings.
+  virtual Rect PrimaryScreenBounds() = 0;
+  virtual std::uint32_t DoubleClickTimeMs() = 0;
+  virtual int DoubleClickDistance() = 0;  // the largest move between the clicks, in pixels
+  virtual WindowState StartupShowState() = 0;
+  // The system colour of a COLOR_* index as 0x00BBGGRR.
+  virtual std::uint32_t GetSysColor(int index) = 0;
+
+  // Time and timers.
+  virtual std::uint32_t NowMs() = 0;
+  virtual TimerId StartTimer(std::uint32_t intervalMs) = 0;
+  virtual void StopTimer(TimerId timer) = 0;
+
+  // The queue. PostQuit queues a Quit event. PeekEvent takes an event when
+  // one is waiting. WaitEvent blocks until one arrives; it returns false only
+  // when no event can ever arrive again (a headless backend with nothing
+  // scripted), which ends the event loop.
+  virtual void PostQuit() = 0;
+  virtual bool PeekEvent(Event& event) = 0;
+  virtual bool WaitEvent(Event& event) = 0;
+};
+
+}  // namespace platform

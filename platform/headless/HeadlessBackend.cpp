@@ -1,0 +1,274 @@
+#include "platform/headless/HeadlessBackend.h"
+
+#include <algorithm>
+
+#include "platform/DefaultSystemColors.h"
+
+namespace platform {
+
+HeadlessBackend::HeadlessBackend() = default;
+
+WindowId HeadlessBackend::CreateNativeWindow(const WindowParams& params) {
+  WindowId id = nextWindow_++;
+  Window& window = windows_[id];
+  window.Params = params;
+  window.Bounds = {params.X, params.Y, params.X + params.Width, params.Y + params.Height};
+  window.Title = params.Caption;
+  window.Pixels.assign(static_cast<std::size_t>(std::max(0, params.Width)) *
+                           static_cast<std::size_t>(std::max(0, params.Height)),
+                       0);
+  return id;
+}
+
+void HeadlessBackend::DestroyNativeWindow(WindowId window) {
+  windows_.erase(window);
+  if (capture_ == window) capture_ = 0;
+}
+
+void HeadlessBackend::SetWindowBounds(WindowId window, const Rect& bounds) {
+  auto found = windows_.find(window);
+  if (found == windows_.end()) return;
+  Window& w = found->second;
+  if (bounds.Width() != w.Bounds.Width() || bounds.Height() != w.Bounds.Height()) {
+    w.Pixels.assign(static_cast<std::size_t>(std::max(0, bounds.Width())) *
+                        static_cast<std::size_t>(std::max(0, bounds.Height())),
+                    0);
+  }
+  w.Bounds = bounds;
+}
+
+Rect HeadlessBackend::GetWindowBounds(WindowId window) {
+  const Window* w = Find(window);
+  return w != nullptr ? w->Bounds : Rect{};
+}
+
+void HeadlessBackend::ShowNativeWindow(WindowId window, bool visible) {
+  auto found = windows_.find(window);
+  if (found == windows_.end()) return;
+  if (visible && !found->second.Visible) ++found->second.ShowCount;
+  found->second.Visible = visible;
+}
+
+void HeadlessBackend::SetWindowTitle(WindowId window, const std::string& title) {
+  auto found = windows_.find(window);
+  if (found != windows_.end()) found->second.Title = title;
+}
+
+void HeadlessBackend::SetWindowState(WindowId window, WindowState state) {
+  auto found = windows_.find(window);
+  if (found != windows_.end()) found->second.State = state;
+}
+
+WindowState HeadlessBackend::GetWindowState(WindowId window) {
+  const Window* w = Find(window);
+  return w != nullptr ? w->State : WindowState::Normal;
+}
+
+void HeadlessBackend::Present(WindowId window, const PixelView& pixels, const Rect& dirty) {
+  auto found = windows_.find(window);
+  if (found == windows_.end()) return;
+  Window& w = found->second;
+  int width = w.Bounds.Width();
+  int height = w.Bounds.Height();
+  int right = std::min({dirty.Right, width, pixels.Width});
+  int bottom = std::min({dirty.Bottom, height, pixels.Height});
+  for (int y = std::max(0, dirty.Top); y < bottom; ++y) {
+    for (int x = std::max(0, dirty.Left); x < right; ++x) {
+      w.Pixels[static_cast<std::size_t>(y) * width + x] =
+          pixels.Pixels[static_cast<std::size_t>(y) * pixels.Stride + x];
+    }
+  }
+  ++w.PresentCount;
+}
+
+void HeadlessBackend::SetCursor(WindowId window, CursorShape shape) {
+  auto found = windows_.find(window);
+  if (found != windows_.end()) found->second.Cursor = shape;
+}
+
+void HeadlessBackend::RunMoveSizeLoop(WindowId window, MoveSizeEdge edge) {
+  MoveSizeRequest request{window, edge};
+  moveSizeRequests_.push_back(request);
+  auto found = windows_.find(window);
+  if (found == windows_.end()) return;
+  // The drag ends with the button released.
+  leftHeld_ = rightHeld_ = middleHeld_ = false;
+  capture_ = 0;
+  if (OnMoveSizeLoop) SetWindowBounds(window, OnMoveSizeLoop(request, found->second.Bounds));
+}
+
+std::uint32_t HeadlessBackend::GetSysColor(int index) {
+  return DefaultSysColor(index);
+}
+
+TimerId HeadlessBackend::StartTimer(std::uint32_t intervalMs) {
+  TimerId id = nextTimer_++;
+  timers_[id] = Timer{intervalMs, now_ + intervalMs};
+  return id;
+}
+
+void HeadlessBackend::StopTimer(TimerId timer) {
+  timers_.erase(timer);
+  std::erase_if(
+      queue_, [timer](const Event& e) { return e.Type == Event::Kind::Timer && e.Timer == timer; });
+}
+
+void HeadlessBackend::PostQuit() {
+  Event event;
+  event.Type = Event::Kind::Quit;
+  queue_.push_back(event);
+}
+
+bool HeadlessBackend::PeekEvent(Event& event) {
+  if (queue_.empty()) return false;
+  event = queue_.front();
+  queue_.pop_front();
+  return true;
+}
+
+bool HeadlessBackend::WaitEvent(Event& event) {
+  while (queue_.empty()) {
+    if (OnIdle) {
+      if (!OnIdle()) break;
+      continue;
+    }
+    if (timers_.empty()) break;
+    // Sleep until the next timer falls due.
+    std::uint32_t next = timers_.begin()->second.Due;
+    for (const auto& [id, timer] : timers_) next = std::min(next, timer.Due);
+    AdvanceTime(next > now_ ? next - now_ : 0);
+  }
+  if (queue_.empty()) {
+    ranDry_ = true;
+    return false;
+  }
+  return PeekEvent(event);
+}
+
+std::uint16_t HeadlessBackend::HeldBits() const {
+  std::uint16_t bits = 0;
+  if (leftHeld_) bits |= kLeftHeld;
+  if (rightHeld_) bits |= kRightHeld;
+  if (middleHeld_) bits |= kMiddleHeld;
+  return bits;
+}
+
+Event HeadlessBackend::MakePointerEvent(Event::Kind kind, WindowId window, int x, int y,
+                                        MouseButton button) {
+  Event event;
+  event.Type = kind;
+  event.Window = window;
+  event.X = x;
+  event.Y = y;
+  event.Button = button;
+  event.TimeMs = now_;
+  event.Shift = HeldBits();
+  return event;
+}
+
+void HeadlessBackend::MoveMouse(WindowId window, int x, int y, std::uint32_t gapMs) {
+  AdvanceTime(gapMs);
+  // With the capture held, the capturing window hears of every move.
+  WindowId target = capture_ != 0 ? capture_ : window;
+  if (target != window) {
+    const Window* from = Find(window);
+    const Window* to = Find(target);
+    if (from != nullptr && to != nullptr) {
+      x += from->Bounds.Left - to->Bounds.Left;
+      y += from->Bounds.Top - to->Bounds.Top;
+    }
+  }
+  queue_.push_back(MakePointerEvent(Event::Kind::MouseMove, target, x, y, MouseButton::Left));
+}
+
+void HeadlessBackend::PressButton(WindowId window, int x, int y, MouseButton button,
+                                  std::uint32_t gapMs) {
+  AdvanceTime(gapMs);
+  Event event =
+      MakePointerEvent(Event::Kind::ButtonDown, capture_ != 0 ? capture_ : window, x, y, button);
+  (button == MouseButton::Left    ? leftHeld_
+   : button == MouseButton::Right ? rightHeld_
+                                  : middleHeld_) = true;
+  event.Shift = HeldBits();
+  queue_.push_back(event);
+}
+
+void HeadlessBackend::ReleaseButton(WindowId window, int x, int y, MouseButton button,
+                                    std::uint32_t gapMs) {
+  AdvanceTime(gapMs);
+  (button == MouseButton::Left    ? leftHeld_
+   : button == MouseButton::Right ? rightHeld_
+                                  : middleHeld_) = false;
+  queue_.push_back(
+      MakePointerEvent(Event::Kind::ButtonUp, capture_ != 0 ? capture_ : window, x, y, button));
+}
+
+void HeadlessBackend::Click(WindowId window, int x, int y, MouseButton button) {
+  MoveMouse(window, x, y);
+  PressButton(window, x, y, button);
+  ReleaseButton(window, x, y, button);
+}
+
+void HeadlessBackend::LeaveWindow(WindowId window) {
+  Event event;
+  event.Type = Event::Kind::MouseLeave;
+  event.Window = window;
+  event.TimeMs = now_;
+  queue_.push_back(event);
+}
+
+void HeadlessBackend::RequestClose(WindowId window) {
+  Event event;
+  event.Type = Event::Kind::CloseRequest;
+  event.Window = window;
+  queue_.push_back(event);
+}
+
+void HeadlessBackend::Post(const Event& event) {
+  queue_.push_back(event);
+}
+
+void HeadlessBackend::AdvanceTime(std::uint32_t ms) {
+  std::uint32_t end = now_ + ms;
+  for (;;) {
+    // The next timer due within the interval, in order of due time.
+    TimerId nextId = 0;
+    std::uint32_t nextDue = end;
+    for (const auto& [id, timer] : timers_) {
+      if (timer.Due <= nextDue && (nextId == 0 || timer.Due < nextDue)) {
+        nextId = id;
+        nextDue = timer.Due;
+      }
+    }
+    if (nextId == 0) break;
+    now_ = std::max(now_, nextDue);
+    Timer& timer = timers_[nextId];
+    timer.Due = now_ + std::max<std::uint32_t>(1, timer.Interval);
+    bool alreadyQueued = std::any_of(queue_.begin(), queue_.end(), [nextId](const Event& e) {
+      return e.Type == Event::Kind::Timer && e.Timer == nextId;
+    });
+    if (!alreadyQueued) {
+      Event event;
+      event.Type = Event::Kind::Timer;
+      event.Timer = nextId;
+      event.TimeMs = now_;
+      queue_.push_back(event);
+    }
+  }
+  now_ = end;
+}
+
+const HeadlessBackend::Window* HeadlessBackend::Find(WindowId window) const {
+  auto found = windows_.find(window);
+  return found == windows_.end() ? nullptr : &found->second;
+}
+
+std::uint32_t HeadlessBackend::PixelAt(WindowId window, int x, int y) const {
+  const Window* w = Find(window);
+  if (w == nullptr || x < 0 || y < 0 || x >= w->Bounds.Width() || y >= w->Bounds.Height()) {
+    return 0;
+  }
+  return w->Pixels[static_cast<std::size_t>(y) * w->Bounds.Width() + x];
+}
+
+}  // namespace platform

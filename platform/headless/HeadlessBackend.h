@@ -1,0 +1,128 @@
+#pragma once
+// An in-memory window backend for tests, previews and command-line runs
+// without a display.
+//
+// Implements: windows with bounds, visibility, state, title and the last
+// presented pixels; an event queue that a test fills with pointer input;
+// a virtual clock with timers; capture and cursor bookkeeping; the system's
+// move and size loops, simulated by a test-supplied handler.
+// Leaves out: anything drawn by a window manager (frames, shadows).
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/WindowBackend.h"
+
+namespace platform {
+
+class HeadlessBackend : public IWindowBackend {
+ public:
+  struct Window {
+    WindowParams Params;
+    Rect Bounds;
+    bool Visible = false;
+    int ShowCount = 0;  // how often the window was shown
+    WindowState State = WindowState::Normal;
+    std::string Title;
+    CursorShape Cursor = CursorShape::Arrow;
+    std::vector<std::uint32_t> Pixels;  // 0x00RRGGBB, Bounds-sized
+    int PresentCount = 0;
+  };
+
+  struct MoveSizeRequest {
+    WindowId Window;
+    MoveSizeEdge Edge;
+  };
+
+  HeadlessBackend();
+
+  // --- IWindowBackend ---
+  WindowId CreateNativeWindow(const WindowParams& params) override;
+  void DestroyNativeWindow(WindowId window) override;
+  void SetWindowBounds(WindowId window, const Rect& bounds) override;
+  Rect GetWindowBounds(WindowId window) override;
+  void ShowNativeWindow(WindowId window, bool visible) override;
+  void SetWindowTitle(WindowId window, const std::string& title) override;
+  void SetWindowState(WindowId window, WindowState state) override;
+  WindowState GetWindowState(WindowId window) override;
+  void SetApplicationTitle(const std::string& title) override { applicationTitle_ = title; }
+  void Present(WindowId window, const PixelView& pixels, const Rect& dirty) override;
+  void SetCursor(WindowId window, CursorShape shape) override;
+  void SetCapture(WindowId window) override { capture_ = window; }
+  void ReleaseCapture() override { capture_ = 0; }
+  WindowId GetCapture() override { return capture_; }
+  void RunMoveSizeLoop(WindowId window, MoveSizeEdge edge) override;
+  Rect PrimaryScreenBounds() override { return screen_; }
+  std::uint32_t DoubleClickTimeMs() override { return 500; }
+  int DoubleClickDistance() override { return 2; }
+  WindowState StartupShowState() override { return startupState_; }
+  std::uint32_t GetSysColor(int index) override;
+  std::uint32_t NowMs() override { return now_; }
+  TimerId StartTimer(std::uint32_t intervalMs) override;
+  void StopTimer(TimerId timer) override;
+  void PostQuit() override;
+  bool PeekEvent(Event& event) override;
+  bool WaitEvent(Event& event) override;
+
+  // --- What tests drive ---
+  void SetScreenSize(int width, int height) { screen_ = {0, 0, width, height}; }
+  void SetStartupShowState(WindowState state) { startupState_ = state; }
+  // Pointer input at window coordinates; the clock advances by `gapMs` first.
+  void MoveMouse(WindowId window, int x, int y, std::uint32_t gapMs = 10);
+  void PressButton(WindowId window, int x, int y, MouseButton button = MouseButton::Left,
+                   std::uint32_t gapMs = 10);
+  void ReleaseButton(WindowId window, int x, int y, MouseButton button = MouseButton::Left,
+                     std::uint32_t gapMs = 10);
+  void Click(WindowId window, int x, int y, MouseButton button = MouseButton::Left);
+  void LeaveWindow(WindowId window);
+  void RequestClose(WindowId window);
+  void Post(const Event& event);
+  // Moves the clock and queues the timers that fall due.
+  void AdvanceTime(std::uint32_t ms);
+  // Called when the loop would wait on an empty queue; it may queue events.
+  // Returning false means nothing more will come.
+  std::function<bool()> OnIdle;
+  // Simulates the user's drag in a move or size loop: returns the window's
+  // bounds when the drag ends. Without it the bounds stay.
+  std::function<Rect(const MoveSizeRequest&, const Rect& current)> OnMoveSizeLoop;
+
+  // --- What tests read ---
+  const Window* Find(WindowId window) const;
+  const std::map<WindowId, Window>& Windows() const { return windows_; }
+  std::uint32_t PixelAt(WindowId window, int x, int y) const;  // 0x00RRGGBB
+  const std::string& ApplicationTitle() const { return applicationTitle_; }
+  const std::vector<MoveSizeRequest>& MoveSizeRequests() const { return moveSizeRequests_; }
+  std::size_t PendingEvents() const { return queue_.size(); }
+  // True once WaitEvent found nothing left to do.
+  bool RanDry() const { return ranDry_; }
+
+ private:
+  struct Timer {
+    std::uint32_t Interval;
+    std::uint32_t Due;
+  };
+  Event MakePointerEvent(Event::Kind kind, WindowId window, int x, int y, MouseButton button);
+  std::uint16_t HeldBits() const;
+
+  std::map<WindowId, Window> windows_;
+  WindowId nextWindow_ = 1;
+  std::deque<Event> queue_;
+  std::map<TimerId, Timer> timers_;
+  TimerId nextTimer_ = 1;
+  std::uint32_t now_ = 1000;
+  Rect screen_{0, 0, 1024, 768};
+  WindowState startupState_ = WindowState::Normal;
+  WindowId capture_ = 0;
+  std::string applicationTitle_;
+  std::vector<MoveSizeRequest> moveSizeRequests_;
+  bool leftHeld_ = false;
+  bool rightHeld_ = false;
+  bool middleHeld_ = false;
+  bool ranDry_ = false;
+};
+
+}  // namespace platform
