@@ -1,0 +1,367 @@
+#include "platform/linux/LogindSystem.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+#include <utility>
+
+#include "platform/linux/SdBusError.h"
+#include "platform/linux/SdBusMessagePtr.h"
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+// Where a D-Bus service answers: its bus name, object path and interface.
+struct BusLocator {
+  const char* Service;
+  const char* Path;
+  const char* Interface;
+};
+
+constexpr BusLocator kLogind{"org.freedesktop.login1", "/org/freedesktop/login1",
+                             "org.freedesktop.login1.Manager"};
+constexpr const char* kLogindSessionPrefix = "/org/freedesktop/login1/session";
+// logind's name for "the caller's session", used when it cannot be found by PID.
+constexpr const char* kAutoSession = "auto";
+
+constexpr BusLocator kBusDriver{"org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                "org.freedesktop.DBus"};
+constexpr BusLocator kScreenSaver{"org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
+                                  "org.freedesktop.ScreenSaver"};
+
+// Makes one call and waits for its reply (within the bus's call timeout).
+// Returns 0, or a negative errno: a refusal by the peer arrives as the errno
+// of its D-Bus error. Nothing is logged; failures are the caller's to judge.
+template <typename... Args>
+int CallMethod(sd_bus* bus, const BusLocator& at, const char* member, SdBusMessagePtr* reply,
+               const char* types, Args... args) {
+  SdBusError error;
+  sd_bus_message* received = nullptr;
+  const int result = sd_bus_call_method(bus, at.Service, at.Path, at.Interface, member, error.Get(),
+                                        &received, types, args...);
+  SdBusMessagePtr owned(received);
+  if (reply != nullptr) *reply = std::move(owned);
+  return result < 0 ? result : 0;
+}
+
+// The session managers that log out on request, in the order they are asked
+// for: the first whose name has an owner on the session bus gets the request.
+struct SessionManager {
+  BusLocator At;
+  int (*Logout)(sd_bus* bus, const BusLocator& at);
+};
+
+constexpr std::array kSessionManagers{
+    // GNOME, and the sessions that keep its interface (Cinnamon, MATE, Budgie).
+    // Mode 1 logs out without the confirmation dialog.
+    SessionManager{
+        {"org.gnome.SessionManager", "/org/gnome/SessionManager", "org.gnome.SessionManager"},
+        [](sd_bus* bus, const BusLocator& at) {
+          return CallMethod(bus, at, "Logout", nullptr, "u", std::uint32_t{1});
+        }},
+    // KDE Plasma 5.25 and later: logs out without confirmation.
+    SessionManager{{"org.kde.Shutdown", "/Shutdown", "org.kde.Shutdown"},
+                   [](sd_bus* bus, const BusLocator& at) {
+                     return CallMethod(bus, at, "logout", nullptr, "");
+                   }},
+    // Older KDE: confirm no (0), shutdown type none (0, that is log out), default mode (0).
+    SessionManager{{"org.kde.ksmserver", "/KSMServer", "org.kde.KSMServerInterface"},
+                   [](sd_bus* bus, const BusLocator& at) {
+                     return CallMethod(bus, at, "logout", nullptr, "iii", 0, 0, 0);
+                   }},
+    // Xfce: no dialog, let applications save their state.
+    SessionManager{
+        {"org.xfce.SessionManager", "/org/xfce/SessionManager", "org.xfce.Session.Manager"},
+        [](sd_bus* bus, const BusLocator& at) {
+          return CallMethod(bus, at, "Logout", nullptr, "bb", 0, 1);
+        }},
+    // LXQt: logs out without asking.
+    SessionManager{{"org.lxqt.session", "/LXQtSession", "org.lxqt.session"},
+                   [](sd_bus* bus, const BusLocator& at) {
+                     return CallMethod(bus, at, "logout", nullptr, "");
+                   }},
+};
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+  return std::ranges::equal(
+      a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+}
+
+// Windows finds "POWRPROF" as well as "POWRPROF.dll".
+bool IsPowrProf(const char* moduleName) {
+  return moduleName != nullptr &&
+         (EqualsIgnoreCase(moduleName, "POWRPROF.dll") || EqualsIgnoreCase(moduleName, "POWRPROF"));
+}
+
+// True for a call that succeeded. After a failure, forgets a connection that
+// has broken (its bus went away), so the next request opens a new one.
+bool Succeeded(SdBusPtr& bus, int result) {
+  if (result >= 0) return true;
+  if (bus && sd_bus_is_open(bus.get()) <= 0) bus.reset();
+  return false;
+}
+
+bool HasOwner(SdBusPtr& bus, const char* name) {
+  if (!bus) return false;
+  SdBusMessagePtr reply;
+  int owned = 0;
+  return Succeeded(bus, CallMethod(bus.get(), kBusDriver, "NameHasOwner", &reply, "s", name)) &&
+         sd_bus_message_read(reply.get(), "b", &owned) >= 0 && owned != 0;
+}
+
+// Distinct addresses that stand for the handles and the export this system
+// hands out; they are only ever compared, never dereferenced.
+const char kPowrProfModule = 0;
+const char kSetSuspendStateEntry = 0;
+const char kProcessToken = 0;
+
+HMODULE PowrProfHandle() {
+  return const_cast<char*>(&kPowrProfModule);
+}
+FARPROC SetSuspendStateEntry() {
+  return reinterpret_cast<FARPROC>(&kSetSuspendStateEntry);
+}
+
+// The values Windows uses, so callers see what they would see there.
+constexpr DWORD kSeShutdownPrivilege = 19;
+constexpr auto kCurrentProcessPseudoHandle = static_cast<std::intptr_t>(-1);
+constexpr std::intptr_t kShellExecuteStarted = 42;  // any value above 32 means success
+constexpr std::intptr_t kSeErrFileNotFound = 2;
+constexpr std::intptr_t kSeErrNoAssociation = 31;
+
+}  // namespace
+
+const char* LogindSystem::MethodName(LogindMethod method) {
+  static constexpr auto kNames = std::to_array<const char*>({
+      "PowerOff",
+      "Reboot",
+      "Suspend",
+      "Hibernate",
+      "LockSession",
+      "TerminateSession",
+      "GetSessionByPID",
+  });
+  static_assert(kNames.size() == static_cast<std::size_t>(LogindMethod::Count));
+  return kNames[static_cast<std::size_t>(method)];
+}
+
+LogindSystem::LogindSystem() : LogindSystem(Options{}) {}
+
+LogindSystem::LogindSystem(Options options) : options_(std::move(options)) {}
+
+LogindSystem::~LogindSystem() {
+  CollectOpeners();
+}
+
+SdBusPtr LogindSystem::OpenBus(int (*open)(sd_bus**)) const {
+  sd_bus* opened = nullptr;
+  if (open(&opened) < 0) return {};
+  SdBusPtr bus(opened);
+  sd_bus_set_method_call_timeout(bus.get(),
+                                 static_cast<std::uint64_t>(options_.CallTimeout.count()));
+  // Lets polkit ask the user for a password while a request waits.
+  sd_bus_set_allow_interactive_authorization(bus.get(), 1);
+  return bus;
+}
+
+sd_bus* LogindSystem::SystemBus() {
+  // sd_bus_open_system honours DBUS_SYSTEM_BUS_ADDRESS.
+  if (!system_bus_) system_bus_ = OpenBus(sd_bus_open_system);
+  return system_bus_.get();
+}
+
+sd_bus* LogindSystem::SessionBus() {
+  // sd_bus_open_user honours DBUS_SESSION_BUS_ADDRESS.
+  if (!session_bus_) session_bus_ = OpenBus(sd_bus_open_user);
+  return session_bus_.get();
+}
+
+bool LogindSystem::LogindReachable() {
+  if (SystemBus() == nullptr) return false;
+  if (HasOwner(system_bus_, kLogind.Service)) return true;
+  if (!system_bus_) return false;  // the bus went away meanwhile
+  // Not running yet: a ping starts logind where the bus can activate it.
+  const BusLocator peer{kLogind.Service, kLogind.Path, "org.freedesktop.DBus.Peer"};
+  return Succeeded(system_bus_, CallMethod(system_bus_.get(), peer, "Ping", nullptr, ""));
+}
+
+BOOL LogindSystem::CallPower(LogindMethod method) {
+  sd_bus* bus = SystemBus();
+  if (bus == nullptr) return FALSE_;
+  // interactive = true: polkit may ask for a password instead of refusing.
+  const int result = CallMethod(bus, kLogind, MethodName(method), nullptr, "b", 1);
+  return Succeeded(system_bus_, result) ? TRUE_ : FALSE_;
+}
+
+std::string LogindSystem::OwnSessionId(sd_bus* bus) {
+  SdBusMessagePtr reply;
+  const char* path = nullptr;
+  char* id = nullptr;
+  const auto pid = static_cast<std::uint32_t>(getpid());
+  if (CallMethod(bus, kLogind, MethodName(LogindMethod::GetSessionByPID), &reply, "u", pid) < 0 ||
+      sd_bus_message_read(reply.get(), "o", &path) < 0 ||
+      sd_bus_path_decode(path, kLogindSessionPrefix, &id) <= 0) {
+    // Outside any session (started by a user service, say): logind then
+    // picks the caller's graphical session itself.
+    return kAutoSession;
+  }
+  std::string session(id);
+  std::free(id);
+  return session;
+}
+
+BOOL LogindSystem::CallForOwnSession(LogindMethod method) {
+  sd_bus* bus = SystemBus();
+  if (bus == nullptr) return FALSE_;
+  const std::string session = OwnSessionId(bus);
+  const int result = CallMethod(bus, kLogind, MethodName(method), nullptr, "s", session.c_str());
+  return Succeeded(system_bus_, result) ? TRUE_ : FALSE_;
+}
+
+BOOL LogindSystem::LogOff() {
+  SessionBus();
+  for (const SessionManager& manager : kSessionManagers) {
+    if (!session_bus_) break;
+    if (!HasOwner(session_bus_, manager.At.Service)) continue;
+    // The session manager's answer is final: ending the session through
+    // logind instead would skip the desktop's orderly log-out.
+    const int result = manager.Logout(session_bus_.get(), manager.At);
+    return Succeeded(session_bus_, result) ? TRUE_ : FALSE_;
+  }
+  return CallForOwnSession(LogindMethod::TerminateSession);
+}
+
+BOOL LogindSystem::GetVersionExA(OSVERSIONINFO* info) {
+  if (info == nullptr) return FALSE_;
+  info->dwMajorVersion = 10;
+  info->dwMinorVersion = 0;
+  info->dwBuildNumber = 0;
+  info->dwPlatformId = VER_PLATFORM_WIN32_NT;
+  return TRUE_;
+}
+
+HANDLE LogindSystem::GetCurrentProcess() {
+  return reinterpret_cast<HANDLE>(kCurrentProcessPseudoHandle);
+}
+
+HMODULE LogindSystem::GetModuleHandleA(const char* moduleName) {
+  // As on Windows: only a module loaded before is found.
+  return IsPowrProf(moduleName) && powrprof_loaded_ ? PowrProfHandle() : nullptr;
+}
+
+HMODULE LogindSystem::LoadLibraryA(const char* moduleName) {
+  if (!IsPowrProf(moduleName) || !LogindReachable()) return nullptr;
+  powrprof_loaded_ = true;
+  return PowrProfHandle();
+}
+
+FARPROC LogindSystem::GetProcAddress(HMODULE module, const char* procName) {
+  if (module != PowrProfHandle() || procName == nullptr) return nullptr;
+  return std::string_view(procName) == "SetSuspendState" ? SetSuspendStateEntry() : nullptr;
+}
+
+BOOL LogindSystem::LockWorkStation() {
+  if (SessionBus() != nullptr && HasOwner(session_bus_, kScreenSaver.Service) &&
+      Succeeded(session_bus_, CallMethod(session_bus_.get(), kScreenSaver, "Lock", nullptr, ""))) {
+    return TRUE_;
+  }
+  // No locker on the session bus, or it refused: logind's lock reaches the
+  // lockers that follow it, so the screen still gets locked.
+  return CallForOwnSession(LogindMethod::LockSession);
+}
+
+BOOL LogindSystem::ExitWindowsEx(UINT flags, DWORD /*reason*/) {
+  // EWX_FORCE and EWX_FORCEIFHUNG have no logind counterpart: inhibitors and
+  // the desktop decide what happens to running programs.
+  switch (flags & (EWX_SHUTDOWN | EWX_REBOOT | EWX_POWEROFF)) {
+    case EWX_LOGOFF:
+      return LogOff();
+    case EWX_REBOOT:
+      return CallPower(LogindMethod::Reboot);
+    case EWX_SHUTDOWN:
+    case EWX_POWEROFF:
+    case EWX_SHUTDOWN | EWX_POWEROFF:
+      return CallPower(LogindMethod::PowerOff);
+    default:
+      return FALSE_;
+  }
+}
+
+BOOL LogindSystem::OpenProcessToken(HANDLE /*process*/, DWORD /*desiredAccess*/, HANDLE* token) {
+  if (token == nullptr) return FALSE_;
+  *token = const_cast<char*>(&kProcessToken);
+  return TRUE_;
+}
+
+BOOL LogindSystem::LookupPrivilegeValueA(const char* /*systemName*/, const char* name, LUID* luid) {
+  if (name == nullptr || luid == nullptr || !EqualsIgnoreCase(name, "SeShutdownPrivilege")) {
+    return FALSE_;
+  }
+  luid->LowPart = kSeShutdownPrivilege;
+  luid->HighPart = 0;
+  return TRUE_;
+}
+
+BOOL LogindSystem::AdjustTokenPrivileges(HANDLE /*token*/, BOOL /*disableAllPrivileges*/,
+                                         TOKEN_PRIVILEGES* /*newState*/, DWORD bufferLength,
+                                         TOKEN_PRIVILEGES* previousState, DWORD* returnLength) {
+  // Nothing to enable here: polkit authorises each request when it is made.
+  // So no privilege changed, and the previous state lists none.
+  if (previousState != nullptr && bufferLength >= sizeof(DWORD)) previousState->PrivilegeCount = 0;
+  if (returnLength != nullptr) *returnLength = sizeof(DWORD);
+  return TRUE_;
+}
+
+BOOLEAN LogindSystem::SetSuspendState(FARPROC entry, BOOLEAN hibernate, BOOLEAN /*forceCritical*/,
+                                      BOOLEAN /*disableWakeEvent*/) {
+  // Forcing has no logind counterpart; a suspension that inhibitors block
+  // stays blocked, as an unforced one would on Windows.
+  if (entry != SetSuspendStateEntry()) return FALSE_;
+  return CallPower(hibernate != 0 ? LogindMethod::Hibernate : LogindMethod::Suspend);
+}
+
+HINSTANCE LogindSystem::ShellExecuteA(HWND /*window*/, const char* operation, const char* file,
+                                      const char* /*parameters*/, const char* /*directory*/,
+                                      int /*showCommand*/) {
+  CollectOpeners();
+  // Null and empty mean the default verb, which is "open".
+  if (operation != nullptr && *operation != '\0' && !EqualsIgnoreCase(operation, "open")) {
+    return reinterpret_cast<HINSTANCE>(kSeErrNoAssociation);
+  }
+  if (file == nullptr || *file == '\0') return reinterpret_cast<HINSTANCE>(kSeErrFileNotFound);
+
+  // The target is one argument of its own: no shell ever sees it.
+  std::string opener = options_.Opener;
+  std::string target = file;
+  std::array<char*, 3> argv{opener.data(), target.data(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, opener.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+    return reinterpret_cast<HINSTANCE>(kSeErrFileNotFound);
+  }
+  // Not waited for: the opener may stay until the application it started
+  // ends. It is collected by a later call once it has ended.
+  openers_.push_back(pid);
+  return reinterpret_cast<HINSTANCE>(kShellExecuteStarted);
+}
+
+void LogindSystem::CollectOpeners() {
+  std::erase_if(openers_, [](pid_t pid) {
+    int status = 0;
+    const pid_t result = waitpid(pid, &status, WNOHANG);
+    // Ended and collected, or already collected elsewhere (SIGCHLD ignored).
+    return result == pid || (result < 0 && errno == ECHILD);
+  });
+}
+
+}  // namespace platform

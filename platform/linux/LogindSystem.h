@@ -1,0 +1,116 @@
+#pragma once
+// The system requests on Linux: systemd-logind over sd-bus, and xdg-open.
+//
+// Implements:
+// - LockWorkStation: the desktop's screen locker (org.freedesktop.ScreenSaver
+//   Lock on the session bus) when that name has an owner and accepts; else
+//   logind LockSession for the caller's own session, which the desktops'
+//   lockers follow.
+// - ExitWindowsEx: log-off asks the desktop's session manager to log out
+//   without confirmation (GNOME and its relatives, KDE Plasma, Xfce, LXQt),
+//   else logind TerminateSession for the own session; restart → Reboot,
+//   power off (and EWX_SHUTDOWN) → PowerOff.
+// - "POWRPROF.dll" and its SetSuspendState export → Suspend or Hibernate.
+//   The module is only "loaded" while logind is reachable, so a missing bus
+//   makes the caller's look-up fail and be repeated on its next request.
+// - Power requests are interactive: polkit may ask for a password while the
+//   call is open. No request forces anything, so inhibitors are honoured.
+// - Version numbers of an NT 10.0 system; the token and privilege calls
+//   succeed without any bus traffic, as polkit authorises each request when
+//   it is made.
+// - ShellExecuteA "open": xdg-open started with posix_spawnp, the target as
+//   its one argument, never through a shell; not waited for.
+//
+// Leaves out: EWX_FORCE and EWX_FORCEIFHUNG (ignored), the force and
+// disable-wake-up arguments of SetSuspendState (logind has no such options),
+// ShellExecuteA's parameters, directory and show command, and every verb but
+// "open". Every request waits for its reply, because polkit checks the caller
+// while the call is open; a failed or refused request returns 0 and changes
+// nothing else.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "platform/SystemApi.h"
+#include "platform/linux/SdBusPtr.h"
+
+namespace platform {
+
+class LogindSystem : public ISystemApi {
+ public:
+  struct Options {
+    // Program that opens a target with the desktop's preferred application;
+    // found through PATH unless it holds a slash.
+    std::string Opener = "xdg-open";
+    // How long one request waits for its reply. Generous, because polkit may
+    // be showing a password prompt for the user to answer meanwhile.
+    std::chrono::microseconds CallTimeout = std::chrono::seconds(120);
+  };
+
+  LogindSystem();
+  explicit LogindSystem(Options options);
+  // Collects openers that have already ended; any still running are left to
+  // finish on their own.
+  ~LogindSystem() override;
+  LogindSystem(const LogindSystem&) = delete;
+  LogindSystem& operator=(const LogindSystem&) = delete;
+
+  BOOL GetVersionExA(OSVERSIONINFO* info) override;
+  HANDLE GetCurrentProcess() override;
+  HMODULE GetModuleHandleA(const char* moduleName) override;
+  HMODULE LoadLibraryA(const char* moduleName) override;
+  FARPROC GetProcAddress(HMODULE module, const char* procName) override;
+
+  BOOL LockWorkStation() override;
+  BOOL ExitWindowsEx(UINT flags, DWORD reason) override;
+
+  BOOL OpenProcessToken(HANDLE process, DWORD desiredAccess, HANDLE* token) override;
+  BOOL LookupPrivilegeValueA(const char* systemName, const char* name, LUID* luid) override;
+  BOOL AdjustTokenPrivileges(HANDLE token, BOOL disableAllPrivileges, TOKEN_PRIVILEGES* newState,
+                             DWORD bufferLength, TOKEN_PRIVILEGES* previousState,
+                             DWORD* returnLength) override;
+
+  BOOLEAN SetSuspendState(FARPROC entry, BOOLEAN hibernate, BOOLEAN forceCritical,
+                          BOOLEAN disableWakeEvent) override;
+
+  HINSTANCE ShellExecuteA(HWND window, const char* operation, const char* file,
+                          const char* parameters, const char* directory, int showCommand) override;
+
+ private:
+  // The logind Manager methods this system calls.
+  enum class LogindMethod {
+    PowerOff,
+    Reboot,
+    Suspend,
+    Hibernate,
+    LockSession,
+    TerminateSession,
+    GetSessionByPID,
+    Count
+  };
+  static const char* MethodName(LogindMethod method);
+
+  // The buses, opened on first use; null while they cannot be reached, so
+  // the next request tries again.
+  sd_bus* SystemBus();
+  sd_bus* SessionBus();
+  SdBusPtr OpenBus(int (*open)(sd_bus**)) const;
+
+  bool LogindReachable();
+  BOOL CallPower(LogindMethod method);
+  BOOL CallForOwnSession(LogindMethod method);
+  std::string OwnSessionId(sd_bus* bus);
+  BOOL LogOff();
+  void CollectOpeners();
+
+  Options options_;
+  SdBusPtr system_bus_;
+  SdBusPtr session_bus_;
+  bool powrprof_loaded_ = false;
+  std::vector<pid_t> openers_;
+};
+
+}  // namespace platform
