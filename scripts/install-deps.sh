@@ -7,7 +7,7 @@ PACKAGES=(
   # build
   cmake ninja-build g++ pkg-config clang-format
   # libraries
-  libx11-dev libxext-dev libxcursor-dev libxrandr-dev
+  libx11-dev libxext-dev libxcursor-dev libxrandr-dev libxtst-dev
   libsystemd-dev libfreetype-dev libfontconfig-dev libpng-dev
   fonts-dejavu-core
   # tests and benchmarks
