@@ -15,6 +15,21 @@ const EnumInfo& GetEnumInfo(TAnchorKind*) {
   return info;
 }
 
+const EnumInfo& GetEnumInfo(TAlignment*) {
+  static const EnumInfo info{"TAlignment", {"taLeftJustify", "taRightJustify", "taCenter"}};
+  return info;
+}
+
+const EnumInfo& GetEnumInfo(TDragKind*) {
+  static const EnumInfo info{"TDragKind", {"dkDrag", "dkDock"}};
+  return info;
+}
+
+const EnumInfo& GetEnumInfo(TDragMode*) {
+  static const EnumInfo info{"TDragMode", {"dmManual", "dmAutomatic"}};
+  return info;
+}
+
 const EnumInfo& GetEnumInfo(TMouseButton*) {
   static const EnumInfo info{"TMouseButton", {"mbLeft", "mbRight", "mbMiddle"}};
   return info;
@@ -45,6 +60,12 @@ const IdentMap& CursorIdents() {
       {"crSizeWE", crSizeWE},
       {"crUpArrow", crUpArrow},
       {"crHourGlass", crHourGlass},
+      {"crDrag", crDrag},
+      {"crNoDrop", crNoDrop},
+      {"crHSplit", crHSplit},
+      {"crVSplit", crVSplit},
+      {"crMultiDrag", crMultiDrag},
+      {"crSQLWait", crSQLWait},
       {"crNo", crNo},
       {"crAppStart", crAppStart},
       {"crHelp", crHelp},

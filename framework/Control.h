@@ -30,6 +30,15 @@ enum TAnchorKind : std::uint8_t { akLeft, akTop, akRight, akBottom };
 using TAnchors = TSet<TAnchorKind>;
 const EnumInfo& GetEnumInfo(TAnchorKind*);
 
+enum TAlignment : std::uint8_t { taLeftJustify, taRightJustify, taCenter };
+const EnumInfo& GetEnumInfo(TAlignment*);
+
+enum TDragKind : std::uint8_t { dkDrag, dkDock };
+const EnumInfo& GetEnumInfo(TDragKind*);
+
+enum TDragMode : std::uint8_t { dmManual, dmAutomatic };
+const EnumInfo& GetEnumInfo(TDragMode*);
+
 enum TMouseButton : std::uint8_t { mbLeft, mbRight, mbMiddle };
 const EnumInfo& GetEnumInfo(TMouseButton*);
 
@@ -60,6 +69,12 @@ inline constexpr TCursor crSizeNWSE = -8;
 inline constexpr TCursor crSizeWE = -9;
 inline constexpr TCursor crUpArrow = -10;
 inline constexpr TCursor crHourGlass = -11;
+inline constexpr TCursor crDrag = -12;
+inline constexpr TCursor crNoDrop = -13;
+inline constexpr TCursor crHSplit = -14;
+inline constexpr TCursor crVSplit = -15;
+inline constexpr TCursor crMultiDrag = -16;
+inline constexpr TCursor crSQLWait = -17;
 inline constexpr TCursor crNo = -18;
 inline constexpr TCursor crAppStart = -19;
 inline constexpr TCursor crHelp = -20;
