@@ -81,7 +81,7 @@ ResolvedPath ResolvePath(const TClassInfo& cls, const LayoutProperty& property,
                               " takes sub-properties, not a value");
     }
     resolved.Steps.push_back(info);
-    if (!last) current = info->Class;
+    if (!last) current = &info->Class();
   }
   return resolved;
 }
@@ -124,7 +124,7 @@ class Reader {
   void CollectNames(const LayoutObject& object) {
     const TClassInfo* cls = FindClass(object.ClassName);
     if (cls == nullptr) {
-      if (const FieldInfo* field = root_.ClassType().FindField(object.Name)) cls = field->Class;
+      if (const FieldInfo* field = root_.ClassType().FindField(object.Name)) cls = &field->Class();
     }
     if (cls == nullptr || !SameIdent(cls->Name, object.ClassName)) {
       Fail(object.Line, "unknown class " + object.ClassName + " of " + object.Name);
@@ -141,8 +141,8 @@ class Reader {
       Fail(object.Line, "duplicate component name " + object.Name);
     }
     if (const FieldInfo* field = root_.ClassType().FindField(object.Name)) {
-      if (!cls->InheritsFrom(*field->Class)) {
-        Fail(object.Line, object.Name + " must be a " + std::string(field->Class->Name) +
+      if (!cls->InheritsFrom(field->Class())) {
+        Fail(object.Line, object.Name + " must be a " + std::string(field->Class().Name) +
                               ", not a " + object.ClassName);
       }
     }
@@ -224,10 +224,10 @@ class Reader {
         if (target == nullptr) {
           Fail(property.Line, "unknown component '" + value.Text + "' for " + property.PathText());
         }
-        if (!target->InheritsFrom(*info.Class)) {
+        if (!target->InheritsFrom(info.Class())) {
           Fail(property.Line, "'" + value.Text + "' is a " + std::string(target->Name) + ", but " +
                                   property.PathText() + " needs a " +
-                                  std::string(info.Class->Name));
+                                  std::string(info.Class().Name));
         }
         return;
       }

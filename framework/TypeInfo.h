@@ -69,7 +69,8 @@ struct PropertyInfo {
   PropertyKind Kind = PropertyKind::Integer;
   const EnumInfo* Enum = nullptr;        // Enum and Set
   const IdentMap* Idents = nullptr;      // Integer
-  const TClassInfo* Class = nullptr;     // Component and Object
+  // Component and Object; a function, as a class may refer to itself.
+  const TClassInfo& (*Class)() = nullptr;
   std::optional<PropertyValue> Default;  // no default: always stored when set
   std::int64_t Min = std::numeric_limits<std::int64_t>::min();  // Integer range
   std::int64_t Max = std::numeric_limits<std::int64_t>::max();
@@ -84,7 +85,7 @@ struct MethodInfo {
 
 struct FieldInfo {
   std::string_view Name;
-  const TClassInfo* Class = nullptr;
+  const TClassInfo& (*Class)() = nullptr;
   void (*Assign)(TObject* self, TComponent* component) = nullptr;
 };
 
@@ -212,9 +213,9 @@ struct Traits {
     }
   }
 
-  static const TClassInfo* Class() {
+  static constexpr auto Class() {
     if constexpr (std::is_pointer_v<T>) {
-      return &std::remove_pointer_t<T>::StaticClass();
+      return &std::remove_pointer_t<T>::StaticClass;
     } else {
       return nullptr;
     }
@@ -296,7 +297,7 @@ class ClassBuilder {
     PropertyInfo info;
     info.Name = name;
     info.Kind = PropertyKind::Object;
-    info.Class = &std::remove_pointer_t<T>::StaticClass();
+    info.Class = &std::remove_pointer_t<T>::StaticClass;
     info.Get = [](TPersistent* self) -> PropertyValue {
       return static_cast<TPersistent*>((static_cast<Owner*>(self)->*Getter)());
     };
@@ -320,7 +321,7 @@ class ClassBuilder {
     using Owner = typename typeinfo_detail::MemberField<decltype(Field)>::Class;
     using T = typename typeinfo_detail::MemberField<decltype(Field)>::Value;
     info_.Fields.push_back(FieldInfo{
-        name, &std::remove_pointer_t<T>::StaticClass(), [](TObject* self, TComponent* component) {
+        name, &std::remove_pointer_t<T>::StaticClass, [](TObject* self, TComponent* component) {
           static_cast<Owner*>(self)->*Field = static_cast<T>(component);
         }});
     return *this;

@@ -21,7 +21,10 @@ WindowId HeadlessBackend::CreateNativeWindow(const WindowParams& params) {
 }
 
 void HeadlessBackend::DestroyNativeWindow(WindowId window) {
-  windows_.erase(window);
+  auto found = windows_.find(window);
+  if (found == windows_.end()) return;
+  found->second.Destroyed = true;
+  found->second.Visible = false;
   if (capture_ == window) capture_ = 0;
 }
 

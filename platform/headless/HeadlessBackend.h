@@ -31,6 +31,7 @@ class HeadlessBackend : public IWindowBackend {
     CursorShape Cursor = CursorShape::Arrow;
     std::vector<std::uint32_t> Pixels;  // 0x00RRGGBB, Bounds-sized
     int PresentCount = 0;
+    bool Destroyed = false;  // kept so that tests can look back at it
   };
 
   struct MoveSizeRequest {

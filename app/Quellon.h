@@ -1,0 +1,12 @@
+#pragma once
+// The program block: unit start-up, the application's title, the main
+// window, the event loop and unit shut-down.
+
+#include <string>
+#include <vector>
+
+#include "framework/PlatformServices.h"
+
+// Runs the program on the given platform with `args` (argument 0 is the
+// program itself). Returns the process exit code, which is always 0.
+int RunQuellon(const PlatformServices& services, std::vector<std::string> args);

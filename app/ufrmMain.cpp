@@ -1,0 +1,157 @@
+#include "app/ufrmMain.h"
+
+#include "app/ufrmMainLayout.h"
+#include "framework/Application.h"
+#include "framework/PlatformServices.h"
+#include "framework/SysUtils.h"
+#include "platform/WindowBackend.h"
+
+TfrmMain* frmMain = nullptr;
+
+const TClassInfo& TfrmMain::StaticClass() {
+  static const TClassInfo info =
+      ClassBuilder<TfrmMain>("TfrmMain", &TForm::StaticClass())
+          .PublishedMethod<&TfrmMain::OrvLLCloseClick>("OrvLLCloseClick")
+          .PublishedMethod<&TfrmMain::ACLogoffExecute>("ACLogoffExecute")
+          .PublishedMethod<&TfrmMain::ACRestartExecute>("ACRestartExecute")
+          .PublishedMethod<&TfrmMain::ACShutdownExecute>("ACShutdownExecute")
+          .PublishedMethod<&TfrmMain::ACStandbyExecute>("ACStandbyExecute")
+          .PublishedMethod<&TfrmMain::ACLockExecute>("ACLockExecute")
+          .PublishedMethod<&TfrmMain::FormCreate>("FormCreate")
+          .PublishedMethod<&TfrmMain::ACHibernateExecute>("ACHibernateExecute")
+          .Creatable()
+          .Build();
+  return info;
+}
+
+void RegisterMainWindowClasses() {
+  RegisterClass(TfrmMain::StaticClass());
+}
+
+TfrmMain::TfrmMain(TComponent* owner) : TForm(owner) {}
+
+std::string_view TfrmMain::StoredLayout() const {
+  return MainWindowLayout();
+}
+
+void TfrmMain::CreateParams(TCreateParams& params) {
+  TForm::CreateParams(params);
+  Application->ProcessMessages();
+  if (IsWindowsXPOrLater()) params.WindowClass.style |= platform::CS_DROPSHADOW;
+}
+
+void TfrmMain::OrvLLCloseClick(TObject*) {
+  Close();
+}
+
+void TfrmMain::ACLogoffExecute(TObject*) {
+  Platform().System->ExitWindowsEx(platform::EWX_LOGOFF, 0);
+}
+
+void TfrmMain::ACRestartExecute(TObject*) {
+  ExitWindowsPrivileged(platform::EWX_REBOOT);
+}
+
+void TfrmMain::ACShutdownExecute(TObject*) {
+  ExitWindowsPrivileged(platform::EWX_POWEROFF);
+}
+
+void TfrmMain::ACStandbyExecute(TObject*) {
+  SuspendSystem(false, false, false);
+}
+
+void TfrmMain::ACLockExecute(TObject*) {
+  Platform().System->LockWorkStation();
+}
+
+void TfrmMain::ACHibernateExecute(TObject*) {
+  SuspendSystem(true, false, false);
+}
+
+void TfrmMain::FormCreate(TObject*) {
+  ParseParam();
+}
+
+void TfrmMain::ParseParam() {
+  struct Switch {
+    const char* Name;
+    void (TfrmMain::*Handler)(TObject*);
+  };
+  static constexpr Switch kSwitches[] = {
+      {"/LOGOFF", &TfrmMain::ACLogoffExecute},     {"/RESTART", &TfrmMain::ACRestartExecute},
+      {"/SHUTDOWN", &TfrmMain::ACShutdownExecute}, {"/LOCK", &TfrmMain::ACLockExecute},
+      {"/STANDBY", &TfrmMain::ACStandbyExecute},   {"/HIBERNATE", &TfrmMain::ACHibernateExecute},
+  };
+  int count = ParamCount();
+  for (int i = 1; i <= count; ++i) {
+    std::string argument = AnsiUpperCase(ParamStr(i));
+    for (const Switch& entry : kSwitches) {
+      if (argument == entry.Name) {
+        (this->*entry.Handler)(nullptr);
+        break;
+      }
+    }
+  }
+  Application->ProcessMessages();
+  if (count == 0) {
+    SetVisible(true);
+  } else {
+    Application->Terminate();
+  }
+}
+
+namespace {
+
+platform::ISystemApi& System() {
+  return *Platform().System;
+}
+
+platform::FARPROC gSuspendEntry = nullptr;
+
+}  // namespace
+
+bool IsWindowsXPOrLater() {
+  if (Win32Platform != platform::VER_PLATFORM_WIN32_NT) return false;
+  return (Win32MajorVersion >= 5 && Win32MinorVersion >= 1) || Win32MajorVersion > 5;
+}
+
+platform::FARPROC GetProcFromModule(const std::string& moduleName, const std::string& exportName) {
+  platform::HMODULE module = System().GetModuleHandleA(moduleName.c_str());
+  if (module == nullptr) module = System().LoadLibraryA(moduleName.c_str());
+  if (module == nullptr) return nullptr;
+  return System().GetProcAddress(module, exportName.c_str());
+}
+
+bool SuspendSystem(bool hibernate, bool force, bool disableWakeEvent) {
+  if (gSuspendEntry == nullptr)
+    gSuspendEntry = GetProcFromModule("POWRPROF.dll", "SetSuspendState");
+  if (gSuspendEntry == nullptr) return false;
+  return System().SetSuspendState(gSuspendEntry, hibernate, force, disableWakeEvent) != 0;
+}
+
+bool ExitWindowsPrivileged(std::uint32_t flags) {
+  if (Win32Platform == platform::VER_PLATFORM_WIN32_NT) {
+    platform::HANDLE token = nullptr;
+    if (System().OpenProcessToken(System().GetCurrentProcess(),
+                                  platform::TOKEN_ADJUST_PRIVILEGES | platform::TOKEN_QUERY,
+                                  &token) != 0) {
+      platform::TOKEN_PRIVILEGES privileges{};
+      platform::TOKEN_PRIVILEGES previous{};
+      platform::BOOL found = System().LookupPrivilegeValueA(nullptr, "SeShutdownPrivilege",
+                                                            &privileges.Privileges[0].Luid);
+      privileges.PrivilegeCount = 1;
+      privileges.Privileges[0].Attributes = platform::SE_PRIVILEGE_ENABLED;
+      platform::DWORD returnLength = 0;
+      if (found != 0) {
+        System().AdjustTokenPrivileges(token, platform::FALSE_, &privileges,
+                                       sizeof(platform::TOKEN_PRIVILEGES), &previous,
+                                       &returnLength);
+      }
+    }
+  }
+  return System().ExitWindowsEx(flags, 0) != 0;
+}
+
+void ForgetSuspendEntryForTesting() {
+  gSuspendEntry = nullptr;
+}

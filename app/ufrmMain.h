@@ -1,0 +1,59 @@
+#pragma once
+// The main window: a borderless 228 × 69 form with a caption bar and six
+// buttons, one per power operation, and the routines the operations rest on.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "framework/Form.h"
+#include "platform/SystemApi.h"
+
+class TfrmMain : public TForm {
+ public:
+  explicit TfrmMain(TComponent* owner);
+  static const TClassInfo& StaticClass();
+  const TClassInfo& ClassType() const override { return StaticClass(); }
+  std::string_view StoredLayout() const override;
+
+  // Handlers, in their declared order.
+  void OrvLLCloseClick(TObject* sender);
+  void ACLogoffExecute(TObject* sender);
+  void ACRestartExecute(TObject* sender);
+  void ACShutdownExecute(TObject* sender);
+  void ACStandbyExecute(TObject* sender);
+  void ACLockExecute(TObject* sender);
+  void FormCreate(TObject* sender);
+  // Performs the command-line switches in argument order, then shows the
+  // window (no arguments) or asks the application to end (any argument).
+  void ParseParam();
+  void ACHibernateExecute(TObject* sender);
+
+ protected:
+  void CreateParams(TCreateParams& params) override;
+};
+
+extern TfrmMain* frmMain;
+
+// An NT-family system of version 5.1 or later.
+bool IsWindowsXPOrLater();
+
+// The entry point of `exportName` in `moduleName`, loading the module when
+// it is not loaded yet; null when either is missing. A module loaded here
+// stays loaded.
+platform::FARPROC GetProcFromModule(const std::string& moduleName, const std::string& exportName);
+
+// Standby or hibernate through the power library's SetSuspendState, looked
+// up on first use and cached; a failed look-up is repeated next time.
+bool SuspendSystem(bool hibernate, bool force, bool disableWakeEvent);
+
+// Enables the shutdown privilege on the NT family, then asks the system to
+// end the session with `flags`. ExitWindowsEx runs whatever the privilege
+// step gave.
+bool ExitWindowsPrivileged(std::uint32_t flags);
+
+// Forgets the cached SetSuspendState entry, for tests that swap systems.
+void ForgetSuspendEntryForTesting();
+
+// Registers the classes the main window's layout names.
+void RegisterMainWindowClasses();
