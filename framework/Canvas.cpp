@@ -1,5 +1,6 @@
 #include "framework/Canvas.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 TCanvas::TCanvas(TPixelBuffer* target) {
@@ -81,10 +82,16 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
     }
     return;
   }
-  if (Brush.Style != bsClear) {
-    FillPixels({x1 + 1, y1 + 1, x2 - 1, y2 - 1}, RgbToPixel(ColorToRGB(Brush.Color)));
-  }
   std::uint32_t pen = RgbToPixel(ColorToRGB(Pen.Color));
+  if (Brush.Style != bsClear) {
+    std::uint32_t brush = RgbToPixel(ColorToRGB(Brush.Color));
+    // A block in one colour: fill it in one pass, rows at a time.
+    if (brush == pen) {
+      FillPixels({x1, y1, x2, y2}, pen);
+      return;
+    }
+    FillPixels({x1 + 1, y1 + 1, x2 - 1, y2 - 1}, brush);
+  }
   FillPixels({x1, y1, x2, y1 + 1}, pen);
   FillPixels({x1, y2 - 1, x2, y2}, pen);
   FillPixels({x1, y1, x1 + 1, y2}, pen);
@@ -121,8 +128,7 @@ void TCanvas::SetPixel(int x, int y, TColor color) {
 void TCanvas::FillPixels(const TRect& rect, std::uint32_t pixel) {
   if (target_ == nullptr) return;
   TRect r = rect.Offset(origin_.X, origin_.Y).Intersect(deviceClip_);
-  for (int y = r.Top; y < r.Bottom; ++y) {
-    std::uint32_t* row = target_->Row(y);
-    for (int x = r.Left; x < r.Right; ++x) row[x] = pixel;
-  }
+  if (r.IsEmpty()) return;
+  auto width = static_cast<std::size_t>(r.Width());
+  for (int y = r.Top; y < r.Bottom; ++y) std::fill_n(target_->Row(y) + r.Left, width, pixel);
 }

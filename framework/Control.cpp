@@ -49,27 +49,13 @@ const EnumInfo& GetEnumInfo(TBiDiMode*) {
 
 const IdentMap& CursorIdents() {
   static const IdentMap idents{{
-      {"crDefault", crDefault},
-      {"crNone", crNone},
-      {"crArrow", crArrow},
-      {"crCross", crCross},
-      {"crIBeam", crIBeam},
-      {"crSizeNESW", crSizeNESW},
-      {"crSizeNS", crSizeNS},
-      {"crSizeNWSE", crSizeNWSE},
-      {"crSizeWE", crSizeWE},
-      {"crUpArrow", crUpArrow},
-      {"crHourGlass", crHourGlass},
-      {"crDrag", crDrag},
-      {"crNoDrop", crNoDrop},
-      {"crHSplit", crHSplit},
-      {"crVSplit", crVSplit},
-      {"crMultiDrag", crMultiDrag},
-      {"crSQLWait", crSQLWait},
-      {"crNo", crNo},
-      {"crAppStart", crAppStart},
-      {"crHelp", crHelp},
-      {"crHandPoint", crHandPoint},
+      {"crDefault", crDefault},     {"crNone", crNone},           {"crArrow", crArrow},
+      {"crCross", crCross},         {"crIBeam", crIBeam},         {"crSizeNESW", crSizeNESW},
+      {"crSizeNS", crSizeNS},       {"crSizeNWSE", crSizeNWSE},   {"crSizeWE", crSizeWE},
+      {"crUpArrow", crUpArrow},     {"crHourGlass", crHourGlass}, {"crDrag", crDrag},
+      {"crNoDrop", crNoDrop},       {"crHSplit", crHSplit},       {"crVSplit", crVSplit},
+      {"crMultiDrag", crMultiDrag}, {"crSQLWait", crSQLWait},     {"crNo", crNo},
+      {"crAppStart", crAppStart},   {"crHelp", crHelp},           {"crHandPoint", crHandPoint},
       {"crSizeAll", crSizeAll},
   }};
   return idents;
@@ -139,15 +125,20 @@ void TControl::SetBounds(int left, int top, int width, int height) {
 }
 
 TPoint TControl::ClientToForm(TPoint point) const {
+  TPoint offset = ClientOffset();
+  point.X += offset.X;
+  point.Y += offset.Y;
   for (const TControl* c = this; c->parent_ != nullptr; c = c->parent_) {
-    point.X += c->left_;
-    point.Y += c->top_;
+    TPoint parentOffset = c->parent_->ClientOffset();
+    point.X += c->left_ + parentOffset.X;
+    point.Y += c->top_ + parentOffset.Y;
   }
   return point;
 }
 
 TRect TControl::FormRect() const {
-  TPoint origin = ClientToForm({0, 0});
+  TPoint offset = ClientOffset();
+  TPoint origin = ClientToForm({-offset.X, -offset.Y});
   return Bounds(origin.X, origin.Y, width_, height_);
 }
 

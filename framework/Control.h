@@ -143,6 +143,10 @@ class TControl : public TComponent {
   virtual void SetBounds(int left, int top, int width, int height);
   TRect BoundsRect() const { return Bounds(left_, top_, width_, height_); }
   virtual TRect GetClientRect() const { return {0, 0, width_, height_}; }
+  // Where the client area's top-left corner lies within the control's
+  // bounds: the width of a frame around it, none by default. Children and
+  // mouse coordinates count from the client area's corner.
+  virtual TPoint ClientOffset() const { return {0, 0}; }
   int ClientWidth() const { return GetClientRect().Width(); }
   int ClientHeight() const { return GetClientRect().Height(); }
   // Control coordinates to the coordinates of its form's client area.
@@ -240,8 +244,8 @@ class TControl : public TComponent {
   // control's (0, 0) lies in the buffer, `clip` the buffer area to touch.
   virtual void PaintControl(TPixelBuffer& buffer, TPoint origin, const TRect& clip);
 
-  // True when `point` (control coordinates) hits the control.
-  virtual bool HitTest(TPoint point) const { return GetClientRect().Contains(point); }
+  // True when `point`, relative to the control's top-left corner, hits it.
+  virtual bool HitTest(TPoint point) const { return TRect{0, 0, width_, height_}.Contains(point); }
 
  protected:
   virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);

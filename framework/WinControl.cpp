@@ -54,8 +54,10 @@ TControl* TWinControl::ControlAtPos(TPoint point, bool allowDisabled) const {
 TControl* TWinControl::FindControlAt(TPoint point, bool allowDisabled) {
   TControl* child = ControlAtPos(point, allowDisabled);
   if (child == nullptr) return this;
-  TPoint local{point.X - child->GetLeft(), point.Y - child->GetTop()};
-  if (child->Is<TWinControl>()) {
+  TPoint offset = child->ClientOffset();
+  TPoint local{point.X - child->GetLeft() - offset.X, point.Y - child->GetTop() - offset.Y};
+  // A point on a child's frame belongs to the child, not to its children.
+  if (child->Is<TWinControl>() && child->GetClientRect().Contains(local)) {
     return static_cast<TWinControl*>(child)->FindControlAt(local, allowDisabled);
   }
   return child;
@@ -182,12 +184,18 @@ void TWinControl::EraseBackground(TCanvas& canvas) {
 void TWinControl::PaintControl(TPixelBuffer& buffer, TPoint origin, const TRect& clip) {
   windowCanvas_.SetTarget(&buffer, origin, clip.Offset(-origin.X, -origin.Y));
   windowCanvas_.IntersectClip({0, 0, GetWidth(), GetHeight()});
+  PaintNonClient(windowCanvas_);
+  // The client area has its own origin and clip; children lie within it.
+  TPoint offset = ClientOffset();
+  TPoint client{origin.X + offset.X, origin.Y + offset.Y};
+  TRect clientClip = windowCanvas_.ClipRect().Offset(origin.X, origin.Y);
+  clientClip = clientClip.Intersect(GetClientRect().Offset(client.X, client.Y));
+  windowCanvas_.SetTarget(&buffer, client, clientClip.Offset(-client.X, -client.Y));
   if (!ControlStyle.Contains(csOpaque)) EraseBackground(windowCanvas_);
   PaintWindow(windowCanvas_);
-  TRect own = windowCanvas_.ClipRect().Offset(origin.X, origin.Y);
   windowCanvas_.SetTarget(nullptr, {}, {});
-  PaintChildren(buffer, origin, own, false);
-  PaintChildren(buffer, origin, own, true);
+  PaintChildren(buffer, client, clientClip, false);
+  PaintChildren(buffer, client, clientClip, true);
 }
 
 void TWinControl::PaintChildren(TPixelBuffer& buffer, TPoint origin, const TRect& clip,

@@ -60,6 +60,9 @@ class TWinControl : public TControl {
   virtual TRect AlignmentArea() const { return GetClientRect(); }
   virtual void AlignControls(TRect area);
 
+  // Paints what lies outside the client area, such as a frame, on a canvas
+  // over the whole control.
+  virtual void PaintNonClient(TCanvas& /*canvas*/) {}
   // Fills the background before the control paints itself.
   virtual void EraseBackground(TCanvas& canvas);
   // The control's own painting, between the background and the children.
