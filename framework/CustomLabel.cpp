@@ -1,0 +1,244 @@
+#include "framework/CustomLabel.h"
+
+#include "framework/DrawText.h"
+#include "framework/WinControl.h"
+
+const EnumInfo& GetEnumInfo(TTextLayout*) {
+  static const EnumInfo info{"TTextLayout", {"tlTop", "tlCenter", "tlBottom"}};
+  return info;
+}
+
+void ChangeBiDiModeAlignment(TAlignment& alignment) {
+  if (alignment == taLeftJustify) {
+    alignment = taRightJustify;
+  } else if (alignment == taRightJustify) {
+    alignment = taLeftJustify;
+  }
+}
+
+namespace {
+
+std::uint32_t WordWrapFlag(bool wordWrap) {
+  return wordWrap ? DT_WORDBREAK : 0;
+}
+
+std::uint32_t AlignmentFlag(TAlignment alignment) {
+  switch (alignment) {
+    case taRightJustify:
+      return DT_RIGHT;
+    case taCenter:
+      return DT_CENTER;
+    default:
+      return DT_LEFT;
+  }
+}
+
+}  // namespace
+
+const TClassInfo& TCustomLabel::StaticClass() {
+  static const TClassInfo info =
+      ClassBuilder<TCustomLabel>("TCustomLabel", &TGraphicControl::StaticClass()).Build();
+  return info;
+}
+
+// No visual themes are in use, so a label starts opaque.
+TCustomLabel::TCustomLabel(TComponent* owner) : TGraphicControl(owner) {
+  ControlStyle.Include(csOpaque);
+  ControlStyle.Include(csReplicatable);
+  SetBounds(0, 0, 65, 17);
+  SetParentColor(true);
+}
+
+TCustomLabel::~TCustomLabel() {
+  BeginDestroy();
+  actionLink_.reset();
+}
+
+void TCustomLabel::SetAlignment(TAlignment value) {
+  if (value == alignment_) return;
+  alignment_ = value;
+  Invalidate();
+}
+
+void TCustomLabel::SetAutoSize(bool value) {
+  if (value == autoSize_) return;
+  autoSize_ = value;
+  AdjustBounds();
+}
+
+void TCustomLabel::SetLayout(TTextLayout value) {
+  if (value == layout_) return;
+  layout_ = value;
+  Invalidate();
+}
+
+void TCustomLabel::SetWordWrap(bool value) {
+  if (value == wordWrap_) return;
+  wordWrap_ = value;
+  AdjustBounds();
+  Invalidate();
+}
+
+void TCustomLabel::SetShowAccelChar(bool value) {
+  if (value == showAccelChar_) return;
+  showAccelChar_ = value;
+  Invalidate();
+}
+
+void TCustomLabel::SetTransparent(bool value) {
+  if (value == GetTransparent()) return;
+  if (value) {
+    ControlStyle.Exclude(csOpaque);
+  } else {
+    ControlStyle.Include(csOpaque);
+  }
+  Invalidate();
+}
+
+void TCustomLabel::SetFocusControl(TWinControl* value) {
+  focusControl_ = value;
+  if (value != nullptr) value->FreeNotification(this);
+}
+
+std::uint32_t TCustomLabel::DrawTextBiDiModeFlagsReadingOnly() const {
+  return UseRightToLeftReading() ? DT_RTLREADING : 0;
+}
+
+std::uint32_t TCustomLabel::DrawTextBiDiModeFlags(std::uint32_t flags) const {
+  if (UseRightToLeftAlignment()) {
+    if ((flags & DT_RIGHT) == DT_RIGHT) {
+      flags &= ~DT_RIGHT;
+    } else if ((flags & DT_CENTER) != DT_CENTER) {
+      flags |= DT_RIGHT;
+    }
+  }
+  return flags | DrawTextBiDiModeFlagsReadingOnly();
+}
+
+void TCustomLabel::Loaded() {
+  TGraphicControl::Loaded();
+  AdjustBounds();
+}
+
+void TCustomLabel::AdjustBounds() {
+  if (ComponentState.Contains(csReading) || !autoSize_) return;
+  TRect rect = GetClientRect();
+  HDC dc = GetDC(0);
+  SetCanvasHandle(Canvas, dc);
+  DoDrawText(rect, DT_EXPANDTABS | DT_CALCRECT | WordWrapFlag(wordWrap_));
+  SetCanvasHandle(Canvas, nullptr);
+  ReleaseDC(0, dc);
+  int x = GetLeft();
+  TAlignment alignment = alignment_;
+  if (UseRightToLeftAlignment()) ChangeBiDiModeAlignment(alignment);
+  if (alignment == taRightJustify) x += GetWidth() - rect.Right;
+  SetBounds(x, GetTop(), rect.Right, rect.Bottom);
+}
+
+void TCustomLabel::DoDrawText(TRect& rect, std::uint32_t flags) {
+  std::string text = GetLabelText();
+  // An empty caption, or a lone accelerator mark, still measures one line.
+  if ((flags & DT_CALCRECT) != 0 && (text.empty() || (showAccelChar_ && text == "&"))) {
+    text += ' ';
+  }
+  if (!showAccelChar_) flags |= DT_NOPREFIX;
+  flags = DrawTextBiDiModeFlags(flags);
+  Canvas.Font.Assign(Font());
+  int length = static_cast<int>(text.size());
+  if (!GetEnabled()) {
+    OffsetRect(rect, 1, 1);
+    Canvas.Font.SetColor(clBtnHighlight);
+    DrawTextA(Canvas, text.c_str(), length, rect, flags);
+    OffsetRect(rect, -1, -1);
+    Canvas.Font.SetColor(clBtnShadow);
+    DrawTextA(Canvas, text.c_str(), length, rect, flags);
+  } else {
+    DrawTextA(Canvas, text.c_str(), length, rect, flags);
+  }
+}
+
+void TCustomLabel::Paint() {
+  if (!GetTransparent()) {
+    Canvas.Brush.Color = GetColor();
+    Canvas.Brush.Style = bsSolid;
+    Canvas.FillRect(GetClientRect());
+  }
+  Canvas.Brush.Style = bsClear;
+  TRect rect = GetClientRect();
+  std::uint32_t drawStyle = DT_EXPANDTABS | WordWrapFlag(wordWrap_) | AlignmentFlag(alignment_);
+  if (layout_ != tlTop) {
+    TRect calc = rect;
+    DoDrawText(calc, drawStyle | DT_CALCRECT);
+    if (layout_ == tlBottom) {
+      OffsetRect(rect, 0, GetHeight() - calc.Bottom);
+    } else {
+      OffsetRect(rect, 0, (GetHeight() - calc.Bottom) / 2);
+    }
+  }
+  DoDrawText(rect, drawStyle);
+}
+
+void TCustomLabel::FontChanged() {
+  TGraphicControl::FontChanged();
+  AdjustBounds();
+}
+
+void TCustomLabel::TextChanged() {
+  Invalidate();
+  AdjustBounds();
+}
+
+void TCustomLabel::Notification(TComponent* component, TOperation operation) {
+  TGraphicControl::Notification(component, operation);
+  if (operation != opRemove) return;
+  if (component == focusControl_) focusControl_ = nullptr;
+  if (actionLink_ != nullptr && component == actionLink_->GetAction()) SetAction(nullptr);
+}
+
+void TCustomLabel::Click() {
+  TNotifyEvent onClick = GetOnClick();
+  TBasicAction* action = GetAction();
+  if (onClick && action != nullptr && !onClick.SameHandler(action->GetOnExecute())) {
+    onClick(this);
+  } else if (!ComponentState.Contains(csDesigning) && actionLink_ != nullptr) {
+    actionLink_->Execute(this);
+  } else if (onClick) {
+    onClick(this);
+  }
+}
+
+TBasicAction* TCustomLabel::GetAction() const {
+  return actionLink_ != nullptr ? actionLink_->GetAction() : nullptr;
+}
+
+void TCustomLabel::SetAction(TBasicAction* action) {
+  if (action == nullptr) {
+    actionLink_.reset();
+    ControlStyle.Exclude(csActionClient);
+    return;
+  }
+  ControlStyle.Include(csActionClient);
+  if (actionLink_ == nullptr) actionLink_ = GetActionLinkClass()(this);
+  actionLink_->SetAction(action);
+  actionLink_->OnChange = TNotifyEvent([this](TObject* sender) { DoActionChange(sender); });
+  ActionChange(action, action->ComponentState.Contains(csLoading));
+  action->FreeNotification(this);
+}
+
+TControlActionLinkClass TCustomLabel::GetActionLinkClass() const {
+  return &CreateActionLink<TControlActionLink>;
+}
+
+void TCustomLabel::DoActionChange(TObject* sender) {
+  if (sender != nullptr && sender == GetAction()) ActionChange(sender, false);
+}
+
+void TCustomLabel::ActionChange(TObject* sender, bool checkDefaults) {
+  if (sender == nullptr || !sender->Is<TCustomAction>()) return;
+  auto* action = static_cast<TCustomAction*>(sender);
+  if (!checkDefaults || GetText().empty() || GetText() == GetName()) SetText(action->GetCaption());
+  if (!checkDefaults || GetEnabled()) SetEnabled(action->GetEnabled());
+  if (!checkDefaults || GetHint().empty()) SetHint(action->GetHint());
+  if (!checkDefaults || GetVisible()) SetVisible(action->GetVisible());
+  if (!checkDefaults || !GetOnClick()) SetOnClick(action->GetOnExecute());
+}

@@ -1,0 +1,145 @@
+#pragma once
+// TCustomLabel: a control that shows a caption on its parent.
+//
+// With AutoSize (on by default) the label measures its caption through the
+// screen's device context and takes that size: after it has been read from
+// a stored layout (Loaded), whenever its text or font changes, and when
+// AutoSize or WordWrap is switched. A right-justified label keeps its right
+// edge. The caption is drawn with DrawText: '&' underlines the next
+// character unless ShowAccelChar is off, and a disabled label draws it
+// embossed.
+//
+// A label can follow an action: its caption, enabled state, hint,
+// visibility and click then come from the action (ActionChange), and a
+// click executes the action unless the label has a click handler of its own.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "framework/Actions.h"
+#include "framework/Color.h"
+#include "framework/Control.h"
+#include "framework/WinControl.h"
+
+enum TTextLayout : std::uint8_t { tlTop, tlCenter, tlBottom };
+const EnumInfo& GetEnumInfo(TTextLayout*);
+
+// Swaps left and right justification, as right-to-left alignment mirrors
+// them; centred stays centred.
+void ChangeBiDiModeAlignment(TAlignment& alignment);
+
+class TCustomLabel : public TGraphicControl {
+ public:
+  explicit TCustomLabel(TComponent* owner);
+  ~TCustomLabel() override;
+  static const TClassInfo& StaticClass();
+  const TClassInfo& ClassType() const override { return StaticClass(); }
+
+  TAlignment GetAlignment() const { return alignment_; }
+  void SetAlignment(TAlignment value);
+  bool GetAutoSize() const { return autoSize_; }
+  void SetAutoSize(bool value);
+  TTextLayout GetLayout() const { return layout_; }
+  void SetLayout(TTextLayout value);
+  bool GetWordWrap() const { return wordWrap_; }
+  void SetWordWrap(bool value);
+  bool GetShowAccelChar() const { return showAccelChar_; }
+  void SetShowAccelChar(bool value);
+  bool GetTransparent() const { return !ControlStyle.Contains(csOpaque); }
+  void SetTransparent(bool value);
+  TWinControl* GetFocusControl() const { return focusControl_; }
+  void SetFocusControl(TWinControl* value);
+
+  TBasicAction* GetAction() const;
+  void SetAction(TBasicAction* action);
+  TControlActionLink* ActionLink() const { return actionLink_.get(); }
+
+  // The text the label shows: its caption.
+  virtual std::string GetLabelText() const { return GetText(); }
+
+  // DrawText flags with right-to-left alignment and reading applied: under
+  // right-to-left alignment DT_RIGHT is removed, or added when neither
+  // DT_RIGHT nor DT_CENTER is set; under right-to-left reading
+  // DT_RTLREADING is added.
+  std::uint32_t DrawTextBiDiModeFlags(std::uint32_t flags) const;
+  std::uint32_t DrawTextBiDiModeFlagsReadingOnly() const;
+
+  void Loaded() override;
+
+ protected:
+  // Sizes the label to its caption when AutoSize is on (file comment).
+  virtual void AdjustBounds();
+  // Draws the caption into `rect`, or measures it with DT_CALCRECT.
+  virtual void DoDrawText(TRect& rect, std::uint32_t flags);
+  void Paint() override;
+
+  void FontChanged() override;
+  void TextChanged() override;
+  void Notification(TComponent* component, TOperation operation) override;
+  // The click handler, or else the action (file comment).
+  void Click() override;
+
+  virtual TControlActionLinkClass GetActionLinkClass() const;
+  // Takes the action's caption, enabled state, hint, visibility and
+  // handler; with `checkDefaults` only where the label still has defaults.
+  virtual void ActionChange(TObject* sender, bool checkDefaults);
+
+ private:
+  void DoActionChange(TObject* sender);
+
+  TAlignment alignment_ = taLeftJustify;
+  bool autoSize_ = true;
+  TTextLayout layout_ = tlTop;
+  bool wordWrap_ = false;
+  bool showAccelChar_ = true;
+  TWinControl* focusControl_ = nullptr;
+  std::unique_ptr<TControlActionLink> actionLink_;
+};
+
+// Publishes the label properties in their classic order, for TLabel and the
+// labels derived from TCustomLabel; `withAction` and `withCaption` say
+// whether Action and Caption are among them.
+template <class C>
+ClassBuilder<C>& PublishLabelProperties(ClassBuilder<C>& builder, bool withAction,
+                                        bool withCaption) {
+  if (withAction) {
+    builder.template Property<&TCustomLabel::GetAction, &TCustomLabel::SetAction>("Action");
+  }
+  builder.template Property<&TControl::GetAlign, &TControl::SetAlign>("Align", alNone)
+      .template Property<&TCustomLabel::GetAlignment, &TCustomLabel::SetAlignment>("Alignment",
+                                                                                   taLeftJustify)
+      .template Property<&TControl::GetAnchors, &TControl::SetAnchors>("Anchors",
+                                                                       TAnchors{akLeft, akTop})
+      .template Property<&TCustomLabel::GetAutoSize, &TCustomLabel::SetAutoSize>("AutoSize", true)
+      .template Property<&TControl::GetBiDiMode, &TControl::SetBiDiMode>("BiDiMode", bdLeftToRight);
+  if (withCaption) {
+    builder.template Property<&TControl::GetCaption, &TControl::SetCaption>("Caption",
+                                                                            std::string());
+  }
+  return builder
+      .template Property<&TControl::GetColor, &TControl::SetColor>("Color", clBtnFace,
+                                                                   &ColorIdents())
+      .template Property<&TControl::GetEnabled, &TControl::SetEnabled>("Enabled", true)
+      .template Property<&TCustomLabel::GetFocusControl, &TCustomLabel::SetFocusControl>(
+          "FocusControl")
+      .template ObjectProperty<&TControl::GetFont>("Font")
+      .template Property<&TControl::GetParentBiDiMode, &TControl::SetParentBiDiMode>(
+          "ParentBiDiMode", true)
+      .template Property<&TControl::GetParentColor, &TControl::SetParentColor>("ParentColor", true)
+      .template Property<&TControl::GetParentFont, &TControl::SetParentFont>("ParentFont", true)
+      .template Property<&TControl::GetParentShowHint, &TControl::SetParentShowHint>(
+          "ParentShowHint", true)
+      .template Property<&TCustomLabel::GetShowAccelChar, &TCustomLabel::SetShowAccelChar>(
+          "ShowAccelChar", true)
+      .template Property<&TControl::GetShowHint, &TControl::SetShowHint>("ShowHint", false)
+      .template Property<&TCustomLabel::GetTransparent, &TCustomLabel::SetTransparent>(
+          "Transparent", false)
+      .template Property<&TCustomLabel::GetLayout, &TCustomLabel::SetLayout>("Layout", tlTop)
+      .template Property<&TControl::GetVisible, &TControl::SetVisible>("Visible", true)
+      .template Property<&TCustomLabel::GetWordWrap, &TCustomLabel::SetWordWrap>("WordWrap", false)
+      .template Property<&TControl::GetOnClick, &TControl::SetOnClick>("OnClick")
+      .template Property<&TControl::GetOnDblClick, &TControl::SetOnDblClick>("OnDblClick")
+      .template Property<&TControl::GetOnMouseEnter, &TControl::SetOnMouseEnter>("OnMouseEnter")
+      .template Property<&TControl::GetOnMouseLeave, &TControl::SetOnMouseLeave>("OnMouseLeave");
+}

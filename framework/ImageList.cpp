@@ -1,0 +1,226 @@
+#include "framework/ImageList.h"
+
+#include <algorithm>
+#include <string>
+
+#include "framework/TypeInfo.h"
+
+namespace {
+
+std::string SizeText(int width, int height) {
+  return std::to_string(width) + " x " + std::to_string(height);
+}
+
+}  // namespace
+
+const TClassInfo& TImageList::StaticClass() {
+  static const TClassInfo info =
+      ClassBuilder<TImageList>("TImageList", &TComponent::StaticClass())
+          .Property<&TImageList::GetAllocBy, &TImageList::SetAllocBy>("AllocBy", 4)
+          .Property<&TImageList::GetBkColor, &TImageList::SetBkColor>("BkColor", clNone,
+                                                                      &ColorIdents())
+          .Property<&TImageList::GetHeight, &TImageList::SetHeight>("Height", 16)
+          .Property<&TImageList::GetMasked, &TImageList::SetMasked>("Masked", true)
+          .Property<&TImageList::GetWidth, &TImageList::SetWidth>("Width", 16)
+          .Property<&TImageList::GetOnChange, &TImageList::SetOnChange>("OnChange")
+          .Property<&TImageList::GetLeft, &TImageList::SetLeft>("Left", 0)
+          .Property<&TImageList::GetTop, &TImageList::SetTop>("Top", 0)
+          .Property<&TImageList::GetBitmapData, &TImageList::SetBitmapData>("Bitmap")
+          .Creatable()
+          .Build();
+  return info;
+}
+
+TImageList::TImageList(TComponent* owner) : TComponent(owner) {}
+
+void TImageList::SetWidth(int value) {
+  if (value == width_) return;
+  if (value <= 0) throw EInvalidOperation("an image list's width must be positive");
+  width_ = value;
+  Clear();
+}
+
+void TImageList::SetHeight(int value) {
+  if (value == height_) return;
+  if (value <= 0) throw EInvalidOperation("an image list's height must be positive");
+  height_ = value;
+  Clear();
+}
+
+void TImageList::SetMasked(bool value) {
+  if (value == masked_) return;
+  masked_ = value;
+  Changed();
+}
+
+void TImageList::SetBkColor(TColor value) {
+  if (value == bkColor_) return;
+  bkColor_ = value;
+  Changed();
+}
+
+void TImageList::Append(Image image) {
+  if (images_.size() == images_.capacity()) {
+    images_.reserve(images_.size() + static_cast<std::size_t>(allocBy_));
+  }
+  images_.push_back(std::move(image));
+}
+
+int TImageList::Add(const TBitmap& image, const TBitmap* mask) {
+  if (image.Height() != height_ || image.Width() <= 0 || image.Width() % width_ != 0) {
+    throw EInvalidOperation("a picture of " + SizeText(image.Width(), image.Height()) +
+                            " does not fit an image list of " + SizeText(width_, height_));
+  }
+  if (mask != nullptr && (mask->Width() != image.Width() || mask->Height() != image.Height())) {
+    throw EInvalidOperation("a mask of " + SizeText(mask->Width(), mask->Height()) +
+                            " does not fit a picture of " +
+                            SizeText(image.Width(), image.Height()));
+  }
+  int first = Count();
+  for (int left = 0; left < image.Width(); left += width_) {
+    Image item;
+    item.Pixels.Resize(width_, height_);
+    if (mask != nullptr) item.Transparent.resize(static_cast<std::size_t>(width_ * height_));
+    for (int y = 0; y < height_; ++y) {
+      for (int x = 0; x < width_; ++x) {
+        item.Pixels.Set(x, y, image.Pixels().At(left + x, y));
+        if (mask != nullptr) {
+          // A palette mask says so by its bit; any other by a non-black pixel.
+          bool clear = mask->BitsPerPixel() == 1 ? mask->IndexAt(left + x, y) == 1
+                                                 : (mask->Pixels().At(left + x, y) != 0);
+          item.Transparent[static_cast<std::size_t>(y * width_ + x)] = clear ? 1 : 0;
+        }
+      }
+    }
+    Append(std::move(item));
+  }
+  Changed();
+  return first;
+}
+
+void TImageList::Delete(int index) {
+  if (index < 0 || index >= Count()) {
+    throw EInvalidOperation("image list index " + std::to_string(index) + " out of bounds");
+  }
+  images_.erase(images_.begin() + index);
+  Changed();
+}
+
+void TImageList::Clear() {
+  images_.clear();
+  Changed();
+}
+
+bool TImageList::GetBitmap(int index, TBitmap& image) const {
+  if (index < 0 || index >= Count()) return false;
+  image.SetSize(width_, height_);
+  for (int y = 0; y < height_; ++y) {
+    for (int x = 0; x < width_; ++x) {
+      if (!IsTransparent(index, x, y)) image.Pixels().Set(x, y, images_[index].Pixels.At(x, y));
+    }
+  }
+  return true;
+}
+
+bool TImageList::IsTransparent(int index, int x, int y) const {
+  if (index < 0 || index >= Count() || x < 0 || y < 0 || x >= width_ || y >= height_) return true;
+  const Image& image = images_[static_cast<std::size_t>(index)];
+  return !image.Transparent.empty() && image.Transparent[static_cast<std::size_t>(y * width_ + x)];
+}
+
+void TImageList::Draw(TCanvas& canvas, int x, int y, int index, bool enabled) const {
+  TPixelBuffer* target = canvas.Target();
+  if (target == nullptr || index < 0 || index >= Count()) return;
+  const Image& image = images_[static_cast<std::size_t>(index)];
+  TPoint origin = canvas.Origin();
+  TRect clip = canvas.ClipRect().Offset(origin.X, origin.Y);
+  auto plot = [&](int px, int py, std::uint32_t pixel) {
+    int dx = origin.X + px;
+    int dy = origin.Y + py;
+    if (clip.Contains({dx, dy})) target->Set(dx, dy, pixel);
+  };
+  auto opaque = [&](int ix, int iy) {
+    return !masked_ || image.Transparent.empty() ||
+           !image.Transparent[static_cast<std::size_t>(iy * width_ + ix)];
+  };
+  if (!enabled) {
+    for (auto [color, shift] : {std::pair{clBtnHighlight, 1}, std::pair{clBtnShadow, 0}}) {
+      std::uint32_t pixel = RgbToPixel(ColorToRGB(color));
+      for (int iy = 0; iy < height_; ++iy) {
+        for (int ix = 0; ix < width_; ++ix) {
+          if (opaque(ix, iy)) plot(x + ix + shift, y + iy + shift, pixel);
+        }
+      }
+    }
+    return;
+  }
+  bool background = bkColor_ != clNone;
+  std::uint32_t bk = background ? RgbToPixel(ColorToRGB(bkColor_)) : 0;
+  for (int iy = 0; iy < height_; ++iy) {
+    for (int ix = 0; ix < width_; ++ix) {
+      if (opaque(ix, iy)) {
+        plot(x + ix, y + iy, image.Pixels.At(ix, iy));
+      } else if (background) {
+        plot(x + ix, y + iy, bk);
+      }
+    }
+  }
+}
+
+std::vector<std::uint8_t> TImageList::GetBitmapData() const {
+  std::vector<std::uint8_t> data;
+  for (const Image& image : images_) {
+    TBitmap picture(width_, height_);
+    TBitmap mask(width_, height_);
+    for (int y = 0; y < height_; ++y) {
+      for (int x = 0; x < width_; ++x) {
+        picture.Pixels().Set(x, y, image.Pixels.At(x, y));
+        bool clear = !image.Transparent.empty() &&
+                     image.Transparent[static_cast<std::size_t>(y * width_ + x)];
+        mask.Pixels().Set(x, y, clear ? 0xFFFFFF : 0);
+      }
+    }
+    std::vector<std::uint8_t> bytes = picture.SaveToBytes();
+    data.insert(data.end(), bytes.begin(), bytes.end());
+    bytes = mask.SaveToBytes(true);
+    data.insert(data.end(), bytes.begin(), bytes.end());
+  }
+  return data;
+}
+
+void TImageList::SetBitmapData(const std::vector<std::uint8_t>& data) {
+  // Built aside, so that a fault leaves the list as it was.
+  TImageList loaded(nullptr);
+  loaded.width_ = width_;
+  loaded.height_ = height_;
+  loaded.allocBy_ = allocBy_;
+  std::size_t offset = 0;
+  for (int number = 1; offset < data.size(); ++number) {
+    std::string where = "image list picture " + std::to_string(number);
+    TBitmap picture;
+    TBitmap mask;
+    std::size_t start = offset;
+    try {
+      offset += picture.LoadFromBytes(data.data() + offset, data.size() - offset);
+      if (offset >= data.size()) {
+        throw EInvalidGraphic("the mask that should follow the picture is missing");
+      }
+      start = offset;
+      offset += mask.LoadFromBytes(data.data() + offset, data.size() - offset);
+      if (mask.BitsPerPixel() != 1) {
+        throw EInvalidGraphic("a mask has 1 bit per pixel, not " +
+                              std::to_string(mask.BitsPerPixel()));
+      }
+      loaded.Add(picture, &mask);
+    } catch (const std::exception& error) {
+      throw EInvalidGraphic(where + " (data from byte " + std::to_string(start) +
+                            "): " + error.what());
+    }
+  }
+  images_ = std::move(loaded.images_);
+  Changed();
+}
+
+void TImageList::Changed() {
+  if (onChange_) onChange_(this);
+}
