@@ -1,0 +1,182 @@
+#include "framework/Canvas.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/PlatformServices.h"
+#include "platform/headless/HeadlessBackend.h"
+
+namespace {
+
+constexpr TColor kPaper = 0x00102030;
+constexpr TColor kInk = 0x00A0B0C0;
+constexpr TColor kFill = 0x00405060;
+
+// A 12 × 8 buffer drawn through a canvas; Picture() lists rows as text.
+class CanvasTest : public ::testing::Test {
+ protected:
+  CanvasTest() : buffer_(12, 8, RgbToPixel(kPaper)), canvas_(&buffer_) {}
+
+  // '.' paper, '#' ink (pen), 'o' fill (brush), '?' anything else.
+  std::vector<std::string> Picture() const {
+    std::vector<std::string> rows;
+    for (int y = 0; y < buffer_.Height(); ++y) {
+      std::string row;
+      for (int x = 0; x < buffer_.Width(); ++x) {
+        TColor c = PixelToRgb(buffer_.At(x, y));
+        row += c == kPaper ? '.' : c == kInk ? '#' : c == kFill ? 'o' : '?';
+      }
+      rows.push_back(row);
+    }
+    return rows;
+  }
+
+  platform::HeadlessBackend backend_;
+  ScopedPlatform scope_{{&backend_, nullptr, nullptr}};
+  TPixelBuffer buffer_;
+  TCanvas canvas_;
+};
+
+struct LineCase {
+  const char* Name;
+  TPoint From;
+  TPoint To;
+  std::vector<std::string> Expected;
+};
+
+// A line paints from its start up to, not including, its end.
+TEST_F(CanvasTest, LinesStopOnePixelShortOfTheirEnd) {
+  const LineCase cases[] = {
+      {"rightwards", {2, 1}, {6, 1}, {"............", "..####......"}},
+      {"leftwards", {6, 1}, {2, 1}, {"............", "...####....."}},
+      {"downwards",
+       {1, 0},
+       {1, 3},
+       {".#..........", ".#..........", ".#..........", "............"}},
+      {"upwards", {1, 3}, {1, 0}, {"............", ".#..........", ".#..........", ".#.........."}},
+      {"empty", {4, 1}, {4, 1}, {"............", "............"}},
+      {"clipped", {-5, 0}, {20, 0}, {"############"}},
+      {"diagonal",
+       {0, 0},
+       {3, 3},
+       {"#...........", ".#..........", "..#.........", "............"}},
+  };
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    buffer_.Resize(12, 8, RgbToPixel(kPaper));
+    canvas_.SetTarget(&buffer_, {0, 0}, buffer_.BoundsRect());
+    canvas_.Pen.Color = kInk;
+    canvas_.MoveTo(c.From.X, c.From.Y);
+    canvas_.LineTo(c.To.X, c.To.Y);
+    EXPECT_EQ(canvas_.PenPos, c.To);
+    std::vector<std::string> picture = Picture();
+    picture.resize(c.Expected.size());
+    EXPECT_EQ(picture, c.Expected);
+  }
+}
+
+struct RectangleCase {
+  const char* Name;
+  TRect Rect;
+  TColor Brush;
+  std::vector<std::string> Expected;
+};
+
+// Rectangle covers X1..X2-1 and Y1..Y2-1: outline in the pen, inside in
+// the brush; with both in one colour, a solid block of any size.
+TEST_F(CanvasTest, RectangleOutlinesWithThePenAndFillsWithTheBrush) {
+  const RectangleCase cases[] = {
+      {"outline and fill",
+       {1, 1, 6, 5},
+       kFill,
+       {"............", ".#####......", ".#ooo#......", ".#ooo#......", ".#####......",
+        "............"}},
+      {"one row", {2, 1, 5, 2}, kFill, {"............", "..###.......", "............"}},
+      {"one column",
+       {2, 0, 3, 3},
+       kFill,
+       {"..#.........", "..#.........", "..#.........", "............"}},
+      {"one colour",
+       {0, 0, 4, 3},
+       kInk,
+       {"####........", "####........", "####........", "............"}},
+      {"corners swapped", {4, 2, 0, 0}, kInk, {"####........", "####........", "............"}},
+      {"empty",
+       {3, 3, 3, 6},
+       kInk,
+       {"............", "............", "............", "............"}},
+      {"clipped", {-3, -3, 3, 2}, kFill, {"oo#.........", "###.........", "............"}},
+  };
+  for (const RectangleCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    buffer_.Resize(12, 8, RgbToPixel(kPaper));
+    canvas_.SetTarget(&buffer_, {0, 0}, buffer_.BoundsRect());
+    canvas_.Pen.Color = kInk;
+    canvas_.Brush.Color = c.Brush;
+    canvas_.Rectangle(c.Rect.Left, c.Rect.Top, c.Rect.Right, c.Rect.Bottom);
+    std::vector<std::string> picture = Picture();
+    picture.resize(c.Expected.size());
+    EXPECT_EQ(picture, c.Expected);
+  }
+}
+
+// A canvas bound with an origin and a clip draws in its own coordinates and
+// touches nothing outside the clip, whatever it draws.
+TEST_F(CanvasTest, OriginAndClipConfineEveryOperation) {
+  canvas_.SetTarget(&buffer_, {3, 2}, {0, 0, 4, 3});
+  canvas_.Pen.Color = kInk;
+  canvas_.Brush.Color = kFill;
+  canvas_.Rectangle(-10, -10, 20, 20);
+  canvas_.FillRect({2, 0, 50, 50});
+  canvas_.MoveTo(-5, 1);
+  canvas_.LineTo(30, 1);
+  canvas_.SetPixel(-1, 0, kInk);
+  canvas_.SetPixel(9, 9, kInk);
+  EXPECT_EQ(Picture(), (std::vector<std::string>{
+                           "............",
+                           "............",
+                           "...oooo.....",
+                           "...####.....",
+                           "...oooo.....",
+                           "............",
+                           "............",
+                           "............",
+                       }));
+  EXPECT_EQ(canvas_.ClipRect(), (TRect{0, 0, 4, 3}));
+  EXPECT_EQ(canvas_.GetPixel(0, 1), kInk);
+}
+
+// Pen, brush and pixels resolve system colours at the moment of use.
+TEST_F(CanvasTest, SystemColoursAreResolved) {
+  canvas_.Pen.Color = clBtnFace;
+  canvas_.Brush.Color = clBtnShadow;
+  canvas_.Rectangle(0, 0, 3, 3);
+  EXPECT_EQ(PixelToRgb(buffer_.At(0, 0)), ColorToRGB(clBtnFace));
+  EXPECT_EQ(PixelToRgb(buffer_.At(1, 1)), ColorToRGB(clBtnShadow));
+  EXPECT_NE(ColorToRGB(clBtnFace), ColorToRGB(clBtnShadow));
+}
+
+// A clear pen leaves the outline out and shrinks the fill by one pixel on
+// the right and bottom; a clear brush leaves the inside alone.
+TEST_F(CanvasTest, ClearPenAndClearBrush) {
+  canvas_.Pen.Style = psClear;
+  canvas_.Brush.Color = kFill;
+  canvas_.Rectangle(0, 0, 4, 3);
+  canvas_.Pen.Style = psSolid;
+  canvas_.Pen.Color = kInk;
+  canvas_.Brush.Style = bsClear;
+  canvas_.Rectangle(5, 0, 9, 4);
+  std::vector<std::string> picture = Picture();
+  picture.resize(5);
+  EXPECT_EQ(picture, (std::vector<std::string>{
+                         "ooo..####...",
+                         "ooo..#..#...",
+                         ".....#..#...",
+                         ".....####...",
+                         "............",
+                     }));
+}
+
+}  // namespace
