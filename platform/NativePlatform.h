@@ -1,0 +1,47 @@
+#pragma once
+// The platform objects a program runs on, made once at start-up.
+//
+// Each native folder supplies CreateNativePlatform for its system
+// (platform/<name>/NativePlatform.cpp); the build compiles one of them.
+// The objects live as long as the returned holder.
+
+#include <memory>
+
+#include "platform/SystemApi.h"
+#include "platform/WindowBackend.h"
+
+namespace platform {
+
+class ITextEngine;
+
+class NativePlatform {
+ public:
+  virtual ~NativePlatform() = default;
+  NativePlatform(const NativePlatform&) = delete;
+  NativePlatform& operator=(const NativePlatform&) = delete;
+
+  // Never null: the system's windows, or the in-memory stand-in when there
+  // is no display (see HasDisplay).
+  IWindowBackend* Backend() const { return backend_; }
+  // The operating-system requests; null when this build has none.
+  ISystemApi* System() const { return system_; }
+  // Text measuring and drawing; null when this build has none.
+  ITextEngine* Text() const { return text_; }
+  // True when Backend shows real windows on a display.
+  bool HasDisplay() const { return hasDisplay_; }
+
+ protected:
+  NativePlatform() = default;
+
+  IWindowBackend* backend_ = nullptr;
+  ISystemApi* system_ = nullptr;
+  ITextEngine* text_ = nullptr;
+  bool hasDisplay_ = false;
+};
+
+// Creates the platform objects. With `wantDisplay` the system's windows are
+// used when a display can be opened; otherwise, or when none can, windows
+// live in memory only (command-line runs, tests).
+std::unique_ptr<NativePlatform> CreateNativePlatform(bool wantDisplay);
+
+}  // namespace platform

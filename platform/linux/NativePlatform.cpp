@@ -1,0 +1,56 @@
+// The Linux platform: X11 windows when a display can be opened, in-memory
+// windows otherwise; systemd-logind for the system requests; FreeType and
+// fontconfig for text. The system and text pieces are linked in when the
+// build has them (QUELLON_HAVE_SYSTEM_LINUX, QUELLON_HAVE_TEXT_LINUX).
+
+#include "platform/NativePlatform.h"
+
+#include "platform/TextEngine.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "platform/linux/X11Backend.h"
+
+#if defined(QUELLON_HAVE_SYSTEM_LINUX)
+#include "platform/linux/LogindSystem.h"
+#endif
+#if defined(QUELLON_HAVE_TEXT_LINUX)
+#include "platform/linux/FreeTypeText.h"
+#endif
+
+namespace platform {
+
+namespace {
+
+class LinuxPlatform : public NativePlatform {
+ public:
+  explicit LinuxPlatform(bool wantDisplay) {
+    if (wantDisplay) x11_ = X11Backend::Open();
+    if (x11_ != nullptr) {
+      backend_ = x11_.get();
+      hasDisplay_ = true;
+    } else {
+      headless_ = std::make_unique<HeadlessBackend>();
+      backend_ = headless_.get();
+    }
+#if defined(QUELLON_HAVE_SYSTEM_LINUX)
+    system_ = (ownedSystem_ = std::make_unique<LogindSystem>()).get();
+#endif
+#if defined(QUELLON_HAVE_TEXT_LINUX)
+    text_ = (ownedText_ = std::make_unique<FreeTypeText>()).get();
+#endif
+  }
+
+ private:
+  // The window backend is declared first so that it goes last.
+  std::unique_ptr<X11Backend> x11_;
+  std::unique_ptr<HeadlessBackend> headless_;
+  std::unique_ptr<ISystemApi> ownedSystem_;
+  std::unique_ptr<ITextEngine> ownedText_;
+};
+
+}  // namespace
+
+std::unique_ptr<NativePlatform> CreateNativePlatform(bool wantDisplay) {
+  return std::make_unique<LinuxPlatform>(wantDisplay);
+}
+
+}  // namespace platform

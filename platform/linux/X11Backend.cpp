@@ -1,0 +1,1021 @@
+#include "platform/linux/X11Backend.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <span>
+
+#include "platform/DefaultSystemColors.h"
+#include "platform/TextEngine.h"
+#include "platform/linux/X11AppIcon.h"
+#include "platform/linux/X11Cursors.h"
+#include "platform/linux/X11ErrorHandler.h"
+#include "platform/linux/X11Headers.h"
+#include "platform/linux/X11Image.h"
+#include "platform/linux/X11Settings.h"
+
+namespace platform {
+
+namespace {
+
+constexpr long kPointerEvents =
+    ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask;
+constexpr int kMaxSide = 32767;
+
+// _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status.
+constexpr unsigned long kMotifDecorations = 1UL << 1;
+
+// _NET_WM_STATE actions and _NET_WM_MOVERESIZE directions.
+constexpr long kStateRemove = 0;
+constexpr long kStateAdd = 1;
+constexpr long kSourceApplication = 1;
+
+long MoveResizeDirection(MoveSizeEdge edge) {
+  switch (edge) {
+    case MoveSizeEdge::TopLeft:
+      return 0;
+    case MoveSizeEdge::Top:
+      return 1;
+    case MoveSizeEdge::TopRight:
+      return 2;
+    case MoveSizeEdge::Right:
+      return 3;
+    case MoveSizeEdge::BottomRight:
+      return 4;
+    case MoveSizeEdge::Bottom:
+      return 5;
+    case MoveSizeEdge::BottomLeft:
+      return 6;
+    case MoveSizeEdge::Left:
+      return 7;
+    case MoveSizeEdge::Move:
+      break;
+  }
+  return 8;
+}
+
+// Text arrives as UTF-8 when it is valid UTF-8 and as Latin-1 otherwise;
+// X names want UTF-8.
+std::string ToUtf8(const std::string& text) {
+  std::string utf8;
+  for (char32_t c : DecodeText(text)) {
+    if (c < 0x80) {
+      utf8 += static_cast<char>(c);
+    } else if (c < 0x800) {
+      utf8 += static_cast<char>(0xC0 | c >> 6);
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      utf8 += static_cast<char>(0xE0 | c >> 12);
+      utf8 += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      utf8 += static_cast<char>(0xF0 | c >> 18);
+      utf8 += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+      utf8 += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return utf8;
+}
+
+std::uint16_t ShiftOf(unsigned state) {
+  std::uint16_t shift = 0;
+  if (state & ShiftMask) shift |= kShift;
+  if (state & Mod1Mask) shift |= kAlt;
+  if (state & ControlMask) shift |= kCtrl;
+  if (state & Button1Mask) shift |= kLeftHeld;
+  if (state & Button2Mask) shift |= kMiddleHeld;
+  if (state & Button3Mask) shift |= kRightHeld;
+  return shift;
+}
+
+bool ButtonOf(unsigned button, MouseButton& result, std::uint16_t& heldBit) {
+  switch (button) {
+    case Button1:
+      result = MouseButton::Left;
+      heldBit = kLeftHeld;
+      return true;
+    case Button2:
+      result = MouseButton::Middle;
+      heldBit = kMiddleHeld;
+      return true;
+    case Button3:
+      result = MouseButton::Right;
+      heldBit = kRightHeld;
+      return true;
+    default:
+      return false;  // the wheel and extra buttons
+  }
+}
+
+}  // namespace
+
+struct X11Backend::WindowRecord {
+  WindowId Id = 0;
+  unsigned long Handle = 0;  // the X window; 0 once it is gone
+  WindowParams Params;
+  std::string Caption;
+  bool Tooltip = false;  // override-redirect popup
+  bool Framed = false;   // the window manager draws a title bar
+  Rect Bounds;           // the window's own rectangle on the screen
+  ShadowMargins Margins;
+  Visual* VisualPtr = nullptr;
+  int Depth = 0;
+  unsigned long OwnColormap = 0;
+  std::unique_ptr<X11Image> Image;
+  GC Gc = nullptr;
+  bool Visible = false;  // shown by the program
+  bool Mapped = false;   // mapped on the server
+  bool Reparented = false;
+  WindowState State = WindowState::Normal;
+  bool EmulatedMaximize = false;
+  Rect RestoreBounds;
+  CursorShape Cursor = CursorShape::Arrow;
+  bool CursorSet = false;
+  // ConfigureNotify events older than our last configure request are stale.
+  unsigned long ConfigureSerial = 0;
+
+  int OuterWidth() const { return Bounds.Width() + Margins.Left + Margins.Right; }
+  int OuterHeight() const { return Bounds.Height() + Margins.Top + Margins.Bottom; }
+};
+
+// --- Opening and closing ---
+
+std::unique_ptr<X11Backend> X11Backend::Open(const Options& options) {
+  _XDisplay* display =
+      XOpenDisplay(options.DisplayName.empty() ? nullptr : options.DisplayName.c_str());
+  if (display == nullptr) return nullptr;
+  InstallX11ErrorHandlers();
+  return std::unique_ptr<X11Backend>(new X11Backend(display, options));
+}
+
+X11Backend::X11Backend(_XDisplay* display, const Options& options)
+    : display_(display), options_(options) {
+  clockStart_ = Clock();
+  screen_ = DefaultScreen(display_);
+  root_ = RootWindow(display_, screen_);
+  atoms_.Intern(display_, screen_);
+  cursors_ = std::make_unique<X11Cursors>(display_);
+  XVisualInfo info{};
+  if (XMatchVisualInfo(display_, screen_, 32, TrueColor, &info)) argbVisual_ = info.visual;
+  int eventBase = 0;
+  int errorBase = 0;
+  int major = 0;
+  int minor = 0;
+  if (XShapeQueryExtension(display_, &eventBase, &errorBase) &&
+      XShapeQueryVersion(display_, &major, &minor)) {
+    inputShape_ = major > 1 || (major == 1 && minor >= 1);
+  }
+  ReadDesktopSettings();
+}
+
+X11Backend::~X11Backend() {
+  while (!windows_.empty()) DestroyNativeWindow(windows_.begin()->first);
+  cursors_.reset();
+  XCloseDisplay(display_);
+}
+
+std::uint64_t X11Backend::Clock() const {
+  using namespace std::chrono;
+  return static_cast<std::uint64_t>(
+      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void X11Backend::ReadDesktopSettings() {
+  Window owner = XGetSelectionOwner(display_, atoms_.XSettingsSelection);
+  if (owner == kXNone) return;
+  // The owner may vanish at any moment; its property is read under a trap.
+  X11ErrorTrap trap(display_);
+  Atom type = kXNone;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  int status = XGetWindowProperty(display_, owner, atoms_.XSettingsSettings, 0, 0x10000, False,
+                                  atoms_.XSettingsSettings, &type, &format, &count, &after, &data);
+  trap.Finish();
+  if (status != Success || data == nullptr) return;
+  if (format == 8) {
+    std::span<const std::uint8_t> bytes(data, count);
+    if (auto time = FindXSettingsInteger(bytes, "Net/DoubleClickTime"); time && *time > 0) {
+      doubleClickTime_ = static_cast<std::uint32_t>(std::min(*time, 5000));
+    }
+    if (auto distance = FindXSettingsInteger(bytes, "Net/DoubleClickDistance");
+        distance && *distance >= 0) {
+      doubleClickDistance_ = std::min(*distance, 100);
+    }
+  }
+  XFree(data);
+}
+
+// --- Window records ---
+
+X11Backend::WindowRecord* X11Backend::Find(WindowId window) const {
+  auto found = windows_.find(window);
+  return found == windows_.end() ? nullptr : found->second.get();
+}
+
+X11Backend::WindowRecord* X11Backend::FindByHandle(unsigned long handle) const {
+  if (handle == 0) return nullptr;
+  for (const auto& [id, record] : windows_) {
+    if (record->Handle == handle) return record.get();
+  }
+  return nullptr;
+}
+
+bool X11Backend::Alive(const WindowRecord* record) const {
+  return record != nullptr && record->Handle != 0;
+}
+
+unsigned long X11Backend::NativeHandle(WindowId window) const {
+  const WindowRecord* record = Find(window);
+  return record != nullptr ? record->Handle : 0;
+}
+
+ShadowMargins X11Backend::Margins(WindowId window) const {
+  const WindowRecord* record = Find(window);
+  return record != nullptr ? record->Margins : ShadowMargins{};
+}
+
+bool X11Backend::PresentsThroughSharedMemory(WindowId window) const {
+  const WindowRecord* record = Find(window);
+  return record != nullptr && record->Image != nullptr && record->Image->Shared();
+}
+
+// --- Windows ---
+
+WindowId X11Backend::CreateNativeWindow(const WindowParams& params) {
+  auto record = std::make_unique<WindowRecord>();
+  WindowRecord& r = *record;
+  r.Id = nextWindow_++;
+  r.Params = params;
+  r.Caption = params.Caption;
+  r.Tooltip = (params.Style & WS_POPUP) != 0 && (params.ExStyle & WS_EX_TOOLWINDOW) != 0;
+  r.Framed = (params.Style & WS_POPUP) == 0 && (params.Style & WS_CAPTION) == WS_CAPTION;
+  int width = std::clamp(params.Width, 1, kMaxSide);
+  int height = std::clamp(params.Height, 1, kMaxSide);
+  r.Bounds = {params.X, params.Y, params.X + width, params.Y + height};
+
+  bool shadow =
+      (params.ClassStyle & CS_DROPSHADOW) != 0 && argbVisual_ != nullptr && CompositorRunning();
+  r.VisualPtr = shadow ? static_cast<Visual*>(argbVisual_) : DefaultVisual(display_, screen_);
+  r.Depth = shadow ? 32 : DefaultDepth(display_, screen_);
+  if (shadow) r.Margins = DropShadowMargins();
+
+  XSetWindowAttributes attributes{};
+  unsigned long mask = CWBackPixmap | CWBorderPixel | CWBitGravity | CWEventMask | CWColormap;
+  attributes.background_pixmap = kXNone;
+  attributes.border_pixel = 0;
+  attributes.bit_gravity = NorthWestGravity;
+  attributes.event_mask = ExposureMask | StructureNotifyMask | PropertyChangeMask | kPointerEvents;
+  if (shadow) {
+    r.OwnColormap = XCreateColormap(display_, root_, r.VisualPtr, AllocNone);
+    attributes.colormap = r.OwnColormap;
+  } else {
+    attributes.colormap = DefaultColormap(display_, screen_);
+  }
+  if (r.Tooltip) {
+    mask |= CWOverrideRedirect | CWSaveUnder;
+    attributes.override_redirect = True;
+    attributes.save_under = True;
+  }
+  r.Handle =
+      XCreateWindow(display_, root_, r.Bounds.Left - r.Margins.Left, r.Bounds.Top - r.Margins.Top,
+                    static_cast<unsigned>(r.OuterWidth()), static_cast<unsigned>(r.OuterHeight()),
+                    0, r.Depth, InputOutput, r.VisualPtr, mask, &attributes);
+  r.Gc = XCreateGC(display_, r.Handle, 0, nullptr);
+
+  // Identity: class, host, process, protocols, size hints.
+  XClassHint classHint{};
+  classHint.res_name = const_cast<char*>("quellon");
+  classHint.res_class = const_cast<char*>("Quellon");
+  XWMHints wmHints{};
+  wmHints.flags = InputHint | StateHint;
+  wmHints.input = True;
+  wmHints.initial_state = NormalState;
+  Xutf8SetWMProperties(display_, r.Handle, nullptr, nullptr, nullptr, 0, nullptr, &wmHints,
+                       &classHint);
+  ApplySizeHints(r);
+  ApplyNames(r);
+  long pid = static_cast<long>(getpid());
+  XChangeProperty(display_, r.Handle, atoms_.NetWmPid, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&pid), 1);
+  Atom protocols[] = {atoms_.WmDeleteWindow, atoms_.NetWmPing};
+  XSetWMProtocols(display_, r.Handle, protocols, 2);
+
+  Atom type = r.Tooltip                                  ? atoms_.NetWmWindowTypeTooltip
+              : (params.ExStyle & WS_EX_TOOLWINDOW) != 0 ? atoms_.NetWmWindowTypeUtility
+                                                         : atoms_.NetWmWindowTypeNormal;
+  XChangeProperty(display_, r.Handle, atoms_.NetWmWindowType, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&type), 1);
+
+  if (!r.Tooltip) {
+    if (!r.Framed) {
+      long motif[5] = {static_cast<long>(kMotifDecorations), 0, 0, 0, 0};
+      XChangeProperty(display_, r.Handle, atoms_.MotifWmHints, atoms_.MotifWmHints, 32,
+                      PropModeReplace, reinterpret_cast<unsigned char*>(motif), 5);
+    }
+    // Format 32 properties travel as longs on the client side.
+    std::span<const std::uint32_t> icon = AppIconCardinals();
+    std::vector<long> cardinals(icon.begin(), icon.end());
+    XChangeProperty(display_, r.Handle, atoms_.NetWmIcon, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(cardinals.data()),
+                    static_cast<int>(cardinals.size()));
+    WriteStateProperty(r, false);
+    if (const WindowRecord* owner = Find(params.Parent); Alive(owner)) {
+      XSetTransientForHint(display_, r.Handle, owner->Handle);
+    }
+  }
+
+  if (shadow) {
+    // The window manager and the desktop treat the margin as part of the
+    // shadow, not of the window (snapping, tiling, placement).
+    long extents[4] = {r.Margins.Left, r.Margins.Right, r.Margins.Top, r.Margins.Bottom};
+    XChangeProperty(display_, r.Handle, atoms_.GtkFrameExtents, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(extents), 4);
+  }
+
+  r.Image = std::make_unique<X11Image>(display_, r.VisualPtr, r.Depth, options_.UseSharedMemory);
+  ResizeImage(r);
+  XFlush(display_);
+  WindowId id = r.Id;
+  windows_[id] = std::move(record);
+  return id;
+}
+
+void X11Backend::DestroyNativeWindow(WindowId window) {
+  auto found = windows_.find(window);
+  if (found == windows_.end()) return;
+  WindowRecord& r = *found->second;
+  if (capture_ == window) ReleaseCapture();
+  r.Image.reset();
+  if (r.Gc != nullptr) XFreeGC(display_, r.Gc);
+  if (Alive(&r)) XDestroyWindow(display_, r.Handle);
+  if (r.OwnColormap != 0) XFreeColormap(display_, r.OwnColormap);
+  XFlush(display_);
+  windows_.erase(found);
+  std::erase_if(queue_, [window](const Event& e) { return e.Window == window; });
+}
+
+void X11Backend::ApplyNames(WindowRecord& r) {
+  if (!Alive(&r)) return;
+  // The taskbar shows the application's title; a title bar shows the window's.
+  std::string name =
+      ToUtf8(!r.Framed && !r.Tooltip && !applicationTitle_.empty() ? applicationTitle_ : r.Caption);
+  auto* bytes = reinterpret_cast<const unsigned char*>(name.c_str());
+  auto length = static_cast<int>(name.size());
+  XChangeProperty(display_, r.Handle, atoms_.NetWmName, atoms_.Utf8String, 8, PropModeReplace,
+                  bytes, length);
+  XChangeProperty(display_, r.Handle, atoms_.NetWmIconName, atoms_.Utf8String, 8, PropModeReplace,
+                  bytes, length);
+  char* list[] = {name.data()};
+  XTextProperty text{};
+  if (Xutf8TextListToTextProperty(display_, list, 1, XStdICCTextStyle, &text) >= Success) {
+    XSetWMName(display_, r.Handle, &text);
+    XSetWMIconName(display_, r.Handle, &text);
+    XFree(text.value);
+  }
+}
+
+void X11Backend::ApplySizeHints(WindowRecord& r) {
+  if (!Alive(&r) || r.Tooltip) return;
+  XSizeHints hints{};
+  hints.flags = PPosition | USPosition | PSize | USSize | PWinGravity;
+  hints.x = r.Bounds.Left - r.Margins.Left;
+  hints.y = r.Bounds.Top - r.Margins.Top;
+  hints.width = r.OuterWidth();
+  hints.height = r.OuterHeight();
+  // Positions name the window itself, not the frame around it.
+  hints.win_gravity = StaticGravity;
+  if (r.Framed && (r.Params.Style & WS_THICKFRAME) == 0) {
+    // A frame without a sizing border: the user cannot size the window.
+    hints.flags |= PMinSize | PMaxSize;
+    hints.min_width = hints.max_width = hints.width;
+    hints.min_height = hints.max_height = hints.height;
+  }
+  XSetWMNormalHints(display_, r.Handle, &hints);
+}
+
+void X11Backend::ResizeImage(WindowRecord& r) {
+  if (r.Image == nullptr || !r.Image->Resize(r.OuterWidth(), r.OuterHeight())) return;
+  bool margin = r.Margins.Left + r.Margins.Top + r.Margins.Right + r.Margins.Bottom > 0;
+  if (margin) {
+    std::vector<std::uint32_t> shadow(static_cast<std::size_t>(r.Image->Width()) *
+                                      r.Image->Height());
+    RenderDropShadow(shadow.data(), r.Image->Width(), r.Image->Width(), r.Image->Height(),
+                     r.Margins);
+    r.Image->StoreTranslucent(shadow.data(), r.Image->Width());
+  }
+  if (Alive(&r) && margin && inputShape_) {
+    XRectangle own{static_cast<short>(r.Margins.Left), static_cast<short>(r.Margins.Top),
+                   static_cast<unsigned short>(r.Bounds.Width()),
+                   static_cast<unsigned short>(r.Bounds.Height())};
+    XShapeCombineRectangles(display_, r.Handle, ShapeInput, 0, 0, &own, 1, ShapeSet, Unsorted);
+  }
+}
+
+void X11Backend::MoveResizeX(WindowRecord& r) {
+  if (!Alive(&r)) return;
+  r.ConfigureSerial = NextRequest(display_);
+  XMoveResizeWindow(display_, r.Handle, r.Bounds.Left - r.Margins.Left,
+                    r.Bounds.Top - r.Margins.Top, static_cast<unsigned>(r.OuterWidth()),
+                    static_cast<unsigned>(r.OuterHeight()));
+}
+
+void X11Backend::SetWindowBounds(WindowId window, const Rect& bounds) {
+  WindowRecord* r = Find(window);
+  if (r == nullptr) return;
+  int width = std::clamp(bounds.Width(), 1, kMaxSide);
+  int height = std::clamp(bounds.Height(), 1, kMaxSide);
+  bool sized = width != r->Bounds.Width() || height != r->Bounds.Height();
+  r->Bounds = {bounds.Left, bounds.Top, bounds.Left + width, bounds.Top + height};
+  if (sized) ResizeImage(*r);
+  if (!Alive(r)) return;
+  ApplySizeHints(*r);
+  MoveResizeX(*r);
+  XFlush(display_);
+}
+
+Rect X11Backend::GetWindowBounds(WindowId window) {
+  const WindowRecord* r = Find(window);
+  return r != nullptr ? r->Bounds : Rect{};
+}
+
+void X11Backend::ShowNativeWindow(WindowId window, bool visible) {
+  WindowRecord* r = Find(window);
+  if (r == nullptr) return;
+  r->Visible = visible;
+  if (!Alive(r)) return;
+  if (visible) {
+    // Minimized with nobody to show an icon: the window stays unmapped.
+    if (r->State == WindowState::Minimized && !WindowManagerRunning()) return;
+    if (r->Tooltip) {
+      XMapRaised(display_, r->Handle);
+    } else {
+      XMapWindow(display_, r->Handle);
+    }
+  } else if (r->Tooltip) {
+    XUnmapWindow(display_, r->Handle);
+  } else {
+    XWithdrawWindow(display_, r->Handle, screen_);
+  }
+  XFlush(display_);
+}
+
+void X11Backend::SetWindowTitle(WindowId window, const std::string& title) {
+  WindowRecord* r = Find(window);
+  if (r == nullptr) return;
+  r->Caption = title;
+  ApplyNames(*r);
+  XFlush(display_);
+}
+
+void X11Backend::SetApplicationTitle(const std::string& title) {
+  applicationTitle_ = title;
+  for (auto& [id, record] : windows_) ApplyNames(*record);
+  XFlush(display_);
+}
+
+// --- Window state ---
+
+void X11Backend::SetInitialIconic(WindowRecord& r, bool iconic) {
+  XWMHints* hints = XGetWMHints(display_, r.Handle);
+  XWMHints updated = hints != nullptr ? *hints : XWMHints{};
+  if (hints != nullptr) XFree(hints);
+  updated.flags |= StateHint;
+  updated.initial_state = iconic ? IconicState : NormalState;
+  XSetWMHints(display_, r.Handle, &updated);
+}
+
+void X11Backend::WriteStateProperty(WindowRecord& r, bool maximized) {
+  std::vector<Atom> states;
+  if ((r.Params.ExStyle & WS_EX_TOPMOST) != 0) states.push_back(atoms_.NetWmStateAbove);
+  if (maximized) {
+    states.push_back(atoms_.NetWmStateMaximizedVert);
+    states.push_back(atoms_.NetWmStateMaximizedHorz);
+  }
+  XChangeProperty(display_, r.Handle, atoms_.NetWmState, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(states.data()), static_cast<int>(states.size()));
+}
+
+void X11Backend::SendStateMessage(WindowRecord& r, bool add, unsigned long first,
+                                  unsigned long second) {
+  XEvent message{};
+  message.xclient.type = ClientMessage;
+  message.xclient.window = r.Handle;
+  message.xclient.message_type = atoms_.NetWmState;
+  message.xclient.format = 32;
+  message.xclient.data.l[0] = add ? kStateAdd : kStateRemove;
+  message.xclient.data.l[1] = static_cast<long>(first);
+  message.xclient.data.l[2] = static_cast<long>(second);
+  message.xclient.data.l[3] = kSourceApplication;
+  XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
+}
+
+void X11Backend::SetWindowState(WindowId window, WindowState state) {
+  WindowRecord* r = Find(window);
+  if (r == nullptr || r->Tooltip) return;
+  WindowState old = r->State;
+  r->State = state;
+  if (!Alive(r)) return;
+  bool managed = WindowManagerRunning();
+  bool wantMaximized = state == WindowState::Maximized;
+
+  if (managed && WindowManagerSupports(atoms_.NetWmStateMaximizedVert) &&
+      WindowManagerSupports(atoms_.NetWmStateMaximizedHorz)) {
+    if (r->Mapped) {
+      if (state != WindowState::Minimized) {
+        SendStateMessage(*r, wantMaximized, atoms_.NetWmStateMaximizedVert,
+                         atoms_.NetWmStateMaximizedHorz);
+      }
+    } else {
+      // A window not yet managed states its wishes in its own property.
+      WriteStateProperty(*r, wantMaximized);
+    }
+  } else if (wantMaximized && !r->EmulatedMaximize) {
+    r->RestoreBounds = r->Bounds;
+    r->EmulatedMaximize = true;
+    SetWindowBounds(window, PrimaryScreenBounds());
+  } else if (state == WindowState::Normal && r->EmulatedMaximize) {
+    r->EmulatedMaximize = false;
+    SetWindowBounds(window, r->RestoreBounds);
+  }
+
+  if (state == WindowState::Minimized) {
+    if (managed) {
+      if (r->Mapped) {
+        XIconifyWindow(display_, r->Handle, screen_);
+      } else {
+        SetInitialIconic(*r, true);
+      }
+    } else if (r->Visible) {
+      XUnmapWindow(display_, r->Handle);
+    }
+  } else if (old == WindowState::Minimized) {
+    if (managed) SetInitialIconic(*r, false);
+    if (r->Visible) XMapWindow(display_, r->Handle);
+  }
+  XFlush(display_);
+}
+
+WindowState X11Backend::GetWindowState(WindowId window) {
+  const WindowRecord* r = Find(window);
+  return r != nullptr ? r->State : WindowState::Normal;
+}
+
+std::vector<unsigned long> X11Backend::ReadCardinals(unsigned long window, unsigned long property,
+                                                     unsigned long type) {
+  std::vector<unsigned long> values;
+  Atom actualType = kXNone;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display_, window, property, 0, 1024, False, type, &actualType, &format,
+                         &count, &after, &data) == Success &&
+      data != nullptr) {
+    if (format == 32 && actualType == type) {
+      // Format 32 arrives as longs on the client side, sign-extended.
+      auto* longs = reinterpret_cast<unsigned long*>(data);
+      for (unsigned long i = 0; i < count; ++i) values.push_back(longs[i] & 0xFFFFFFFFUL);
+    }
+    XFree(data);
+  }
+  return values;
+}
+
+WindowState X11Backend::ReadState(const WindowRecord& r) {
+  std::vector<unsigned long> wmState = ReadCardinals(r.Handle, atoms_.WmState, atoms_.WmState);
+  if (!wmState.empty() && wmState[0] == IconicState) return WindowState::Minimized;
+  std::vector<unsigned long> states = ReadCardinals(r.Handle, atoms_.NetWmState, XA_ATOM);
+  auto has = [&states](unsigned long atom) {
+    return std::find(states.begin(), states.end(), atom) != states.end();
+  };
+  if (has(atoms_.NetWmStateHidden)) return WindowState::Minimized;
+  if (has(atoms_.NetWmStateMaximizedVert) && has(atoms_.NetWmStateMaximizedHorz)) {
+    return WindowState::Maximized;
+  }
+  return r.EmulatedMaximize ? WindowState::Maximized : WindowState::Normal;
+}
+
+// --- The desktop around us ---
+
+bool X11Backend::WindowManagerRunning() {
+  if (XGetSelectionOwner(display_, atoms_.WmSelection) != kXNone) return true;
+  std::vector<unsigned long> check = ReadCardinals(root_, atoms_.NetSupportingWmCheck, XA_WINDOW);
+  if (check.empty() || check[0] == 0) return false;
+  // A check window left behind by a window manager that has ended is gone
+  // or no longer names itself.
+  X11ErrorTrap trap(display_);
+  std::vector<unsigned long> self = ReadCardinals(check[0], atoms_.NetSupportingWmCheck, XA_WINDOW);
+  return trap.Finish() == 0 && !self.empty() && self[0] == check[0];
+}
+
+bool X11Backend::WindowManagerSupports(unsigned long atom) {
+  std::vector<unsigned long> check = ReadCardinals(root_, atoms_.NetSupportingWmCheck, XA_WINDOW);
+  if (check.empty() || check[0] == 0) return false;
+  X11ErrorTrap trap(display_);
+  std::vector<unsigned long> self = ReadCardinals(check[0], atoms_.NetSupportingWmCheck, XA_WINDOW);
+  if (trap.Finish() != 0 || self.empty() || self[0] != check[0]) return false;
+  std::vector<unsigned long> supported = ReadCardinals(root_, atoms_.NetSupported, XA_ATOM);
+  return std::find(supported.begin(), supported.end(), atom) != supported.end();
+}
+
+bool X11Backend::CompositorRunning() {
+  return XGetSelectionOwner(display_, atoms_.CompositorSelection) != kXNone;
+}
+
+Rect X11Backend::PrimaryScreenBounds() {
+  Rect whole{0, 0, DisplayWidth(display_, screen_), DisplayHeight(display_, screen_)};
+  int eventBase = 0;
+  int errorBase = 0;
+  if (!XRRQueryExtension(display_, &eventBase, &errorBase)) return whole;
+  XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display_, root_);
+  if (resources == nullptr) return whole;
+  RROutput primary = XRRGetOutputPrimary(display_, root_);
+  Rect found;
+  bool have = false;
+  // The primary output's monitor; without one, the first lit monitor.
+  for (int pass = 0; pass < 2 && !have; ++pass) {
+    for (int i = 0; i < resources->noutput && !have; ++i) {
+      if (pass == 0 && resources->outputs[i] != primary) continue;
+      XRROutputInfo* output = XRRGetOutputInfo(display_, resources, resources->outputs[i]);
+      if (output == nullptr) continue;
+      if (output->crtc != 0 && output->connection == RR_Connected) {
+        XRRCrtcInfo* crtc = XRRGetCrtcInfo(display_, resources, output->crtc);
+        if (crtc != nullptr) {
+          if (crtc->width > 0 && crtc->height > 0) {
+            found = {crtc->x, crtc->y, crtc->x + static_cast<int>(crtc->width),
+                     crtc->y + static_cast<int>(crtc->height)};
+            have = true;
+          }
+          XRRFreeCrtcInfo(crtc);
+        }
+      }
+      XRRFreeOutputInfo(output);
+    }
+  }
+  XRRFreeScreenResources(resources);
+  return have ? found : whole;
+}
+
+std::uint32_t X11Backend::GetSysColor(int index) {
+  return DefaultSysColor(index);
+}
+
+// --- Pixels ---
+
+void X11Backend::Present(WindowId window, const PixelView& pixels, const Rect& dirty) {
+  WindowRecord* r = Find(window);
+  if (r == nullptr || r->Image == nullptr) return;
+  // Only the window's own rectangle; the margin keeps its shadow.
+  Rect area{std::max(dirty.Left, 0), std::max(dirty.Top, 0),
+            std::min(dirty.Right, r->Bounds.Width()), std::min(dirty.Bottom, r->Bounds.Height())};
+  if (area.Left >= area.Right || area.Top >= area.Bottom) return;
+  r->Image->Store(pixels, area, r->Margins.Left, r->Margins.Top);
+  if (!Alive(r) || !r->Visible) return;
+  r->Image->Put(r->Handle, r->Gc,
+                {area.Left + r->Margins.Left, area.Top + r->Margins.Top,
+                 area.Right + r->Margins.Left, area.Bottom + r->Margins.Top});
+}
+
+// --- Pointer ---
+
+void X11Backend::SetCursor(WindowId window, CursorShape shape) {
+  WindowRecord* r = Find(window);
+  if (!Alive(r) || (r->CursorSet && r->Cursor == shape)) return;
+  r->Cursor = shape;
+  r->CursorSet = true;
+  unsigned long cursor = cursors_->Get(shape);
+  XDefineCursor(display_, r->Handle, cursor);
+  if (capture_ == window) {
+    XChangeActivePointerGrab(display_, kPointerEvents, cursor, CurrentTime);
+  }
+  XFlush(display_);
+}
+
+void X11Backend::SetCapture(WindowId window) {
+  WindowRecord* r = Find(window);
+  if (!Alive(r)) return;
+  // Everything the pointer does goes to this window, wherever it is.
+  XGrabPointer(display_, r->Handle, False, kPointerEvents, GrabModeAsync, GrabModeAsync, kXNone,
+               r->CursorSet ? cursors_->Get(r->Cursor) : kXNone, CurrentTime);
+  capture_ = window;
+  XFlush(display_);
+}
+
+void X11Backend::ReleaseCapture() {
+  if (capture_ == 0) return;
+  capture_ = 0;
+  XUngrabPointer(display_, CurrentTime);
+  XFlush(display_);
+}
+
+void X11Backend::RunMoveSizeLoop(WindowId window, MoveSizeEdge edge) {
+  WindowRecord* r = Find(window);
+  if (!Alive(r) || r->Tooltip || !WindowManagerSupports(atoms_.NetWmMoveResize)) return;
+  Window rootReturn = kXNone;
+  Window child = kXNone;
+  int rootX = 0;
+  int rootY = 0;
+  int x = 0;
+  int y = 0;
+  unsigned buttons = 0;
+  if (!XQueryPointer(display_, root_, &rootReturn, &child, &rootX, &rootY, &x, &y, &buttons)) {
+    return;
+  }
+  const unsigned held = Button1Mask | Button2Mask | Button3Mask;
+  // The drag follows a held button; with none there is nothing to follow.
+  if ((buttons & held) == 0) return;
+  int button = (buttons & Button1Mask) ? 1 : (buttons & Button2Mask) ? 2 : 3;
+
+  // The window manager can only grab the pointer once we let it go,
+  // including the grab that the press itself gave us.
+  capture_ = 0;
+  XUngrabPointer(display_, CurrentTime);
+  XEvent message{};
+  message.xclient.type = ClientMessage;
+  message.xclient.window = r->Handle;
+  message.xclient.message_type = atoms_.NetWmMoveResize;
+  message.xclient.format = 32;
+  message.xclient.data.l[0] = rootX;
+  message.xclient.data.l[1] = rootY;
+  message.xclient.data.l[2] = MoveResizeDirection(edge);
+  message.xclient.data.l[3] = button;
+  message.xclient.data.l[4] = kSourceApplication;
+  // Crossing events of the ungrab above come before this serial; the
+  // window manager's own ungrab comes after it.
+  unsigned long sent = NextRequest(display_);
+  XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
+  XFlush(display_);
+
+  // The drag ends when the button comes up (whoever sees it) or when the
+  // window manager gives the pointer back.
+  unsigned long handle = r->Handle;
+  bool done = false;
+  while (!done) {
+    while (!done && XPending(display_) > 0) {
+      XEvent event;
+      XNextEvent(display_, &event);
+      bool ours = event.xany.window == handle;
+      if (ours && event.type == ButtonRelease) {
+        done = true;
+      } else if (ours && (event.type == EnterNotify || event.type == LeaveNotify) &&
+                 event.xcrossing.mode == NotifyUngrab && event.xcrossing.serial >= sent) {
+        done = true;
+        Translate(event);
+      } else {
+        Translate(event);
+      }
+    }
+    if (done) break;
+    r = Find(window);
+    if (!Alive(r)) break;
+    if (!XQueryPointer(display_, root_, &rootReturn, &child, &rootX, &rootY, &x, &y, &buttons) ||
+        (buttons & held) == 0) {
+      break;
+    }
+    pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+    poll(&connection, 1, 20);
+  }
+
+  // Where the window ended up, from the server rather than from the events
+  // still on their way.
+  XSync(display_, False);
+  Pump();
+  r = Find(window);
+  if (!Alive(r)) return;
+  X11ErrorTrap trap(display_);
+  Window unused = kXNone;
+  int outerX = 0;
+  int outerY = 0;
+  unsigned width = 0;
+  unsigned height = 0;
+  unsigned border = 0;
+  unsigned depth = 0;
+  bool known =
+      XGetGeometry(display_, r->Handle, &unused, &x, &y, &width, &height, &border, &depth) != 0 &&
+      XTranslateCoordinates(display_, r->Handle, root_, 0, 0, &outerX, &outerY, &unused) != 0;
+  if (trap.Finish() != 0 || !known) return;
+  Rect now{outerX + r->Margins.Left, outerY + r->Margins.Top,
+           outerX + static_cast<int>(width) - r->Margins.Right,
+           outerY + static_cast<int>(height) - r->Margins.Bottom};
+  if (now.Width() > 0 && now.Height() > 0 && !(now == r->Bounds)) {
+    bool sized = now.Width() != r->Bounds.Width() || now.Height() != r->Bounds.Height();
+    r->Bounds = now;
+    if (sized) ResizeImage(*r);
+  }
+}
+
+// --- Events ---
+
+void X11Backend::Pump() {
+  while (XPending(display_) > 0) {
+    XEvent event;
+    XNextEvent(display_, &event);
+    Translate(event);
+  }
+}
+
+void X11Backend::Translate(XEvent& event) {
+  WindowRecord* r = FindByHandle(event.xany.window);
+  if (event.type == DestroyNotify) {
+    r = FindByHandle(event.xdestroywindow.window);
+    if (r != nullptr) {
+      // Destroyed by someone else: nothing more is sent to it.
+      r->Handle = 0;
+      r->Mapped = false;
+      if (capture_ == r->Id) capture_ = 0;
+    }
+    return;
+  }
+  if (r == nullptr) return;
+  Event out;
+  out.Window = r->Id;
+  switch (event.type) {
+    case MotionNotify:
+      out.Type = Event::Kind::MouseMove;
+      out.X = event.xmotion.x - r->Margins.Left;
+      out.Y = event.xmotion.y - r->Margins.Top;
+      out.Shift = ShiftOf(event.xmotion.state);
+      out.TimeMs = static_cast<std::uint32_t>(event.xmotion.time);
+      Queue(out);
+      break;
+    case ButtonPress:
+    case ButtonRelease: {
+      std::uint16_t heldBit = 0;
+      if (!ButtonOf(event.xbutton.button, out.Button, heldBit)) break;
+      bool press = event.type == ButtonPress;
+      out.Type = press ? Event::Kind::ButtonDown : Event::Kind::ButtonUp;
+      out.X = event.xbutton.x - r->Margins.Left;
+      out.Y = event.xbutton.y - r->Margins.Top;
+      // X reports the buttons held before the event; the framework wants
+      // them after it, as the classic desktop reports them.
+      out.Shift = ShiftOf(event.xbutton.state);
+      out.Shift = press ? (out.Shift | heldBit) : (out.Shift & ~heldBit);
+      out.TimeMs = static_cast<std::uint32_t>(event.xbutton.time);
+      Queue(out);
+      break;
+    }
+    case EnterNotify:
+      if (event.xcrossing.mode == NotifyGrab || event.xcrossing.detail == NotifyInferior) break;
+      out.Type = Event::Kind::MouseMove;
+      out.X = event.xcrossing.x - r->Margins.Left;
+      out.Y = event.xcrossing.y - r->Margins.Top;
+      out.Shift = ShiftOf(event.xcrossing.state);
+      out.TimeMs = static_cast<std::uint32_t>(event.xcrossing.time);
+      Queue(out);
+      break;
+    case LeaveNotify:
+      // A grab starting is no leaving; the pointer has not moved.
+      if (event.xcrossing.mode == NotifyGrab || event.xcrossing.detail == NotifyInferior) break;
+      out.Type = Event::Kind::MouseLeave;
+      out.TimeMs = static_cast<std::uint32_t>(event.xcrossing.time);
+      Queue(out);
+      break;
+    case kXExpose:
+      if (r->Image != nullptr) {
+        r->Image->Put(r->Handle, r->Gc,
+                      {event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
+                       event.xexpose.y + event.xexpose.height});
+      }
+      break;
+    case ConfigureNotify:
+      OnConfigure(*r, event);
+      break;
+    case ReparentNotify:
+      r->Reparented = event.xreparent.parent != root_;
+      break;
+    case MapNotify:
+      r->Mapped = true;
+      break;
+    case UnmapNotify:
+      r->Mapped = false;
+      break;
+    case PropertyNotify:
+      if ((event.xproperty.atom == atoms_.NetWmState || event.xproperty.atom == atoms_.WmState) &&
+          r->Visible && !r->Tooltip && Alive(r)) {
+        WindowState state = ReadState(*r);
+        if (state != r->State) {
+          r->State = state;
+          out.Type = Event::Kind::StateChanged;
+          out.State = state;
+          Queue(out);
+        }
+      }
+      break;
+    case ClientMessage:
+      if (event.xclient.message_type != atoms_.WmProtocols || event.xclient.format != 32) break;
+      if (static_cast<unsigned long>(event.xclient.data.l[0]) == atoms_.WmDeleteWindow) {
+        out.Type = Event::Kind::CloseRequest;
+        Queue(out);
+      } else if (static_cast<unsigned long>(event.xclient.data.l[0]) == atoms_.NetWmPing) {
+        XEvent reply = event;
+        reply.xclient.window = root_;
+        XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &reply);
+        XFlush(display_);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void X11Backend::OnConfigure(WindowRecord& r, const XEvent& event) {
+  const XConfigureEvent& configure = event.xconfigure;
+  // Our own later request will bring a newer event.
+  if (configure.serial < r.ConfigureSerial) return;
+  int x = configure.x;
+  int y = configure.y;
+  if (!configure.send_event && r.Reparented) {
+    // Relative to a window manager's frame: ask where that is.
+    Window child = kXNone;
+    X11ErrorTrap trap(display_);
+    bool known = XTranslateCoordinates(display_, r.Handle, root_, 0, 0, &x, &y, &child) != 0;
+    if (trap.Finish() != 0 || !known) return;
+  }
+  Rect now{x + r.Margins.Left, y + r.Margins.Top, x + configure.width - r.Margins.Right,
+           y + configure.height - r.Margins.Bottom};
+  if (now.Width() <= 0 || now.Height() <= 0 || now == r.Bounds) return;
+  bool sized = now.Width() != r.Bounds.Width() || now.Height() != r.Bounds.Height();
+  r.Bounds = now;
+  if (sized) ResizeImage(r);
+  Event out;
+  out.Type = Event::Kind::Resized;
+  out.Window = r.Id;
+  out.Area = now;
+  Queue(out);
+}
+
+// --- Time and the queue ---
+
+std::uint32_t X11Backend::NowMs() {
+  return static_cast<std::uint32_t>(Clock() - clockStart_);
+}
+
+TimerId X11Backend::StartTimer(std::uint32_t intervalMs) {
+  TimerId id = nextTimer_++;
+  timers_[id] = Timer{intervalMs, Clock() + intervalMs};
+  return id;
+}
+
+void X11Backend::StopTimer(TimerId timer) {
+  timers_.erase(timer);
+  std::erase_if(
+      queue_, [timer](const Event& e) { return e.Type == Event::Kind::Timer && e.Timer == timer; });
+}
+
+void X11Backend::FireTimers() {
+  std::uint64_t now = Clock();
+  for (auto& [id, timer] : timers_) {
+    if (timer.Due > now) continue;
+    timer.Due = now + std::max<std::uint32_t>(1, timer.Interval);
+    TimerId fired = id;
+    bool queued = std::any_of(queue_.begin(), queue_.end(), [fired](const Event& e) {
+      return e.Type == Event::Kind::Timer && e.Timer == fired;
+    });
+    if (queued) continue;
+    Event event;
+    event.Type = Event::Kind::Timer;
+    event.Timer = id;
+    event.TimeMs = NowMs();
+    Queue(event);
+  }
+}
+
+void X11Backend::PostQuit() {
+  Event event;
+  event.Type = Event::Kind::Quit;
+  Queue(event);
+}
+
+bool X11Backend::PeekEvent(Event& event) {
+  Pump();
+  FireTimers();
+  if (queue_.empty()) return false;
+  event = queue_.front();
+  queue_.pop_front();
+  return true;
+}
+
+bool X11Backend::WaitEvent(Event& event) {
+  for (;;) {
+    if (PeekEvent(event)) return true;
+    int timeout = -1;
+    if (!timers_.empty()) {
+      std::uint64_t now = Clock();
+      std::uint64_t next = timers_.begin()->second.Due;
+      for (const auto& [id, timer] : timers_) next = std::min(next, timer.Due);
+      timeout = next > now ? static_cast<int>(std::min<std::uint64_t>(next - now, 60000)) : 0;
+    }
+    XFlush(display_);
+    pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+    poll(&connection, 1, timeout);
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,173 @@
+#pragma once
+// The window backend for X11 desktops (Xlib).
+//
+// Implements:
+// - Top-level windows placed exactly where asked (static gravity). Without
+//   WS_CAPTION a window has no frame (Motif hints). WM_CLASS "quellon",
+//   "Quellon"; _NET_WM_PID; WM_CLIENT_MACHINE; the built-in application
+//   icon (_NET_WM_ICON, 16, 32 and 48 pixels). A window without a title bar
+//   carries the application title as its name, which is what taskbars show;
+//   a framed window shows its own caption. WM_DELETE_WINDOW arrives as
+//   CloseRequest; _NET_WM_PING is answered.
+// - Popups: WS_POPUP together with WS_EX_TOOLWINDOW asks for a tool-tip
+//   window (override-redirect, _NET_WM_WINDOW_TYPE_TOOLTIP), raised when
+//   shown. Any other window is managed by the window manager.
+// - Pixels: each window keeps the picture last presented in the visual's own
+//   format and puts it through MIT-SHM when the server shares memory, with
+//   XPutImage otherwise. Expose is served from that copy, so the framework
+//   repaints only what changed.
+// - Pointer: moves, presses and releases of the left, middle and right
+//   buttons (the wheel is ignored), entering (as a move) and leaving; capture
+//   by an active pointer grab; cursor shapes from the desktop's Xcursor
+//   theme, falling back to the core cursor font.
+// - The interactive move and size loop through _NET_WM_MOVERESIZE; it
+//   returns when the button is released or the window manager ends its grab,
+//   queuing other events meanwhile, and at once when no window manager
+//   supports the request or no button is held.
+// - Window state through _NET_WM_STATE and XIconifyWindow. With no window
+//   manager, maximize fills the primary monitor and minimize unmaps.
+// - A drop shadow for CS_DROPSHADOW windows while a compositing manager runs:
+//   a 32-bit ARGB window with a soft shadow in a transparent margin, input
+//   limited to the window's own rectangle (XShape), and bounds reported
+//   without the margin. Without a compositing manager there is no shadow.
+// - The primary monitor from XRandR; the double-click time and distance from
+//   XSETTINGS (Net/DoubleClickTime, Net/DoubleClickDistance), else 400 ms
+//   and 2 pixels, read when the display is opened.
+// - Timers on a monotonic clock; WaitEvent sleeps in poll().
+// - X errors are reported on standard error and survived; a lost display
+//   ends the program cleanly (X11ErrorHandler).
+//
+// Leaves out: keyboard input; the desktop's colours (the classic system
+// colours are used); a start-up show state (X has none); a compositing
+// manager that starts or stops while a window exists (decided at creation).
+// It never inhibits the screen saver and never asks to bypass the compositor.
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/WindowBackend.h"
+#include "platform/linux/X11Atoms.h"
+#include "platform/linux/X11DropShadow.h"
+
+struct _XDisplay;
+union _XEvent;
+
+namespace platform {
+
+class X11Cursors;
+
+class X11Backend : public IWindowBackend {
+ public:
+  struct Options {
+    // The display to open; empty means $DISPLAY.
+    std::string DisplayName;
+    // Present through MIT-SHM when the server accepts a shared segment.
+    bool UseSharedMemory = true;
+  };
+
+  // Opens the display; null when it cannot be opened.
+  static std::unique_ptr<X11Backend> Open(const Options& options);
+  static std::unique_ptr<X11Backend> Open() { return Open(Options{}); }
+  ~X11Backend() override;
+  X11Backend(const X11Backend&) = delete;
+  X11Backend& operator=(const X11Backend&) = delete;
+
+  // --- IWindowBackend ---
+  WindowId CreateNativeWindow(const WindowParams& params) override;
+  void DestroyNativeWindow(WindowId window) override;
+  void SetWindowBounds(WindowId window, const Rect& bounds) override;
+  Rect GetWindowBounds(WindowId window) override;
+  void ShowNativeWindow(WindowId window, bool visible) override;
+  void SetWindowTitle(WindowId window, const std::string& title) override;
+  void SetWindowState(WindowId window, WindowState state) override;
+  WindowState GetWindowState(WindowId window) override;
+  void SetApplicationTitle(const std::string& title) override;
+  void Present(WindowId window, const PixelView& pixels, const Rect& dirty) override;
+  void SetCursor(WindowId window, CursorShape shape) override;
+  void SetCapture(WindowId window) override;
+  void ReleaseCapture() override;
+  WindowId GetCapture() override { return capture_; }
+  void RunMoveSizeLoop(WindowId window, MoveSizeEdge edge) override;
+  Rect PrimaryScreenBounds() override;
+  std::uint32_t DoubleClickTimeMs() override { return doubleClickTime_; }
+  int DoubleClickDistance() override { return doubleClickDistance_; }
+  WindowState StartupShowState() override { return WindowState::Normal; }
+  std::uint32_t GetSysColor(int index) override;
+  std::uint32_t NowMs() override;
+  TimerId StartTimer(std::uint32_t intervalMs) override;
+  void StopTimer(TimerId timer) override;
+  void PostQuit() override;
+  bool PeekEvent(Event& event) override;
+  bool WaitEvent(Event& event) override;
+
+  // --- For the platform's own code and its tests ---
+  _XDisplay* Connection() const { return display_; }
+  // The X window of `window`; 0 for none (or once it is gone).
+  unsigned long NativeHandle(WindowId window) const;
+  // The margin around the window's own pixels (non-zero with a shadow).
+  ShadowMargins Margins(WindowId window) const;
+  // True when the window's pixels travel through a shared segment.
+  bool PresentsThroughSharedMemory(WindowId window) const;
+
+ private:
+  struct WindowRecord;
+  struct Timer {
+    std::uint32_t Interval;
+    std::uint64_t Due;
+  };
+
+  X11Backend(_XDisplay* display, const Options& options);
+
+  WindowRecord* Find(WindowId window) const;
+  WindowRecord* FindByHandle(unsigned long handle) const;
+  bool Alive(const WindowRecord* record) const;
+
+  // Properties and helpers.
+  void ApplyNames(WindowRecord& record);
+  void ApplySizeHints(WindowRecord& record);
+  void SetInitialIconic(WindowRecord& record, bool iconic);
+  void WriteStateProperty(WindowRecord& record, bool maximized);
+  void SendStateMessage(WindowRecord& record, bool add, unsigned long first, unsigned long second);
+  void ResizeImage(WindowRecord& record);
+  void MoveResizeX(WindowRecord& record);
+  WindowState ReadState(const WindowRecord& record);
+  std::vector<unsigned long> ReadCardinals(unsigned long window, unsigned long property,
+                                           unsigned long type);
+  bool WindowManagerRunning();
+  bool WindowManagerSupports(unsigned long atom);
+  bool CompositorRunning();
+  void ReadDesktopSettings();
+
+  // Events.
+  void Pump();
+  void Translate(_XEvent& event);
+  void OnConfigure(WindowRecord& record, const _XEvent& event);
+  void Queue(const Event& event) { queue_.push_back(event); }
+  void FireTimers();
+  std::uint64_t Clock() const;
+
+  _XDisplay* display_;
+  Options options_;
+  int screen_ = 0;
+  unsigned long root_ = 0;
+  X11Atoms atoms_;
+  std::unique_ptr<X11Cursors> cursors_;
+  void* argbVisual_ = nullptr;  // a 32-bit TrueColor Visual*, when the server has one
+  bool inputShape_ = false;     // the SHAPE extension can shape input
+  std::map<WindowId, std::unique_ptr<WindowRecord>> windows_;
+  WindowId nextWindow_ = 1;
+  WindowId capture_ = 0;
+  std::string applicationTitle_;
+  std::uint32_t doubleClickTime_ = 400;
+  int doubleClickDistance_ = 2;
+  std::deque<Event> queue_;
+  std::map<TimerId, Timer> timers_;
+  TimerId nextTimer_ = 1;
+  std::uint64_t clockStart_ = 0;
+};
+
+}  // namespace platform

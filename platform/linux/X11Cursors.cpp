@@ -1,0 +1,105 @@
+#include "platform/linux/X11Cursors.h"
+
+#include "platform/linux/X11Headers.h"
+
+namespace platform {
+
+namespace {
+
+struct ShapeNames {
+  std::span<const char* const> Theme;
+  unsigned Core;  // a glyph of the core cursor font
+};
+
+// Names from the freedesktop cursor specification first, then the older
+// X names that themes also carry.
+constexpr const char* kArrow[] = {"default", "left_ptr"};
+constexpr const char* kIBeam[] = {"text", "xterm"};
+constexpr const char* kCross[] = {"crosshair", "cross"};
+constexpr const char* kHand[] = {"pointer", "hand2", "hand1"};
+constexpr const char* kWait[] = {"wait", "watch"};
+constexpr const char* kAppStarting[] = {"progress", "left_ptr_watch"};
+constexpr const char* kSizeNWSE[] = {"nwse-resize", "size_fdiag", "bottom_right_corner"};
+constexpr const char* kSizeNESW[] = {"nesw-resize", "size_bdiag", "bottom_left_corner"};
+constexpr const char* kSizeNS[] = {"ns-resize", "size_ver", "sb_v_double_arrow"};
+constexpr const char* kSizeWE[] = {"ew-resize", "size_hor", "sb_h_double_arrow"};
+constexpr const char* kSizeAll[] = {"move", "fleur", "all-scroll"};
+constexpr const char* kNo[] = {"not-allowed", "crossed_circle", "forbidden"};
+constexpr const char* kHelp[] = {"help", "question_arrow", "whats_this"};
+constexpr const char* kUpArrow[] = {"up-arrow", "sb_up_arrow", "center_ptr"};
+
+ShapeNames NamesOf(CursorShape shape) {
+  switch (shape) {
+    case CursorShape::Arrow:
+      return {kArrow, XC_left_ptr};
+    case CursorShape::IBeam:
+      return {kIBeam, XC_xterm};
+    case CursorShape::Cross:
+      return {kCross, XC_crosshair};
+    case CursorShape::Hand:
+      return {kHand, XC_hand2};
+    case CursorShape::Wait:
+      return {kWait, XC_watch};
+    case CursorShape::AppStarting:
+      return {kAppStarting, XC_watch};
+    case CursorShape::SizeNWSE:
+      return {kSizeNWSE, XC_bottom_right_corner};
+    case CursorShape::SizeNESW:
+      return {kSizeNESW, XC_bottom_left_corner};
+    case CursorShape::SizeNS:
+      return {kSizeNS, XC_sb_v_double_arrow};
+    case CursorShape::SizeWE:
+      return {kSizeWE, XC_sb_h_double_arrow};
+    case CursorShape::SizeAll:
+      return {kSizeAll, XC_fleur};
+    case CursorShape::No:
+      return {kNo, XC_X_cursor};
+    case CursorShape::Help:
+      return {kHelp, XC_question_arrow};
+    case CursorShape::UpArrow:
+      return {kUpArrow, XC_sb_up_arrow};
+    case CursorShape::Hidden:
+      break;
+  }
+  return {{}, XC_left_ptr};
+}
+
+unsigned long MakeHiddenCursor(Display* display) {
+  Window root = DefaultRootWindow(display);
+  static const char kBlank[1] = {0};
+  Pixmap blank = XCreateBitmapFromData(display, root, kBlank, 1, 1);
+  XColor black{};
+  Cursor cursor = XCreatePixmapCursor(display, blank, blank, &black, &black, 0, 0);
+  XFreePixmap(display, blank);
+  return cursor;
+}
+
+}  // namespace
+
+X11Cursors::X11Cursors(_XDisplay* display) : display_(display) {}
+
+X11Cursors::~X11Cursors() {
+  for (unsigned long cursor : cursors_) {
+    if (cursor != kXNone) XFreeCursor(display_, cursor);
+  }
+}
+
+std::span<const char* const> X11Cursors::ThemeNames(CursorShape shape) {
+  return NamesOf(shape).Theme;
+}
+
+unsigned long X11Cursors::Get(CursorShape shape) {
+  auto index = static_cast<std::size_t>(shape);
+  if (index >= kShapes) index = static_cast<std::size_t>(CursorShape::Arrow);
+  unsigned long& cursor = cursors_[index];
+  if (cursor != kXNone) return cursor;
+  if (shape == CursorShape::Hidden) return cursor = MakeHiddenCursor(display_);
+  ShapeNames names = NamesOf(shape);
+  for (const char* name : names.Theme) {
+    cursor = XcursorLibraryLoadCursor(display_, name);
+    if (cursor != kXNone) return cursor;
+  }
+  return cursor = XCreateFontCursor(display_, names.Core);
+}
+
+}  // namespace platform

@@ -1,0 +1,57 @@
+#include "platform/linux/X11DropShadow.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+constexpr double kSigma = 2.5;  // blur, in pixels
+constexpr int kOffsetX = 2;     // how far the shadow falls right
+constexpr int kOffsetY = 3;     // and down
+constexpr double kOpacity = 0.32;
+constexpr int kReach = 8;  // about 3 sigma: beyond it the shadow is invisible
+
+// How much of the blurred span [from, to) covers the pixel centred at x + 0.5.
+double Coverage(int x, int from, int to) {
+  const double scale = 1.0 / (kSigma * std::sqrt(2.0));
+  double centre = x + 0.5;
+  return 0.5 * (std::erf((to - centre) * scale) - std::erf((from - centre) * scale));
+}
+
+}  // namespace
+
+ShadowMargins DropShadowMargins() {
+  return {kReach - kOffsetX, kReach - kOffsetY, kReach + kOffsetX, kReach + kOffsetY};
+}
+
+void RenderDropShadow(std::uint32_t* pixels, int stride, int width, int height,
+                      const ShadowMargins& margins) {
+  int innerRight = width - margins.Right;
+  int innerBottom = height - margins.Bottom;
+  if (pixels == nullptr || innerRight <= margins.Left || innerBottom <= margins.Top) return;
+  // The shadow is the window's rectangle moved by the offset and blurred;
+  // a blurred rectangle is the product of two blurred spans.
+  std::vector<double> across(static_cast<std::size_t>(width));
+  for (int x = 0; x < width; ++x) {
+    across[x] = Coverage(x, margins.Left + kOffsetX, innerRight + kOffsetX);
+  }
+  for (int y = 0; y < height; ++y) {
+    double down = Coverage(y, margins.Top + kOffsetY, innerBottom + kOffsetY);
+    bool insideRows = y >= margins.Top && y < innerBottom;
+    std::uint32_t* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
+    for (int x = 0; x < width; ++x) {
+      if (insideRows && x >= margins.Left && x < innerRight) {
+        x = innerRight - 1;
+        continue;
+      }
+      double alpha = std::clamp(kOpacity * across[x] * down, 0.0, 1.0);
+      // Black, premultiplied: only the alpha byte is set.
+      row[x] = static_cast<std::uint32_t>(std::lround(alpha * 255.0)) << 24;
+    }
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,75 @@
+#include "platform/linux/X11ErrorHandler.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/linux/X11Headers.h"
+
+namespace platform {
+
+namespace {
+
+std::uint64_t gReported = 0;
+int gTrapDepth = 0;
+int gTrappedCode = 0;
+
+int OnError(Display* display, XErrorEvent* error) {
+  if (gTrapDepth > 0) {
+    if (gTrappedCode == 0) gTrappedCode = error->error_code;
+    return 0;
+  }
+  ++gReported;
+  char text[256] = "";
+  XGetErrorText(display, error->error_code, text, sizeof text);
+  char request[256] = "";
+  if (error->request_code < 128) {
+    std::string number = std::to_string(error->request_code);
+    XGetErrorDatabaseText(display, "XRequest", number.c_str(), "", request, sizeof request);
+  }
+  std::fprintf(stderr, "quellon: X error %s in request %s (%u.%u), resource 0x%lx; carrying on\n",
+               text, request[0] != '\0' ? request : "of an extension", error->request_code,
+               error->minor_code, error->resourceid);
+  return 0;
+}
+
+[[noreturn]] int OnIoError(Display* display) {
+  const char* name = display != nullptr ? DisplayString(display) : "";
+  std::fprintf(stderr, "quellon: lost the connection to the X display \"%s\"; ending\n", name);
+  std::fflush(stderr);
+  std::exit(0);
+}
+
+}  // namespace
+
+void InstallX11ErrorHandlers() {
+  XSetErrorHandler(OnError);
+  XSetIOErrorHandler(OnIoError);
+}
+
+std::uint64_t X11ErrorCount() {
+  return gReported;
+}
+
+X11ErrorTrap::X11ErrorTrap(_XDisplay* display) : display_(display), savedCode_(gTrappedCode) {
+  // Errors of earlier requests are not the caller's.
+  XSync(display_, False);
+  ++gTrapDepth;
+  gTrappedCode = 0;
+}
+
+X11ErrorTrap::~X11ErrorTrap() {
+  Finish();
+}
+
+int X11ErrorTrap::Finish() {
+  if (finished_) return code_;
+  finished_ = true;
+  XSync(display_, False);
+  code_ = gTrappedCode;
+  --gTrapDepth;
+  gTrappedCode = gTrapDepth > 0 ? savedCode_ : 0;
+  return code_;
+}
+
+}  // namespace platform

@@ -1,0 +1,43 @@
+#pragma once
+// How the X11 backend survives X errors.
+//
+// A protocol error (a request on a window that has gone, a refused grab) is
+// reported on standard error with the request and resource it concerns, and
+// the program carries on. Losing the connection to the display is reported
+// and ends the program cleanly, with exit code 0 like every other way out.
+// Errors that a caller expects (probing an extension) are trapped instead of
+// reported.
+
+#include <cstdint>
+
+struct _XDisplay;
+
+namespace platform {
+
+// Installs the process-wide handlers; calling it again changes nothing.
+void InstallX11ErrorHandlers();
+
+// The number of protocol errors reported so far (trapped ones not counted).
+std::uint64_t X11ErrorCount();
+
+// Collects the errors of the requests made during its lifetime instead of
+// reporting them. Not nestable across threads; the backend is single-threaded.
+class X11ErrorTrap {
+ public:
+  explicit X11ErrorTrap(_XDisplay* display);
+  ~X11ErrorTrap();
+  X11ErrorTrap(const X11ErrorTrap&) = delete;
+  X11ErrorTrap& operator=(const X11ErrorTrap&) = delete;
+
+  // Waits for the server to handle the requests made so far and returns the
+  // error code of the first one that failed, 0 when none did.
+  int Finish();
+
+ private:
+  _XDisplay* display_;
+  int savedCode_;
+  int code_ = 0;
+  bool finished_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,103 @@
+#include "platform/linux/X11Settings.h"
+
+namespace platform {
+
+namespace {
+
+// Walks the property with bounds checks on every read.
+class Reader {
+ public:
+  Reader(std::span<const std::uint8_t> data, bool bigEndian) : data_(data), big_(bigEndian) {}
+
+  bool Skip(std::size_t count) {
+    if (count > data_.size() - pos_) return false;
+    pos_ += count;
+    return true;
+  }
+  bool Card8(std::uint8_t& value) {
+    if (pos_ + 1 > data_.size()) return false;
+    value = data_[pos_++];
+    return true;
+  }
+  bool Card16(std::uint16_t& value) {
+    std::uint32_t wide = 0;
+    if (!Read(2, wide)) return false;
+    value = static_cast<std::uint16_t>(wide);
+    return true;
+  }
+  bool Card32(std::uint32_t& value) { return Read(4, value); }
+  bool Bytes(std::size_t count, std::string_view& text) {
+    if (count > data_.size() - pos_) return false;
+    text = {reinterpret_cast<const char*>(data_.data() + pos_), count};
+    pos_ += count;
+    return true;
+  }
+
+ private:
+  bool Read(std::size_t size, std::uint32_t& value) {
+    if (size > data_.size() - pos_) return false;
+    value = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+      std::uint32_t byte = data_[pos_ + (big_ ? i : size - 1 - i)];
+      value = value << 8 | byte;
+    }
+    pos_ += size;
+    return true;
+  }
+
+  std::span<const std::uint8_t> data_;
+  bool big_;
+  std::size_t pos_ = 0;
+};
+
+constexpr std::size_t Padded(std::size_t length) {
+  return (length + 3) & ~std::size_t{3};
+}
+
+enum SettingType : std::uint8_t { kInteger = 0, kString = 1, kColor = 2 };
+
+}  // namespace
+
+std::optional<std::int32_t> FindXSettingsInteger(std::span<const std::uint8_t> data,
+                                                 std::string_view name) {
+  if (data.empty() || data[0] > 1) return std::nullopt;
+  Reader reader(data, data[0] == 1);
+  std::uint32_t serial = 0;
+  std::uint32_t count = 0;
+  if (!reader.Skip(4) || !reader.Card32(serial) || !reader.Card32(count)) return std::nullopt;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::uint8_t type = 0;
+    std::uint16_t nameLength = 0;
+    std::string_view settingName;
+    std::uint32_t lastChange = 0;
+    if (!reader.Card8(type) || !reader.Skip(1) || !reader.Card16(nameLength) ||
+        !reader.Bytes(nameLength, settingName) || !reader.Skip(Padded(nameLength) - nameLength) ||
+        !reader.Card32(lastChange)) {
+      return std::nullopt;
+    }
+    switch (type) {
+      case kInteger: {
+        std::uint32_t value = 0;
+        if (!reader.Card32(value)) return std::nullopt;
+        if (settingName == name) return static_cast<std::int32_t>(value);
+        break;
+      }
+      case kString: {
+        std::uint32_t length = 0;
+        if (!reader.Card32(length) || length > data.size() || !reader.Skip(Padded(length))) {
+          return std::nullopt;
+        }
+        break;
+      }
+      case kColor:
+        if (!reader.Skip(8)) return std::nullopt;
+        break;
+      default:
+        // An unknown type has an unknown size: nothing after it can be read.
+        return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace platform
