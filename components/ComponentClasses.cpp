@@ -1,0 +1,7 @@
+#include "components/ComponentClasses.h"
+
+#include "components/OrvStylePanel.h"
+
+void RegisterComponentClasses() {
+  RegisterOrvStylePanel();
+}
