@@ -31,6 +31,8 @@ inline constexpr std::uint32_t WS_MAXIMIZEBOX = 0x00010000;
 inline constexpr std::uint32_t WS_EX_TOOLWINDOW = 0x00000080;
 inline constexpr std::uint32_t WS_EX_TOPMOST = 0x00000008;
 
+// A window with WS_POPUP and WS_EX_TOOLWINDOW is a tool-tip popup: no window
+// manager or taskbar sees it, and it is shown above every other window.
 struct WindowParams {
   std::string Caption;
   std::uint32_t Style = 0;
