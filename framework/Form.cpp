@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "framework/Application.h"
+#include "framework/DrawText.h"
 #include "framework/LayoutReader.h"
 #include "framework/Mouse.h"
 #include "framework/PlatformServices.h"
@@ -141,7 +142,50 @@ void TForm::DoCreate() {
 
 void TForm::Loaded() {
   TCustomControl::Loaded();
+  // The layout was drawn for a text height; a font that measures otherwise
+  // here scales the whole layout so that text still fits.
+  int measured = TextHeightOf(Font());
+  if (textHeight_ > 0 && measured > 0 && measured != textHeight_) {
+    ScaleLayout(measured, textHeight_);
+    textHeight_ = measured;
+  }
   ApplyStoredClientSize();
+}
+
+namespace {
+
+// a × m ÷ d, rounded to the nearest integer, halves away from zero.
+int MulDiv(int a, int m, int d) {
+  long long product = static_cast<long long>(a) * m;
+  long long half = d / 2;
+  return static_cast<int>(product >= 0 ? (product + half) / d : (product - half) / d);
+}
+
+// Scales a control's place and size by its edges, so that neighbours that
+// touch keep touching, and its own font unless it follows its parent.
+void ScaleControl(TControl* control, int m, int d) {
+  int left = MulDiv(control->GetLeft(), m, d);
+  int top = MulDiv(control->GetTop(), m, d);
+  int right = MulDiv(control->GetLeft() + control->GetWidth(), m, d);
+  int bottom = MulDiv(control->GetTop() + control->GetHeight(), m, d);
+  control->SetBounds(left, top, right - left, bottom - top);
+  if (!control->GetParentFont()) {
+    control->GetFont()->SetHeight(MulDiv(control->GetFont()->GetHeight(), m, d));
+  }
+  if (control->Is<TWinControl>()) {
+    for (TControl* child : static_cast<TWinControl*>(control)->Controls()) {
+      ScaleControl(child, m, d);
+    }
+  }
+}
+
+}  // namespace
+
+void TForm::ScaleLayout(int m, int d) {
+  if (storedClientWidth_ >= 0) storedClientWidth_ = MulDiv(storedClientWidth_, m, d);
+  if (storedClientHeight_ >= 0) storedClientHeight_ = MulDiv(storedClientHeight_, m, d);
+  GetFont()->SetHeight(MulDiv(GetFont()->GetHeight(), m, d));
+  for (TControl* child : Controls()) ScaleControl(child, m, d);
 }
 
 void TForm::ApplyStoredClientSize() {

@@ -139,6 +139,8 @@ class TForm : public TCustomControl {
 
  private:
   void CreateWnd();
+  // Scales positions, sizes and fonts of the layout by m / d.
+  void ScaleLayout(int m, int d);
   void CenterOnScreen();
   void ApplyStoredClientSize();
   void DispatchMouse(const platform::Event& event);

@@ -1,0 +1,170 @@
+#include "framework/Form.h"
+
+#include <gtest/gtest.h>
+
+#include "framework/Application.h"
+#include "framework/Panel.h"
+#include "framework/PlatformServices.h"
+#include "framework/Screen.h"
+#include "framework/StandardClasses.h"
+#include "platform/TextEngine.h"
+#include "platform/headless/FixedMetricText.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "platform/recording/RecordingSystem.h"
+
+namespace {
+
+std::vector<std::string> gEvents;
+
+// A form that reports the steps of its creation.
+class TStepForm : public TForm {
+ public:
+  explicit TStepForm(TComponent* owner) : TForm(owner) {}
+  static const TClassInfo& StaticClass() {
+    static const TClassInfo info = ClassBuilder<TStepForm>("TStepForm", &TForm::StaticClass())
+                                       .PublishedMethod<&TStepForm::FormCreate>("FormCreate")
+                                       .Creatable()
+                                       .Build();
+    return info;
+  }
+  const TClassInfo& ClassType() const override { return StaticClass(); }
+  std::string_view StoredLayout() const override { return layout; }
+  void FormCreate(TObject*) {
+    gEvents.push_back(std::string("create, window ") + (WindowHandle() ? "exists" : "missing") +
+                      ", visible " + (GetVisible() ? "yes" : "no"));
+  }
+  void CreateParams(TCreateParams& params) override {
+    TForm::CreateParams(params);
+    gEvents.push_back(std::string("params, reading ") + (Reading() ? "yes" : "no"));
+  }
+  using TControl::Reading;
+  std::string layout;
+};
+
+const char* const kLayout = R"(object StepForm: TStepForm
+  Left = 785
+  Top = 319
+  BorderStyle = bsNone
+  ClientHeight = 69
+  ClientWidth = 228
+  Position = poScreenCenter
+  Visible = True
+  OnCreate = FormCreate
+  TextHeight = 13
+  object Inner: TPanel
+    Left = 10
+    Top = 20
+    Width = 36
+    Height = 36
+    ParentFont = False
+    Font.Height = -11
+  end
+end
+)";
+
+// Metrics of a face that measures 16 pixels where the layout expected 13.
+class TallText : public platform::FixedMetricText {
+ public:
+  platform::FontMetrics GetMetrics(const platform::FontSpec& font) override {
+    platform::FontMetrics metrics = FixedMetricText::GetMetrics(font);
+    metrics.Ascent = metrics.Ascent * 14 / 11;
+    return metrics;
+  }
+};
+
+class FormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterStandardClasses();
+    RegisterClass(TStepForm::StaticClass());
+    Application = new TApplication(nullptr);
+    Screen = new TScreen(nullptr);
+    gEvents.clear();
+  }
+  void TearDown() override {
+    delete Application;
+    Application = nullptr;
+    delete Screen;
+    Screen = nullptr;
+  }
+
+  TStepForm* CreateStepForm() {
+    TStepForm* form = nullptr;
+    Application->CreateForm(form);
+    return form;
+  }
+
+  platform::HeadlessBackend backend;
+  platform::RecordingSystem system;
+  platform::FixedMetricText text;
+  ScopedPlatform scope{{&backend, &system, &text}};
+};
+
+// CreateForm runs the layout, then OnCreate, then the stored Visible.
+class TLayoutStepForm : public TStepForm {
+ public:
+  explicit TLayoutStepForm(TComponent* owner) : TStepForm(owner) { layout = kLayout; }
+};
+
+TEST_F(FormTest, CreationOrderWindowHiddenWhileReadingThenCreateThenShown) {
+  TLayoutStepForm* form = nullptr;
+  Application->CreateForm(form);
+  EXPECT_EQ(gEvents,
+            (std::vector<std::string>{"params, reading no", "create, window exists, visible no"}));
+  EXPECT_TRUE(form->GetVisible());
+  const auto* window = backend.Find(form->WindowHandle());
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->Visible);
+  EXPECT_EQ(window->ShowCount, 1);
+  // Centred on the 1024 × 768 screen at the first showing.
+  EXPECT_EQ(window->Bounds, (platform::Rect{398, 349, 626, 418}));
+  EXPECT_EQ(Application->MainForm(), form);
+}
+
+TEST_F(FormTest, ALayoutDrawnForAnotherTextHeightIsScaled) {
+  TallText tall;
+  ScopedPlatform tallScope({&backend, &system, &tall});
+  TLayoutStepForm* form = nullptr;
+  Application->CreateForm(form);
+  // 16 / 13 of every stored place, size and font.
+  EXPECT_EQ(form->GetWidth(), 281);
+  EXPECT_EQ(form->GetHeight(), 85);
+  EXPECT_EQ(form->GetTextHeight(), 16);
+  auto* inner = static_cast<TControl*>(form->FindComponent("Inner"));
+  EXPECT_EQ(inner->BoundsRect(), (TRect{12, 25, 57, 69}));  // edges scaled
+  EXPECT_EQ(inner->Font().GetHeight(), -14);
+}
+
+TEST_F(FormTest, ClosingTheMainFormEndsTheApplication) {
+  TLayoutStepForm* form = nullptr;
+  Application->CreateForm(form);
+  form->Close();
+  Application->Run();
+  EXPECT_TRUE(Application->Terminated());
+  EXPECT_FALSE(backend.RanDry());
+}
+
+TEST_F(FormTest, SystemCommandsRunTheBackendsLoopsAndFollowTheResult) {
+  TLayoutStepForm* form = nullptr;
+  Application->CreateForm(form);
+  backend.OnMoveSizeLoop = [](const platform::HeadlessBackend::MoveSizeRequest& request,
+                              const platform::Rect& current) {
+    platform::Rect r = current;
+    if (request.Edge == platform::MoveSizeEdge::Move) {
+      r = {r.Left + 5, r.Top + 7, r.Right + 5, r.Bottom + 7};
+    } else if (request.Edge == platform::MoveSizeEdge::Right) {
+      r.Right += 30;
+    }
+    return r;
+  };
+  form->Perform(WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
+  EXPECT_EQ(form->BoundsRect(), (TRect{403, 356, 631, 425}));
+  form->Perform(WM_SYSCOMMAND, SC_SIZE | WMSZ_RIGHT, 0);
+  EXPECT_EQ(form->GetWidth(), 258);
+  ASSERT_EQ(backend.MoveSizeRequests().size(), 2u);
+  EXPECT_EQ(backend.MoveSizeRequests()[1].Edge, platform::MoveSizeEdge::Right);
+  form->SetWindowState(wsMaximized);
+  EXPECT_EQ(backend.Find(form->WindowHandle())->State, platform::WindowState::Maximized);
+}
+
+}  // namespace
