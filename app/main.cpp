@@ -1,14 +1,22 @@
 // The process entry point: picks the platform and runs the program.
 
-#include <memory>
+#include <cstdio>
+#include <cstdlib>
 
 #include "app/Quellon.h"
-#include "platform/headless/HeadlessBackend.h"
-#include "platform/recording/RecordingSystem.h"
+#include "platform/NativePlatform.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
-  platform::HeadlessBackend backend;
-  platform::RecordingSystem system;
-  return RunQuellon({&backend, &system, nullptr}, std::move(args));
+  std::unique_ptr<platform::NativePlatform> native = platform::CreateNativePlatform(true);
+  // With switches the requests are made even without a display; without
+  // them there would be nothing to show.
+  if (!native->HasDisplay() && argc <= 1) {
+    const char* display = std::getenv("DISPLAY");
+    std::fprintf(stderr, "quellon: no display could be opened (DISPLAY is %s%s%s)\n",
+                 display != nullptr ? "\"" : "", display != nullptr ? display : "not set",
+                 display != nullptr ? "\"" : "");
+    return 1;
+  }
+  return RunQuellon({native->Backend(), native->System(), native->Text()}, std::move(args));
 }
