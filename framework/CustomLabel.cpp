@@ -192,7 +192,11 @@ void TCustomLabel::Notification(TComponent* component, TOperation operation) {
   TGraphicControl::Notification(component, operation);
   if (operation != opRemove) return;
   if (component == focusControl_) focusControl_ = nullptr;
-  if (actionLink_ != nullptr && component == actionLink_->GetAction()) SetAction(nullptr);
+  // A going action has already let go of its links.
+  if (actionLink_ != nullptr &&
+      (component == actionLink_->GetAction() || actionLink_->GetAction() == nullptr)) {
+    SetAction(nullptr);
+  }
 }
 
 void TCustomLabel::Click() {

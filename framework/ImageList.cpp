@@ -199,22 +199,23 @@ void TImageList::SetBitmapData(const std::vector<std::uint8_t>& data) {
     std::string where = "image list picture " + std::to_string(number);
     TBitmap picture;
     TBitmap mask;
-    std::size_t start = offset;
+    std::size_t pictureStart = offset;
+    std::size_t at = offset;  // where the part at fault begins
     try {
       offset += picture.LoadFromBytes(data.data() + offset, data.size() - offset);
+      at = offset;
       if (offset >= data.size()) {
         throw EInvalidGraphic("the mask that should follow the picture is missing");
       }
-      start = offset;
       offset += mask.LoadFromBytes(data.data() + offset, data.size() - offset);
       if (mask.BitsPerPixel() != 1) {
         throw EInvalidGraphic("a mask has 1 bit per pixel, not " +
                               std::to_string(mask.BitsPerPixel()));
       }
+      at = pictureStart;
       loaded.Add(picture, &mask);
     } catch (const std::exception& error) {
-      throw EInvalidGraphic(where + " (data from byte " + std::to_string(start) +
-                            "): " + error.what());
+      throw EInvalidGraphic(where + " (data from byte " + std::to_string(at) + "): " + error.what());
     }
   }
   images_ = std::move(loaded.images_);

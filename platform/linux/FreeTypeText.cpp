@@ -1,0 +1,302 @@
+#include "platform/linux/FreeTypeText.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SIZES_H
+#include FT_SYNTHESIS_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/headless/FixedMetricText.h"
+
+namespace platform {
+
+namespace {
+
+// A rendered glyph: its coverage and where it sits against the pen.
+struct Glyph {
+  int Advance = 0;
+  int Left = 0;  // from the pen to the first column
+  int Top = 0;   // from the baseline up to the first row
+  int Width = 0;
+  int Rows = 0;
+  std::vector<std::uint8_t> Coverage;
+};
+
+// One face at one pixel size.
+struct SizedFace {
+  FT_Size Size = nullptr;
+  FontMetrics Metrics;
+  std::unordered_map<FT_UInt, Glyph> Glyphs;
+};
+
+// A face as fontconfig matched it for a name and style.
+struct Face {
+  FT_Face Handle = nullptr;
+  bool SynthBold = false;
+  bool SynthItalic = false;
+  std::string Family;
+  std::string File;
+  std::map<int, SizedFace> Sizes;  // by the font's Height
+};
+
+constexpr int kDefaultEm = 11;
+
+int Round(double value) {
+  return static_cast<int>(std::lround(value));
+}
+
+std::string Lowered(const std::string& text) {
+  std::string lower = text;
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+// A fontconfig pattern released with the scope.
+struct PatternPtr {
+  FcPattern* Pattern;
+  explicit PatternPtr(FcPattern* pattern) : Pattern(pattern) {}
+  ~PatternPtr() {
+    if (Pattern != nullptr) FcPatternDestroy(Pattern);
+  }
+  PatternPtr(const PatternPtr&) = delete;
+  PatternPtr& operator=(const PatternPtr&) = delete;
+};
+
+}  // namespace
+
+struct FreeTypeText::Impl {
+  FT_Library Library = nullptr;
+  bool FontconfigReady = false;
+  std::map<std::tuple<std::string, bool, bool>, std::unique_ptr<Face>> Faces;
+  FixedMetricText Fallback;
+
+  ~Impl() {
+    for (auto& entry : Faces) {
+      if (entry.second != nullptr && entry.second->Handle != nullptr) {
+        FT_Done_Face(entry.second->Handle);  // releases its sizes too
+      }
+    }
+    if (Library != nullptr) FT_Done_FreeType(Library);
+  }
+
+  // The face for a font, opened on first use; null when none can be opened.
+  Face* FaceFor(const FontSpec& font) {
+    if (Library == nullptr || !FontconfigReady) return nullptr;
+    auto key = std::make_tuple(Lowered(font.Name), font.Bold, font.Italic);
+    auto found = Faces.find(key);
+    if (found != Faces.end()) return found->second.get();
+    std::unique_ptr<Face> face = Open(font);
+    Face* result = face.get();
+    Faces.emplace(key, std::move(face));
+    return result;
+  }
+
+  std::unique_ptr<Face> Open(const FontSpec& font) {
+    PatternPtr pattern(FcPatternCreate());
+    if (pattern.Pattern == nullptr) return nullptr;
+    FcPatternAddString(pattern.Pattern, FC_FAMILY,
+                       reinterpret_cast<const FcChar8*>(font.Name.c_str()));
+    FcPatternAddInteger(pattern.Pattern, FC_WEIGHT, font.Bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern.Pattern, FC_SLANT, font.Italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern.Pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern.Pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern.Pattern);
+    FcResult result = FcResultNoMatch;
+    PatternPtr match(FcFontMatch(nullptr, pattern.Pattern, &result));
+    if (match.Pattern == nullptr) return nullptr;
+
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(match.Pattern, FC_FILE, 0, &file) != FcResultMatch) return nullptr;
+    int index = 0;
+    FcPatternGetInteger(match.Pattern, FC_INDEX, 0, &index);
+    int weight = FC_WEIGHT_REGULAR;
+    FcPatternGetInteger(match.Pattern, FC_WEIGHT, 0, &weight);
+    int slant = FC_SLANT_ROMAN;
+    FcPatternGetInteger(match.Pattern, FC_SLANT, 0, &slant);
+    FcChar8* family = nullptr;
+    FcPatternGetString(match.Pattern, FC_FAMILY, 0, &family);
+
+    auto face = std::make_unique<Face>();
+    face->File = reinterpret_cast<const char*>(file);
+    if (family != nullptr) face->Family = reinterpret_cast<const char*>(family);
+    if (FT_New_Face(Library, face->File.c_str(), index, &face->Handle) != 0) return nullptr;
+    if (!FT_IS_SCALABLE(face->Handle)) {
+      FT_Done_Face(face->Handle);
+      return nullptr;
+    }
+    FT_Select_Charmap(face->Handle, FT_ENCODING_UNICODE);
+    face->SynthBold = font.Bold && weight < FC_WEIGHT_DEMIBOLD;
+    face->SynthItalic = font.Italic && slant == FC_SLANT_ROMAN;
+    return face;
+  }
+
+  // The face at the font's size, made current; null when there is none.
+  SizedFace* SizeFor(Face& face, int height) {
+    auto found = face.Sizes.find(height);
+    if (found != face.Sizes.end()) {
+      FT_Activate_Size(found->second.Size);
+      return &found->second;
+    }
+    FT_Face handle = face.Handle;
+    double upem = handle->units_per_EM;
+    TT_OS2* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(handle, FT_SFNT_OS2));
+    double winAscent = os2 != nullptr ? os2->usWinAscent : handle->ascender;
+    double winDescent = os2 != nullptr ? os2->usWinDescent : -handle->descender;
+    if (upem <= 0 || winAscent + winDescent <= 0) return nullptr;
+
+    // Below zero the height is the em; above, the whole cell.
+    double em = height < 0    ? -height
+                : height == 0 ? kDefaultEm
+                              : height * upem / (winAscent + winDescent);
+    SizedFace sized;
+    if (FT_New_Size(handle, &sized.Size) != 0) return nullptr;
+    FT_Activate_Size(sized.Size);
+    if (FT_Set_Char_Size(handle, 0, std::max<FT_F26Dot6>(1, std::lround(em * 64)), 72, 72) != 0) {
+      FT_Done_Size(sized.Size);
+      return nullptr;
+    }
+    double scale = em / upem;
+    FontMetrics& m = sized.Metrics;
+    m.Ascent = Round(winAscent * scale);
+    m.Descent = Round(winDescent * scale);
+    m.AveCharWidth = os2 != nullptr && os2->xAvgCharWidth > 0 ? Round(os2->xAvgCharWidth * scale)
+                                                              : Round(em / 2);
+    m.UnderlineThickness = std::max(1, Round(handle->underline_thickness * scale));
+    m.UnderlinePosition = std::max(0, Round(-handle->underline_position * scale));
+    // The underline stays inside the cell.
+    m.UnderlinePosition =
+        std::min(m.UnderlinePosition, std::max(0, m.Descent - m.UnderlineThickness));
+    m.StrikeOutPosition = os2 != nullptr && os2->yStrikeoutPosition > 0
+                              ? Round(os2->yStrikeoutPosition * scale)
+                              : m.Ascent / 3;
+    auto inserted = face.Sizes.emplace(height, std::move(sized));
+    return &inserted.first->second;
+  }
+
+  const Glyph& GlyphFor(Face& face, SizedFace& sized, char32_t code) {
+    FT_UInt index = FT_Get_Char_Index(face.Handle, code);
+    auto found = sized.Glyphs.find(index);
+    if (found != sized.Glyphs.end()) return found->second;
+    Glyph glyph;
+    FT_GlyphSlot slot = face.Handle->glyph;
+    if (FT_Load_Glyph(face.Handle, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT) == 0) {
+      if (face.SynthItalic) FT_GlyphSlot_Oblique(slot);
+      if (face.SynthBold) FT_GlyphSlot_Embolden(slot);
+      glyph.Advance = static_cast<int>((slot->advance.x + 32) >> 6);
+      if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0) Copy(slot, glyph);
+    }
+    return sized.Glyphs.emplace(index, std::move(glyph)).first->second;
+  }
+
+  static void Copy(FT_GlyphSlot slot, Glyph& glyph) {
+    const FT_Bitmap& bitmap = slot->bitmap;
+    glyph.Left = slot->bitmap_left;
+    glyph.Top = slot->bitmap_top;
+    glyph.Width = static_cast<int>(bitmap.width);
+    glyph.Rows = static_cast<int>(bitmap.rows);
+    glyph.Coverage.assign(static_cast<std::size_t>(glyph.Width) * glyph.Rows, 0);
+    for (int row = 0; row < glyph.Rows; ++row) {
+      const unsigned char* line = bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch;
+      for (int col = 0; col < glyph.Width; ++col) {
+        std::uint8_t value = 0;
+        if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+          value = static_cast<std::uint8_t>(line[col] * 255 / std::max(1, bitmap.num_grays - 1));
+        } else if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
+          value = (line[col / 8] & (0x80 >> (col % 8))) != 0 ? 255 : 0;
+        }
+        glyph.Coverage[static_cast<std::size_t>(row) * glyph.Width + col] = value;
+      }
+    }
+  }
+};
+
+FreeTypeText::FreeTypeText() : impl_(std::make_unique<Impl>()) {
+  if (FT_Init_FreeType(&impl_->Library) != 0) impl_->Library = nullptr;
+  impl_->FontconfigReady = FcInit() == FcTrue;
+}
+
+FreeTypeText::~FreeTypeText() = default;
+
+bool FreeTypeText::Ready() const {
+  return impl_->Library != nullptr && impl_->FontconfigReady;
+}
+
+std::string FreeTypeText::FamilyOf(const FontSpec& font) {
+  Face* face = impl_->FaceFor(font);
+  return face != nullptr ? face->Family : std::string();
+}
+
+std::string FreeTypeText::FileOf(const FontSpec& font) {
+  Face* face = impl_->FaceFor(font);
+  return face != nullptr ? face->File : std::string();
+}
+
+FontMetrics FreeTypeText::GetMetrics(const FontSpec& font) {
+  Face* face = impl_->FaceFor(font);
+  SizedFace* sized = face != nullptr ? impl_->SizeFor(*face, font.Height) : nullptr;
+  if (sized == nullptr) return impl_->Fallback.GetMetrics(font);
+  return sized->Metrics;
+}
+
+int FreeTypeText::TextWidth(const FontSpec& font, std::string_view text) {
+  Face* face = impl_->FaceFor(font);
+  SizedFace* sized = face != nullptr ? impl_->SizeFor(*face, font.Height) : nullptr;
+  if (sized == nullptr) return impl_->Fallback.TextWidth(font, text);
+  int width = 0;
+  for (char32_t code : DecodeText(text)) width += impl_->GlyphFor(*face, *sized, code).Advance;
+  return width;
+}
+
+void FreeTypeText::DrawRun(const FontSpec& font, std::string_view text, int x, int y,
+                           std::uint32_t color, const PixelTarget& target, const Rect& clip) {
+  Face* face = impl_->FaceFor(font);
+  SizedFace* sized = face != nullptr ? impl_->SizeFor(*face, font.Height) : nullptr;
+  if (sized == nullptr) {
+    impl_->Fallback.DrawRun(font, text, x, y, color, target, clip);
+    return;
+  }
+  if (target.Pixels == nullptr) return;
+  Rect area{std::max(clip.Left, 0), std::max(clip.Top, 0), std::min(clip.Right, target.Width),
+            std::min(clip.Bottom, target.Height)};
+  if (area.Left >= area.Right || area.Top >= area.Bottom) return;
+  std::uint32_t red = (color >> 16) & 0xFF;
+  std::uint32_t green = (color >> 8) & 0xFF;
+  std::uint32_t blue = color & 0xFF;
+  int baseline = y + sized->Metrics.Ascent;
+  int pen = x;
+  for (char32_t code : DecodeText(text)) {
+    const Glyph& glyph = impl_->GlyphFor(*face, *sized, code);
+    int left = pen + glyph.Left;
+    int top = baseline - glyph.Top;
+    for (int row = std::max(0, area.Top - top); row < glyph.Rows && top + row < area.Bottom;
+         ++row) {
+      std::uint32_t* line = target.Pixels + static_cast<std::ptrdiff_t>(top + row) * target.Stride;
+      const std::uint8_t* coverage =
+          glyph.Coverage.data() + static_cast<std::size_t>(row) * glyph.Width;
+      for (int col = std::max(0, area.Left - left); col < glyph.Width && left + col < area.Right;
+           ++col) {
+        std::uint32_t a = coverage[col];
+        if (a == 0) continue;
+        std::uint32_t& pixel = line[left + col];
+        auto mix = [a](std::uint32_t from, std::uint32_t to) {
+          return (to * a + from * (255 - a) + 127) / 255;
+        };
+        pixel = mix((pixel >> 16) & 0xFF, red) << 16 | mix((pixel >> 8) & 0xFF, green) << 8 |
+                mix(pixel & 0xFF, blue);
+      }
+    }
+    pen += glyph.Advance;
+  }
+}
+
+}  // namespace platform

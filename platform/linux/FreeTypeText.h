@@ -1,0 +1,49 @@
+#pragma once
+// The text engine of Linux desktops: faces found by name through
+// fontconfig, glyphs rendered by FreeType.
+//
+// Implements: face matching by family name with the system's substitutes
+// (so "Tahoma" falls back to the best sans face, DejaVu Sans here), bold and
+// italic (synthesised when the matched face has neither), Windows metrics
+// (ascent and descent scaled from the face's OS/2 usWinAscent and
+// usWinDescent and each rounded; hhea values for faces without OS/2),
+// hinted whole-pixel advances, and anti-aliased glyphs blended over the
+// target.
+// Leaves out: kerning, ligatures and shaping, glyph fallback to other faces
+// for characters the face lacks (they show its missing-glyph box), and
+// bitmap-only faces. A font that cannot be opened at all is measured and
+// drawn by the fixed-metric engine, so text never disappears silently.
+
+#include <memory>
+#include <string>
+
+#include "platform/TextEngine.h"
+
+namespace platform {
+
+class FreeTypeText : public ITextEngine {
+ public:
+  FreeTypeText();
+  ~FreeTypeText() override;
+  FreeTypeText(const FreeTypeText&) = delete;
+  FreeTypeText& operator=(const FreeTypeText&) = delete;
+
+  // False when FreeType or fontconfig could not start; every font then
+  // takes the fixed metrics.
+  bool Ready() const;
+  // The family and file of the face a font is drawn with; empty when it
+  // takes the fixed metrics.
+  std::string FamilyOf(const FontSpec& font);
+  std::string FileOf(const FontSpec& font);
+
+  FontMetrics GetMetrics(const FontSpec& font) override;
+  int TextWidth(const FontSpec& font, std::string_view text) override;
+  void DrawRun(const FontSpec& font, std::string_view text, int x, int y, std::uint32_t color,
+               const PixelTarget& target, const Rect& clip) override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform
