@@ -121,6 +121,14 @@ void TCustomPanel::SetPopupMenu(TComponent* value) {
   if (popupMenu_ != nullptr) popupMenu_->FreeNotification(this);
 }
 
+void TCustomPanel::SetDesignSize(std::vector<int> value) {
+  if (value.size() != 2) {
+    throw EComponentError("DesignSize takes two numbers, width and height, not " +
+                          std::to_string(value.size()));
+  }
+  designSize_ = {value[0], value[1]};
+}
+
 void TCustomPanel::Notification(TComponent* component, TOperation operation) {
   TCustomControl::Notification(component, operation);
   if (operation == opRemove && component == popupMenu_) popupMenu_ = nullptr;

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "framework/Form.h"
 #include "framework/SizeConstraints.h"
@@ -64,6 +65,10 @@ class TCustomPanel : public TCustomControl {
   TSizeConstraints* GetConstraints() { return &constraints_; }
   TComponent* GetPopupMenu() const { return popupMenu_; }
   void SetPopupMenu(TComponent* value);
+  // The size the layout was made at, which a layout stores after the
+  // published properties: (width height).
+  std::vector<int> GetDesignSize() const { return {designSize_.X, designSize_.Y}; }
+  void SetDesignSize(std::vector<int> value);
 
   // Mouse events a layout binds to a handler of the notify-event shape: the
   // handler receives the sender only.
@@ -134,6 +139,7 @@ class TCustomPanel : public TCustomControl {
   TDragMode dragMode_ = dmManual;
   TSizeConstraints constraints_;
   TComponent* popupMenu_ = nullptr;
+  TPoint designSize_;
   TNotifyEvent onMouseDownHandler_;
   TNotifyEvent onMouseMoveHandler_;
   TNotifyEvent onMouseUpHandler_;
@@ -239,6 +245,7 @@ ClassBuilder<C>& PublishPanelProperties(ClassBuilder<C>& builder, bool enabled) 
       .template Property<&TCustomPanel::GetEvent<&TCustomPanel::OnStartDrag>,
                          &TCustomPanel::SetEvent<&TCustomPanel::OnStartDrag>>("OnStartDrag")
       .template Property<&TCustomPanel::GetEvent<&TCustomPanel::OnUnDock>,
-                         &TCustomPanel::SetEvent<&TCustomPanel::OnUnDock>>("OnUnDock");
+                         &TCustomPanel::SetEvent<&TCustomPanel::OnUnDock>>("OnUnDock")
+      .template Property<&TCustomPanel::GetDesignSize, &TCustomPanel::SetDesignSize>("DesignSize");
   return builder;
 }

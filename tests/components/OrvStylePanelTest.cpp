@@ -91,7 +91,9 @@ TEST(StylePanelTest, PublishesItsPropertiesInOrder) {
       "OnClick", "OnConstrainedResize", "OnContextPopup", "OnDockDrop", "OnDockOver", "OnDblClick",
       "OnDragDrop", "OnDragOver", "OnEndDock", "OnEndDrag", "OnEnter", "OnExit", "OnGetSiteInfo",
       "OnMouseDown", "OnMouseMove", "OnMouseUp", "OnResize", "OnStartDock", "OnStartDrag",
-      "OnUnDock"};
+      "OnUnDock",
+      // stored after the published ones
+      "DesignSize"};
   std::vector<std::string> names;
   for (const PropertyInfo& info : TOrvStylePanel::StaticClass().Properties) {
     names.emplace_back(info.Name);

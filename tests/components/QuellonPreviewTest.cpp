@@ -1,0 +1,191 @@
+// Runs the layout previewer as a program and reads back what it wrote.
+
+#ifdef QUELLON_PREVIEW
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "components/OrvStylePanel.h"
+#include "components/OrvThemes.h"
+#include "framework/Form.h"
+#include "framework/PlatformServices.h"
+#include "platform/headless/HeadlessBackend.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kFixture =
+    fs::path(QUELLON_SOURCE_DIR) / "tests/components/fixtures/StylePanelForm.layout";
+
+struct RunResult {
+  int ExitCode = -1;
+  std::string Errors;
+};
+
+struct PngPicture {
+  int Width = 0;
+  int Height = 0;
+  std::vector<std::uint8_t> Rgb;
+  TColor At(int x, int y) const {
+    const std::uint8_t* p = &Rgb[(static_cast<std::size_t>(y) * Width + x) * 3];
+    return p[0] | (p[1] << 8) | (p[2] << 16);
+  }
+};
+
+std::string Quote(const std::string& text) {
+  return "'" + text + "'";
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+class PreviewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::temp_directory_path() / ("quellon-preview-test-" + std::string(info->name()) + "-" +
+                                        std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  RunResult Run(const std::string& arguments) {
+    fs::path errors = dir_ / "stderr.txt";
+    fs::path code = dir_ / "exit.txt";
+    std::string command = Quote(QUELLON_PREVIEW) + " " + arguments + " 2> " +
+                          Quote(errors.string()) + "; echo $? > " + Quote(code.string());
+    std::system(command.c_str());
+    RunResult result;
+    result.ExitCode = std::stoi(ReadFile(code));
+    result.Errors = ReadFile(errors);
+    return result;
+  }
+
+  fs::path Write(const std::string& name, const std::string& text) {
+    fs::path path = dir_ / name;
+    std::ofstream(path) << text;
+    return path;
+  }
+
+  static PngPicture ReadPng(const fs::path& path) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    PngPicture picture;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
+      ADD_FAILURE() << path << ": " << image.message;
+      return picture;
+    }
+    image.format = PNG_FORMAT_RGB;
+    picture.Width = static_cast<int>(image.width);
+    picture.Height = static_cast<int>(image.height);
+    picture.Rgb.resize(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, picture.Rgb.data(), 0, nullptr) == 0) {
+      ADD_FAILURE() << path << ": " << image.message;
+    }
+    return picture;
+  }
+
+  fs::path dir_;
+};
+
+// The fixture is the main window's caption bar alone on a borderless form:
+// the picture equals the panel's own painting of the same look.
+TEST_F(PreviewTest, DrawsTheFormAsThePanelPaintsItself) {
+  fs::path output = dir_ / "caption.png";
+  RunResult result = Run(Quote(kFixture.string()) + " " + Quote(output.string()));
+  ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+  EXPECT_EQ(result.Errors, "");
+  PngPicture picture = ReadPng(output);
+  ASSERT_EQ(picture.Width, 228);
+  ASSERT_EQ(picture.Height, 23);
+
+  platform::HeadlessBackend backend;
+  ScopedPlatform scope({&backend, nullptr, nullptr});
+  OrvThemesInitialize();
+  TForm form(nullptr);
+  form.SetBorderStyle(bsNone);
+  form.SetBounds(0, 0, 228, 23);
+  auto* panel = new TOrvStylePanel(&form);
+  panel->SetParent(&form);
+  panel->SetBounds(0, 0, 228, 23);
+  panel->SetTheme(thVerticalDark);
+  panel->SetLineTop(true);
+  panel->SetLineBottom(true);
+  panel->SetLineLeft(true);
+  panel->SetLineRight(true);
+  form.PaintAll();
+  for (int y = 0; y < 23; ++y) {
+    for (int x = 0; x < 228; ++x) {
+      ASSERT_EQ(picture.At(x, y), PixelToRgb(form.Buffer().At(x, y))) << x << "," << y;
+    }
+  }
+  EXPECT_EQ(picture.At(100, 2), 0x434343u);
+  EXPECT_EQ(picture.At(100, 21), 0x060606u);
+}
+
+struct BadCase {
+  const char* Name;
+  const char* Layout;  // null: the layout file does not exist
+  const char* Output;  // relative to the test's directory
+  const char* Mentions;
+};
+
+// Every fault is one line on stderr that says what and where, exit code 1,
+// and no picture.
+TEST_F(PreviewTest, RejectsBadInputWithOneClearMessage) {
+  const BadCase cases[] = {
+      {"missing layout", nullptr, "out.png", "cannot read"},
+      {"not a layout", "\x89PNG\r\n\x1a\n", "out.png", "line 1"},
+      {"syntax", "object Form1: TForm\n  Left = 1\n  Width 5\nend\n", "out.png", "line 3"},
+      {"unknown class", "object Form1: TForm\n  object X: TNoSuchControl\n  end\nend\n", "out.png",
+       "TNoSuchControl"},
+      {"unknown root class", "object F: TNoSuchForm\nend\n", "out.png", "TNoSuchForm"},
+      {"root not a form", "object P: TOrvStylePanel\nend\n", "out.png", "not a form"},
+      {"unknown property",
+       "object Form1: TForm\n  object P: TOrvStylePanel\n    Colour = clRed\n  end\nend\n",
+       "out.png", "line 3: unknown property 'Colour'"},
+      {"unknown value",
+       "object Form1: TForm\n  object P: TOrvStylePanel\n    Theme = thPurple\n  end\nend\n",
+       "out.png", "thPurple"},
+      {"unknown handler", "object Form1: TForm\n  OnCreate = FormCreate\nend\n", "out.png",
+       "FormCreate"},
+      {"empty form", "object Form1: TForm\n  Width = 0\n  Height = 0\nend\n", "out.png", "no area"},
+      {"unwritable output", "object Form1: TForm\nend\n", "missing/out.png", "cannot write"},
+  };
+  for (const BadCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fs::path layout = c.Layout != nullptr ? Write("bad.layout", c.Layout) : dir_ / "none.layout";
+    fs::path output = dir_ / c.Output;
+    RunResult result = Run(Quote(layout.string()) + " " + Quote(output.string()));
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_NE(result.Errors.find(c.Mentions), std::string::npos) << result.Errors;
+    EXPECT_EQ(result.Errors.find('\n'), result.Errors.size() - 1) << result.Errors;
+    EXPECT_FALSE(fs::exists(output));
+  }
+}
+
+TEST_F(PreviewTest, ExplainsItsUsage) {
+  RunResult result = Run(Quote(kFixture.string()));
+  EXPECT_EQ(result.ExitCode, 2);
+  EXPECT_NE(result.Errors.find("usage: quellon-preview LAYOUT_FILE OUTPUT.png"), std::string::npos);
+}
+
+}  // namespace
+
+#endif

@@ -1,0 +1,68 @@
+#include "tools/preview/Preview.h"
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "components/ComponentClasses.h"
+#include "components/OrvThemes.h"
+#include "framework/Application.h"
+#include "framework/Form.h"
+#include "framework/LayoutParser.h"
+#include "framework/LayoutReader.h"
+#include "framework/PlatformServices.h"
+#include "framework/Screen.h"
+#include "framework/StandardClasses.h"
+#include "platform/headless/HeadlessBackend.h"
+
+namespace {
+
+// The globals a form may consult while it is built, for the preview's span.
+class ScopedGlobals {
+ public:
+  ScopedGlobals() {
+    Application = new TApplication(nullptr);
+    Screen = new TScreen(nullptr);
+  }
+  ~ScopedGlobals() {
+    delete Screen;
+    Screen = nullptr;
+    delete Application;
+    Application = nullptr;
+  }
+  ScopedGlobals(const ScopedGlobals&) = delete;
+  ScopedGlobals& operator=(const ScopedGlobals&) = delete;
+};
+
+}  // namespace
+
+TPreview RenderLayout(std::string_view text) {
+  OrvThemesInitialize();
+  RegisterStandardClasses();
+  RegisterComponentClasses();
+
+  // Checked before anything is created, so that no other root is built.
+  LayoutObject tree = ParseLayout(text);
+  const TClassInfo* cls = FindClass(tree.ClassName);
+  if (cls != nullptr && !cls->InheritsFrom(TForm::StaticClass())) {
+    throw ELayoutError(tree.Line,
+                       "the root object " + tree.Name + " is a " + tree.ClassName + ", not a form");
+  }
+
+  platform::HeadlessBackend backend;
+  ScopedPlatform scope({&backend, nullptr, nullptr});
+  ScopedGlobals globals;
+  std::unique_ptr<TComponent> root(CreateComponentFromLayout(text, nullptr));
+  auto& form = static_cast<TForm&>(*root);
+  if (form.GetWidth() <= 0 || form.GetHeight() <= 0) {
+    throw std::runtime_error("the form " + tree.Name + " has no area to draw (" +
+                             std::to_string(form.GetWidth()) + " x " +
+                             std::to_string(form.GetHeight()) + " pixels)");
+  }
+  form.PaintAll();
+  TPreview preview;
+  preview.Pixels = form.Buffer();
+  TPoint offset = form.ClientOffset();
+  preview.ClientArea = form.GetClientRect().Offset(offset.X, offset.Y);
+  return preview;
+}

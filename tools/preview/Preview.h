@@ -1,0 +1,19 @@
+#pragma once
+// Renders a stored layout whose root is a form (TForm or any registered
+// form class) the way the program would show it, without a display and
+// without running the form's handlers or its creation code.
+
+#include <string_view>
+
+#include "framework/PixelBuffer.h"
+#include "framework/Types.h"
+
+struct TPreview {
+  TPixelBuffer Pixels;  // the whole form
+  TRect ClientArea;     // the part a picture of the form shows
+};
+
+// Registers every class the framework and the components provide. Throws
+// ELayoutError for a layout that does not read, std::runtime_error for a
+// root that is not a form or a form without pixels.
+TPreview RenderLayout(std::string_view text);
