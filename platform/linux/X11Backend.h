@@ -39,7 +39,9 @@
 //
 // Leaves out: keyboard input; the desktop's colours (the classic system
 // colours are used); a start-up show state (X has none); a compositing
-// manager that starts or stops while a window exists (decided at creation).
+// manager that starts or stops while a window exists (decided at creation);
+// the frame a window manager draws around a captioned window, which lies
+// outside the bounds; motion compression (every move is reported).
 // It never inhibits the screen saver and never asks to bypass the compositor.
 
 #include <cstdint>
