@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
   for (int i = 4; i < argc; ++i) {
     std::string error = AppendPicture(argv[i], cardinals);
     if (!error.empty()) {
-      std::cerr << "quellon-iconembed: " << argv[i] << ": " << error << "\n";
+      std::cerr << "quellon-iconembed: cannot use " << argv[i] << " as an icon: " << error << "\n";
       return 1;
     }
   }
