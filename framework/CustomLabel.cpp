@@ -100,6 +100,39 @@ void TCustomLabel::SetFocusControl(TWinControl* value) {
   if (value != nullptr) value->FreeNotification(this);
 }
 
+void TCustomLabel::SetPopupMenu(TComponent* value) {
+  if (value == popupMenu_) return;
+  if (popupMenu_ != nullptr) popupMenu_->RemoveFreeNotification(this);
+  popupMenu_ = value;
+  if (popupMenu_ != nullptr) popupMenu_->FreeNotification(this);
+}
+
+void TCustomLabel::SetOnMouseDownHandler(TNotifyEvent handler) {
+  onMouseDownHandler_ = handler;
+  OnMouseDown = nullptr;
+  if (handler) {
+    OnMouseDown = [handler](TObject* sender, TMouseButton, TShiftState, int, int) {
+      handler(sender);
+    };
+  }
+}
+
+void TCustomLabel::SetOnMouseMoveHandler(TNotifyEvent handler) {
+  onMouseMoveHandler_ = handler;
+  OnMouseMove = nullptr;
+  if (handler) OnMouseMove = [handler](TObject* sender, TShiftState, int, int) { handler(sender); };
+}
+
+void TCustomLabel::SetOnMouseUpHandler(TNotifyEvent handler) {
+  onMouseUpHandler_ = handler;
+  OnMouseUp = nullptr;
+  if (handler) {
+    OnMouseUp = [handler](TObject* sender, TMouseButton, TShiftState, int, int) {
+      handler(sender);
+    };
+  }
+}
+
 std::uint32_t TCustomLabel::DrawTextBiDiModeFlagsReadingOnly() const {
   return UseRightToLeftReading() ? DT_RTLREADING : 0;
 }
@@ -192,6 +225,7 @@ void TCustomLabel::Notification(TComponent* component, TOperation operation) {
   TGraphicControl::Notification(component, operation);
   if (operation != opRemove) return;
   if (component == focusControl_) focusControl_ = nullptr;
+  if (component == popupMenu_) popupMenu_ = nullptr;
   // A going action has already let go of its links.
   if (actionLink_ != nullptr &&
       (component == actionLink_->GetAction() || actionLink_->GetAction() == nullptr)) {

@@ -20,6 +20,7 @@
 #include "framework/Actions.h"
 #include "framework/Color.h"
 #include "framework/Control.h"
+#include "framework/SizeConstraints.h"
 #include "framework/WinControl.h"
 
 enum TTextLayout : std::uint8_t { tlTop, tlCenter, tlBottom };
@@ -50,6 +51,42 @@ class TCustomLabel : public TGraphicControl {
   void SetTransparent(bool value);
   TWinControl* GetFocusControl() const { return focusControl_; }
   void SetFocusControl(TWinControl* value);
+
+  // Stored for layouts; a label neither drags, docks, pops up a menu nor
+  // applies size constraints.
+  TCursor GetDragCursor() const { return dragCursor_; }
+  void SetDragCursor(TCursor value) { dragCursor_ = value; }
+  TDragKind GetDragKind() const { return dragKind_; }
+  void SetDragKind(TDragKind value) { dragKind_ = value; }
+  TDragMode GetDragMode() const { return dragMode_; }
+  void SetDragMode(TDragMode value) { dragMode_ = value; }
+  TSizeConstraints* GetConstraints() { return &constraints_; }
+  TComponent* GetPopupMenu() const { return popupMenu_; }
+  void SetPopupMenu(TComponent* value);
+  template <TNotifyEvent TCustomLabel::*Field>
+  TNotifyEvent GetEvent() const {
+    return this->*Field;
+  }
+  template <TNotifyEvent TCustomLabel::*Field>
+  void SetEvent(TNotifyEvent handler) {
+    this->*Field = std::move(handler);
+  }
+  TNotifyEvent OnContextPopup;
+  TNotifyEvent OnDragDrop;
+  TNotifyEvent OnDragOver;
+  TNotifyEvent OnEndDock;
+  TNotifyEvent OnEndDrag;
+  TNotifyEvent OnStartDock;
+  TNotifyEvent OnStartDrag;
+
+  // Mouse events a layout binds to a handler of the notify-event shape: the
+  // handler receives the sender only.
+  TNotifyEvent GetOnMouseDownHandler() const { return onMouseDownHandler_; }
+  void SetOnMouseDownHandler(TNotifyEvent handler);
+  TNotifyEvent GetOnMouseMoveHandler() const { return onMouseMoveHandler_; }
+  void SetOnMouseMoveHandler(TNotifyEvent handler);
+  TNotifyEvent GetOnMouseUpHandler() const { return onMouseUpHandler_; }
+  void SetOnMouseUpHandler(TNotifyEvent handler);
 
   TBasicAction* GetAction() const;
   void SetAction(TBasicAction* action);
@@ -94,6 +131,14 @@ class TCustomLabel : public TGraphicControl {
   bool wordWrap_ = false;
   bool showAccelChar_ = true;
   TWinControl* focusControl_ = nullptr;
+  TCursor dragCursor_ = crDrag;
+  TDragKind dragKind_ = dkDrag;
+  TDragMode dragMode_ = dmManual;
+  TSizeConstraints constraints_;
+  TComponent* popupMenu_ = nullptr;
+  TNotifyEvent onMouseDownHandler_;
+  TNotifyEvent onMouseMoveHandler_;
+  TNotifyEvent onMouseUpHandler_;
   std::unique_ptr<TControlActionLink> actionLink_;
 };
 
@@ -117,9 +162,15 @@ ClassBuilder<C>& PublishLabelProperties(ClassBuilder<C>& builder, bool withActio
     builder.template Property<&TControl::GetCaption, &TControl::SetCaption>("Caption",
                                                                             std::string());
   }
+  using L = TCustomLabel;
   return builder
       .template Property<&TControl::GetColor, &TControl::SetColor>("Color", clBtnFace,
                                                                    &ColorIdents())
+      .template ObjectProperty<&L::GetConstraints>("Constraints")
+      .template Property<&L::GetDragCursor, &L::SetDragCursor>("DragCursor", crDrag,
+                                                               &CursorIdents())
+      .template Property<&L::GetDragKind, &L::SetDragKind>("DragKind", dkDrag)
+      .template Property<&L::GetDragMode, &L::SetDragMode>("DragMode", dmManual)
       .template Property<&TControl::GetEnabled, &TControl::SetEnabled>("Enabled", true)
       .template Property<&TCustomLabel::GetFocusControl, &TCustomLabel::SetFocusControl>(
           "FocusControl")
@@ -130,6 +181,7 @@ ClassBuilder<C>& PublishLabelProperties(ClassBuilder<C>& builder, bool withActio
       .template Property<&TControl::GetParentFont, &TControl::SetParentFont>("ParentFont", true)
       .template Property<&TControl::GetParentShowHint, &TControl::SetParentShowHint>(
           "ParentShowHint", true)
+      .template Property<&L::GetPopupMenu, &L::SetPopupMenu>("PopupMenu")
       .template Property<&TCustomLabel::GetShowAccelChar, &TCustomLabel::SetShowAccelChar>(
           "ShowAccelChar", true)
       .template Property<&TControl::GetShowHint, &TControl::SetShowHint>("ShowHint", false)
@@ -139,7 +191,20 @@ ClassBuilder<C>& PublishLabelProperties(ClassBuilder<C>& builder, bool withActio
       .template Property<&TControl::GetVisible, &TControl::SetVisible>("Visible", true)
       .template Property<&TCustomLabel::GetWordWrap, &TCustomLabel::SetWordWrap>("WordWrap", false)
       .template Property<&TControl::GetOnClick, &TControl::SetOnClick>("OnClick")
+      .template Property<&L::GetEvent<&L::OnContextPopup>, &L::SetEvent<&L::OnContextPopup>>(
+          "OnContextPopup")
       .template Property<&TControl::GetOnDblClick, &TControl::SetOnDblClick>("OnDblClick")
+      .template Property<&L::GetEvent<&L::OnDragDrop>, &L::SetEvent<&L::OnDragDrop>>("OnDragDrop")
+      .template Property<&L::GetEvent<&L::OnDragOver>, &L::SetEvent<&L::OnDragOver>>("OnDragOver")
+      .template Property<&L::GetEvent<&L::OnEndDock>, &L::SetEvent<&L::OnEndDock>>("OnEndDock")
+      .template Property<&L::GetEvent<&L::OnEndDrag>, &L::SetEvent<&L::OnEndDrag>>("OnEndDrag")
+      .template Property<&L::GetOnMouseDownHandler, &L::SetOnMouseDownHandler>("OnMouseDown")
+      .template Property<&L::GetOnMouseMoveHandler, &L::SetOnMouseMoveHandler>("OnMouseMove")
+      .template Property<&L::GetOnMouseUpHandler, &L::SetOnMouseUpHandler>("OnMouseUp")
       .template Property<&TControl::GetOnMouseEnter, &TControl::SetOnMouseEnter>("OnMouseEnter")
-      .template Property<&TControl::GetOnMouseLeave, &TControl::SetOnMouseLeave>("OnMouseLeave");
+      .template Property<&TControl::GetOnMouseLeave, &TControl::SetOnMouseLeave>("OnMouseLeave")
+      .template Property<&L::GetEvent<&L::OnStartDock>, &L::SetEvent<&L::OnStartDock>>(
+          "OnStartDock")
+      .template Property<&L::GetEvent<&L::OnStartDrag>, &L::SetEvent<&L::OnStartDrag>>(
+          "OnStartDrag");
 }

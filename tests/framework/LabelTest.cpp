@@ -225,6 +225,8 @@ TEST_F(LabelTest, ReadFromALayoutItSizesOnceLoaded) {
                       "    Font.Style = [fsBold]\n"
                       "    ParentFont = False\n"
                       "    Transparent = True\n"
+                      "    Constraints.MaxWidth = 200\n"
+                      "    DragMode = dmAutomatic\n"
                       "  end\n"
                       "end\n");
   auto* label = static_cast<TLabel*>(form.FindComponent("Label1"));
@@ -234,6 +236,8 @@ TEST_F(LabelTest, ReadFromALayoutItSizesOnceLoaded) {
   EXPECT_FALSE(label->GetParentFont());
   EXPECT_TRUE(label->Font().GetStyle().Contains(fsBold));
   EXPECT_EQ(label->Font().GetColor(), clWhite);
+  EXPECT_EQ(label->GetDragMode(), dmAutomatic);
+  EXPECT_EQ(label->GetConstraints()->GetMaxWidth(), 200);
 }
 
 }  // namespace
