@@ -1,6 +1,9 @@
 #include "framework/CustomPanel.h"
 
 #include <algorithm>
+#include <cstdint>
+
+#include "framework/DrawText.h"
 
 const EnumInfo& GetEnumInfo(TPanelBevel*) {
   static const EnumInfo info{"TPanelBevel", {"bvNone", "bvLowered", "bvRaised", "bvSpace"}};
@@ -219,7 +222,21 @@ void TCustomPanel::Paint() {
   PaintCaption(rect);
 }
 
-void TCustomPanel::PaintCaption(const TRect& /*rect*/) {
-  // TODO: draw GetCaption() centred vertically, aligned by Alignment
-  // (DT_EXPANDTABS | DT_VCENTER), with a clear brush, once text drawing is in.
+void TCustomPanel::PaintCaption(const TRect& area) {
+  Canvas.Brush.Style = bsClear;
+  Canvas.Font.Assign(Font());
+  // One line of text, centred vertically in what the bevels leave.
+  int textHeight = TextHeightOf(Canvas.Font);
+  TRect rect = area;
+  rect.Top = (area.Top + area.Bottom - textHeight) / 2;
+  rect.Bottom = rect.Top + textHeight;
+  std::uint32_t flags = DT_EXPANDTABS | DT_VCENTER;
+  TAlignment alignment = alignment_;
+  if (UseRightToLeftAlignment() && alignment != taCenter) {
+    alignment = alignment == taLeftJustify ? taRightJustify : taLeftJustify;
+  }
+  flags |= alignment == taCenter ? DT_CENTER : alignment == taRightJustify ? DT_RIGHT : DT_LEFT;
+  if (UseRightToLeftReading()) flags |= DT_RTLREADING;
+  DrawTextA(Canvas, GetCaption().c_str(), -1, rect, flags);
+  Canvas.Brush.Style = bsSolid;
 }

@@ -210,6 +210,37 @@ TEST_F(CustomPanelTest, ChildrenAreClippedToTheirParent) {
                                    }));
 }
 
+struct CaptionCase {
+  TAlignment Alignment;
+  TBiDiMode BiDiMode;
+  std::string Row;  // row 10 of the panel, columns 0 to 39
+};
+
+// The caption is one line in the panel's font, centred vertically in the
+// area the bevels leave; the fixed-metric font inks columns 1 to 4 of each
+// six-pixel cell. Right-to-left alignment swaps left and right.
+TEST_F(CustomPanelTest, DrawsItsCaptionAligned) {
+  const CaptionCase cases[] = {
+      {taLeftJustify, bdLeftToRight, "H.kkkk..kkkk...........................S"},
+      {taCenter, bdLeftToRight, "H..............kkkk..kkkk..............S"},
+      {taRightJustify, bdLeftToRight, "H...........................kkkk..kkkk.S"},
+      {taLeftJustify, bdRightToLeft, "H...........................kkkk..kkkk.S"},
+  };
+  form_->SetBounds(0, 0, 40, 21);
+  TPanel* panel = AddPanel(0, 0, 40, 21);
+  panel->SetCaption("AB");
+  panel->GetFont()->SetColor(clBlack);
+  for (const CaptionCase& c : cases) {
+    SCOPED_TRACE(c.Row);
+    panel->SetAlignment(c.Alignment);
+    panel->SetBiDiMode(c.BiDiMode);
+    EXPECT_EQ(Picture({0, 10, 40, 11})[0], c.Row);
+    // The text's cell: rows 4 to 16, inked from its row 2 to its ascent.
+    EXPECT_EQ(Picture({0, 5, 40, 6})[0], "H......................................S");
+    EXPECT_EQ(Picture({0, 15, 40, 16})[0], "H......................................S");
+  }
+}
+
 class PanelLayoutTest : public CustomPanelTest {
  protected:
   void SetUp() override { RegisterStandardClasses(); }
