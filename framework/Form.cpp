@@ -296,6 +296,9 @@ void TForm::CenterOnScreen() {
   if (Screen == nullptr) return;
   int left = std::max(0, (Screen->Width() - GetWidth()) / 2);
   int top = std::max(0, (Screen->Height() - GetHeight()) / 2);
+  // A primary monitor need not start at the desktop's origin (X11).
+  left += Screen->Left();
+  top += Screen->Top();
   SetBounds(left, top, GetWidth(), GetHeight());
 }
 
@@ -435,6 +438,7 @@ void TForm::HandleEvent(const platform::Event& event) {
     case Kind::MouseLeave:
       pointerInside_ = false;
       UpdateMouseControl();
+      if (Application != nullptr) Application->HintMouseMessage(nullptr, {});
       break;
     case Kind::Expose:
       InvalidateFormRect({event.Area.Left, event.Area.Top, event.Area.Right, event.Area.Bottom});
@@ -488,6 +492,8 @@ void TForm::DispatchMouse(const platform::Event& event) {
     target = pointerInside_ ? FindControlAt(point, false) : nullptr;
   }
   if (target != nullptr && !target->GetEnabled()) target = nullptr;
+  // A press ends the hint before the control hears of it.
+  if (event.Type == Kind::ButtonDown && Application != nullptr) Application->CancelHint();
   TShiftState shift = ShiftFromEvent(event);
   bool isDouble = event.Type == Kind::ButtonDown && IsDoubleClick(event);
   if (target != nullptr) {
@@ -502,6 +508,9 @@ void TForm::DispatchMouse(const platform::Event& event) {
     }
   }
   UpdateMouseControl();
+  if (event.Type == Kind::MouseMove && Application != nullptr) {
+    Application->HintMouseMessage(mouseControl_, {GetLeft() + point.X, GetTop() + point.Y});
+  }
 }
 
 void TForm::UpdateMouseControl() {

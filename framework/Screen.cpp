@@ -23,6 +23,16 @@ int TScreen::Height() const {
   return backend != nullptr ? backend->PrimaryScreenBounds().Height() : 0;
 }
 
+int TScreen::Left() const {
+  platform::IWindowBackend* backend = Platform().Backend;
+  return backend != nullptr ? backend->PrimaryScreenBounds().Left : 0;
+}
+
+int TScreen::Top() const {
+  platform::IWindowBackend* backend = Platform().Backend;
+  return backend != nullptr ? backend->PrimaryScreenBounds().Top : 0;
+}
+
 void TScreen::SetCursor(TCursor cursor) {
   if (cursor == cursor_) return;
   cursor_ = cursor;

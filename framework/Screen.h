@@ -11,8 +11,11 @@ class TScreen : public TComponent {
   static const TClassInfo& StaticClass();
   const TClassInfo& ClassType() const override { return StaticClass(); }
 
+  // The primary monitor: its size, and where it starts on the desktop.
   int Width() const;
   int Height() const;
+  int Left() const;
+  int Top() const;
 
   // A shape other than crDefault shows over all the application's windows;
   // crDefault lets each control show its own shape again.
