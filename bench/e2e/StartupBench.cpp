@@ -1,0 +1,106 @@
+// Start-up of the program against its peers, on the display and buses that
+// bench/e2e/run.sh provides ($DISPLAY, $DBUS_SYSTEM_BUS_ADDRESS):
+// - FirstFrame: from the start of the process to its window's first frame,
+//   for the program, a bare Xlib window (the floor) and a GTK 3 window;
+// - Lock: `quellon /LOCK` against `busctl call` of logind's LockSession;
+// - each with the process's peak resident memory as a counter.
+// One iteration is one start; run.sh asks for the repetitions and prints
+// the medians and their ratios.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "bench/e2e/StartupProbe.h"
+
+namespace {
+
+using e2ebench::Measurement;
+using e2ebench::ProbePixel;
+using e2ebench::StartupProbe;
+using Argv = std::vector<std::string>;
+
+// The main window at rest: the caption bar's 3-D light line and the button
+// panel's face below the buttons.
+const std::vector<ProbePixel> kQuellonFrame = {{1, 1, 0x999999}, {114, 66, 0xF0F0F0}};
+// The peers fill their whole window with one colour.
+const std::vector<ProbePixel> kPeerFrame = {{1, 1, 0x336699}, {226, 67, 0x336699}};
+
+StartupProbe* gProbe = nullptr;
+
+void Record(benchmark::State& state, const Measurement& measurement, long& peakRss) {
+  if (!measurement.Ok) {
+    state.SkipWithError(measurement.Error.c_str());
+    return;
+  }
+  state.SetIterationTime(measurement.Seconds);
+  peakRss = std::max(peakRss, measurement.PeakRssKiB);
+}
+
+void FirstFrame(benchmark::State& state, Argv argv, std::vector<ProbePixel> probes) {
+  long peakRss = 0;
+  for (auto _ : state) {
+    Record(state, gProbe->FirstFrame(argv, probes), peakRss);
+    if (state.error_occurred()) break;
+  }
+  state.counters["peak_rss_KiB"] = static_cast<double>(peakRss);
+}
+
+void ToExit(benchmark::State& state, Argv argv) {
+  long peakRss = 0;
+  for (auto _ : state) {
+    Record(state, StartupProbe::ToExit(argv), peakRss);
+    if (state.error_occurred()) break;
+  }
+  state.counters["peak_rss_KiB"] = static_cast<double>(peakRss);
+}
+
+void Register(const char* name, void (*function)(benchmark::State&, Argv, std::vector<ProbePixel>),
+              Argv argv, std::vector<ProbePixel> probes) {
+  benchmark::RegisterBenchmark(name, function, std::move(argv), std::move(probes))
+      ->UseManualTime()
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
+}
+
+void Register(const char* name, Argv argv) {
+  benchmark::RegisterBenchmark(name, ToExit, std::move(argv))
+      ->UseManualTime()
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (std::getenv("DBUS_SYSTEM_BUS_ADDRESS") == nullptr) {
+    std::cerr << "e2e_bench: DBUS_SYSTEM_BUS_ADDRESS is not set; run it through bench/e2e/run.sh,"
+                 " which starts a private display and a mock logind\n";
+    return 1;
+  }
+  StartupProbe probe;
+  if (!probe.Problem().empty()) {
+    std::cerr << "e2e_bench: " << probe.Problem() << "; run it through bench/e2e/run.sh\n";
+    return 1;
+  }
+  gProbe = &probe;
+
+  Register("FirstFrame/quellon", FirstFrame, {QUELLON_BINARY}, kQuellonFrame);
+  Register("FirstFrame/bare_xlib", FirstFrame, {BARE_XLIB_BINARY}, kPeerFrame);
+#ifdef GTK_WINDOW_BINARY
+  Register("FirstFrame/gtk_window", FirstFrame, {GTK_WINDOW_BINARY}, kPeerFrame);
+#endif
+  Register("Lock/quellon", {QUELLON_BINARY, "/LOCK"});
+  Register("Lock/busctl", {"busctl", "call", "org.freedesktop.login1", "/org/freedesktop/login1",
+                           "org.freedesktop.login1.Manager", "LockSession", "s", "c1"});
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Start-up benchmarks, side by side in one run: builds what they need, starts
+# a private Xvfb and private buses with a mock logind, runs each measurement
+# RUNS times (default 20, interleaved at random) and prints the medians, the
+# ratios and the goals.
+#
+#   bench/e2e/run.sh                 build in ./build (Release) and run
+#   BUILD_DIR=... RUNS=... bench/e2e/run.sh
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+build_dir="${BUILD_DIR:-$root/build}"
+runs="${RUNS:-20}"
+
+"$root/scripts/install-deps.sh"
+cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUELLON_BENCHMARKS=ON \
+  >/dev/null
+cmake --build "$build_dir" -j2 --target e2e_bench
+
+work="$(mktemp -d /tmp/quellon-bench-XXXXXX)"
+xvfb_pid=""
+cleanup() {
+  /usr/bin/python3 "$root/tests/support/mock_logind.py" stop --dir "$work/bus" >/dev/null 2>&1 || true
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display and writes its number once it accepts clients.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 200); do
+  if grep -q . "$work/display" 2>/dev/null; then break; fi
+  sleep 0.05
+done
+display_number="$(head -n1 "$work/display")"
+if [ -z "$display_number" ]; then
+  echo "run.sh: Xvfb did not start:" >&2
+  cat "$work/xvfb.log" >&2
+  exit 1
+fi
+export DISPLAY=":$display_number"
+
+# The system bus with logind, and a session bus as a desktop has one.
+eval "$(/usr/bin/python3 "$root/tests/support/mock_logind.py" start --session-bus --dir "$work/bus")"
+
+"$build_dir/bench/e2e/e2e_bench" \
+  --benchmark_repetitions="$runs" \
+  --benchmark_enable_random_interleaving=true \
+  --benchmark_report_aggregates_only=true \
+  --benchmark_out="$work/results.json" --benchmark_out_format=json
+
+/usr/bin/python3 - "$work/results.json" <<'EOF'
+import json
+import sys
+
+with open(sys.argv[1], encoding='utf-8') as f:
+    results = json.load(f)['benchmarks']
+medians = {}
+for entry in results:
+    if entry.get('aggregate_name') == 'median':
+        # "FirstFrame/quellon/iterations:1/manual_time" → "FirstFrame/quellon"
+        medians[entry['run_name'].split('/iterations:')[0]] = entry
+if not medians:
+    sys.exit('run.sh: no medians in the results')
+
+def ms(name):
+    return medians[name]['real_time'] if name in medians else None
+
+def line(label, value, goal=None):
+    text = f'  {label:<44} {value}'
+    if goal:
+        text += f'   (goal: {goal})'
+    print(text)
+
+print('\nMedians')
+for name, entry in medians.items():
+    rss = entry.get('peak_rss_KiB', 0) / 1024
+    print(f'  {name:<24} {entry["real_time"]:8.2f} ms   peak RSS {rss:6.2f} MiB')
+
+print('\nRatios')
+quellon = ms('FirstFrame/quellon')
+floor = ms('FirstFrame/bare_xlib')
+gtk = ms('FirstFrame/gtk_window')
+if quellon and floor:
+    line('first frame: quellon / bare Xlib', f'{quellon / floor:5.2f}x', 'at most 2x')
+if gtk and floor:
+    line('first frame: GTK 3 / bare Xlib', f'{gtk / floor:5.2f}x', 'GTK peers take 15x to 20x')
+if quellon and gtk:
+    line('first frame: quellon / GTK 3', f'{quellon / gtk:5.2f}x')
+lock = ms('Lock/quellon')
+busctl = ms('Lock/busctl')
+if lock and busctl:
+    line('/LOCK: quellon / busctl', f'{lock / busctl:5.2f}x', 'at most 1.5x')
+for name in ('FirstFrame/quellon', 'Lock/quellon'):
+    if name in medians:
+        rss = medians[name].get('peak_rss_KiB', 0) / 1024
+        line(f'peak RSS, {name}', f'{rss:5.2f} MiB', 'under 8 MiB')
+EOF
