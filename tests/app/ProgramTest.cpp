@@ -129,6 +129,10 @@ TEST_F(ProgramTest, WithoutArgumentsTheWindowStaysUntilClosed) {
     if (idles == 1) {
       shown = frmMain->WindowHandle();
       const auto* window = backend.Find(shown);
+      if (window == nullptr) {
+        ADD_FAILURE() << "no main window at the first idle";
+        return false;
+      }
       visible = window->Visible;
       bounds = window->Bounds;
       style = window->Params.Style;
@@ -137,7 +141,7 @@ TEST_F(ProgramTest, WithoutArgumentsTheWindowStaysUntilClosed) {
       return true;
     }
     if (idles == 2) {
-      EXPECT_TRUE(backend.Find(shown)->Visible);
+      EXPECT_TRUE(backend.Find(shown) != nullptr && backend.Find(shown)->Visible);
       backend.RequestClose(shown);
       return true;
     }
