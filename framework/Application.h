@@ -6,14 +6,31 @@
 // the loop when it is taken; ProcessMessages handles everything waiting and
 // notes a quit request it takes. Painting is the lowest-priority work: it
 // happens when no event is waiting, before the loop waits for the next one.
+//
+// Timers run on the backend's timers: a timer event calls its callback from
+// the loop, like any other event.
+//
+// Hints: the form reports where the pointer is (HintMouseMessage) and every
+// press (CancelHint). The hint of the control under the pointer shows once
+// the pointer has been on it for HintPause, or HintShortPause when another
+// hint is already showing, and goes after HintHidePause, when the pointer
+// leaves the control, or on a press. A control shows its hint when its
+// ShowHint is on, or, with ParentShowHint, when its parent's is; a control
+// without it lends the hint to the nearest parent that has it.
 
+#include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "framework/Component.h"
 #include "framework/Form.h"
+#include "framework/Types.h"
 #include "platform/WindowBackend.h"
+
+class THintWindow;
 
 class TApplication : public TComponent {
  public:
@@ -45,9 +62,31 @@ class TApplication : public TComponent {
   // The application's own window handle, which the shell receives as owner.
   platform::WindowId Handle() const { return 0; }
 
-  // Hints.
+  // Runs `callback` every `intervalMs` until KillTimer; returns 0 when there
+  // is no backend to time it.
+  platform::TimerId SetTimer(std::uint32_t intervalMs, std::function<void()> callback);
+  void KillTimer(platform::TimerId timer);
+
+  // Hints (file comment). Turning ShowHint off hides a showing hint.
   bool GetShowHint() const { return showHint_; }
-  void SetShowHint(bool value) { showHint_ = value; }
+  void SetShowHint(bool value);
+  int GetHintPause() const { return hintPause_; }
+  void SetHintPause(int ms) { hintPause_ = ms; }
+  int GetHintShortPause() const { return hintShortPause_; }
+  void SetHintShortPause(int ms) { hintShortPause_ = ms; }
+  int GetHintHidePause() const { return hintHidePause_; }
+  void SetHintHidePause(int ms) { hintHidePause_ = ms; }
+  // The pointer is over `control` (null: over none of the application's
+  // controls) at `screenPos`.
+  void HintMouseMessage(TControl* control, TPoint screenPos);
+  // Hides the hint and forgets its control, so that the next move over the
+  // control waits the full pause again.
+  void CancelHint();
+  void HideHint();
+  // The control whose hint shows or is waiting to show.
+  TControl* HintControl() const { return hintControl_; }
+  // The hint window, once a hint has been shown.
+  THintWindow* HintWindow() const { return hintWindow_.get(); }
 
   // Forms register their native windows to receive events.
   void RegisterWindow(platform::WindowId window, TForm* form);
@@ -63,6 +102,11 @@ class TApplication : public TComponent {
   void Idle();
   void Dispatch(const platform::Event& event);
   void PaintPending();
+  void SetHintControl(TControl* control);
+  void StartHintTimer(int ms, bool show);
+  void StopHintTimer();
+  void HintTimerExpired();
+  void ActivateHint();
 
   std::string title_;
   TForm* mainForm_ = nullptr;
@@ -70,6 +114,17 @@ class TApplication : public TComponent {
   bool showHint_ = true;
   std::map<platform::WindowId, TForm*> windows_;
   std::optional<platform::Event> waiting_;
+  std::map<platform::TimerId, std::function<void()>> timers_;
+
+  int hintPause_ = 500;
+  int hintShortPause_ = 50;
+  int hintHidePause_ = 2500;
+  TControl* hintControl_ = nullptr;
+  TPoint hintCursorPos_;
+  bool hintActive_ = false;  // the hint window shows
+  platform::TimerId hintTimer_ = 0;
+  bool hintTimerShows_ = false;  // the timer shows the hint, or else hides it
+  std::unique_ptr<THintWindow> hintWindow_;
 };
 
 // The application object, created at start-up.

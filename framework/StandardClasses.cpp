@@ -5,6 +5,7 @@
 #include "framework/ImageList.h"
 #include "framework/Label.h"
 #include "framework/Panel.h"
+#include "framework/SpeedButton.h"
 
 void RegisterStandardClasses() {
   RegisterClass(TForm::StaticClass());
@@ -13,4 +14,5 @@ void RegisterStandardClasses() {
   RegisterClass(TImageList::StaticClass());
   RegisterClass(TActionList::StaticClass());
   RegisterClass(TAction::StaticClass());
+  RegisterClass(TSpeedButton::StaticClass());
 }
