@@ -241,6 +241,9 @@ void TOrvStylePanel::Paint() {
   const int height = GetHeight();
   // The 3-D line lies on row top - 1, below the top border line if any.
   const int top = lineTop_ ? 2 : 1;
+  // Horizontal bands are narrow and tall: the canvas draws them a row at a
+  // time, with the same pixels.
+  Canvas.BeginBatch();
   if (!gradient_) {
     Canvas.Pen.Color = GetColor();
     Canvas.Brush.Color = GetColor();
@@ -315,6 +318,7 @@ void TOrvStylePanel::Paint() {
     Canvas.MoveTo(width - 1, 0);
     Canvas.LineTo(width - 1, height);
   }
+  Canvas.EndBatch();
 }
 
 TForm* TOrvStylePanel::ParentForm() const {

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 TCanvas::TCanvas(TPixelBuffer* target) {
   if (target != nullptr) SetTarget(target, {0, 0}, target->BoundsRect());
 }
 
 void TCanvas::SetTarget(TPixelBuffer* target, TPoint origin, const TRect& clip) {
+  Flush();
   target_ = target;
   origin_ = origin;
   deviceClip_ =
@@ -27,6 +29,7 @@ void TCanvas::MoveTo(int x, int y) {
 }
 
 void TCanvas::PlotPen(int x, int y, std::uint32_t pixel) {
+  Flush();
   int dx = x + origin_.X;
   int dy = y + origin_.Y;
   if (deviceClip_.Contains({dx, dy})) target_->Set(dx, dy, pixel);
@@ -114,6 +117,7 @@ void TCanvas::FrameRect(const TRect& rect) {
 
 TColor TCanvas::GetPixel(int x, int y) const {
   if (target_ == nullptr) return clBlack;
+  Flush();
   int dx = x + origin_.X;
   int dy = y + origin_.Y;
   if (!target_->BoundsRect().Contains({dx, dy})) return clBlack;
@@ -129,6 +133,66 @@ void TCanvas::FillPixels(const TRect& rect, std::uint32_t pixel) {
   if (target_ == nullptr) return;
   TRect r = rect.Offset(origin_.X, origin_.Y).Intersect(deviceClip_);
   if (r.IsEmpty()) return;
-  auto width = static_cast<std::size_t>(r.Width());
-  for (int y = r.Top; y < r.Bottom; ++y) std::fill_n(target_->Row(y) + r.Left, width, pixel);
+  if (batchDepth_ > 0) {
+    pending_.push_back({r, pixel});
+  } else {
+    FillDevice(r, pixel);
+  }
+}
+
+void TCanvas::FillDevice(const TRect& area, std::uint32_t pixel) const {
+  auto width = static_cast<std::size_t>(area.Width());
+  for (int y = area.Top; y < area.Bottom; ++y) {
+    std::fill_n(target_->Row(y) + area.Left, width, pixel);
+  }
+}
+
+void TCanvas::EndBatch() {
+  if (batchDepth_ > 0 && --batchDepth_ == 0) Flush();
+}
+
+void TCanvas::Flush() const {
+  if (pending_.empty()) return;
+  const std::vector<PendingFill>& fills = pending_;
+  std::vector<std::pair<int, int>>& spans = spans_;
+  for (std::size_t first = 0; first < fills.size();) {
+    // A run of fills over exactly the same rows leaves all those rows alike.
+    const TRect& rows = fills[first].Area;
+    std::size_t end = first + 1;
+    while (end < fills.size() && fills[end].Area.Top == rows.Top &&
+           fills[end].Area.Bottom == rows.Bottom) {
+      ++end;
+    }
+    if (end - first < 2 || rows.Height() < 2) {
+      for (std::size_t i = first; i < end; ++i) FillDevice(fills[i].Area, fills[i].Pixel);
+      first = end;
+      continue;
+    }
+    spans.clear();
+    for (std::size_t i = first; i < end; ++i) {
+      const TRect& area = fills[i].Area;
+      FillDevice({area.Left, rows.Top, area.Right, rows.Top + 1}, fills[i].Pixel);
+      spans.emplace_back(area.Left, area.Right);
+    }
+    // Copy what the run covers, and nothing between, to the rows below.
+    std::sort(spans.begin(), spans.end());
+    std::size_t merged = 0;
+    for (std::size_t i = 1; i < spans.size(); ++i) {
+      if (spans[i].first <= spans[merged].second) {
+        spans[merged].second = std::max(spans[merged].second, spans[i].second);
+      } else {
+        spans[++merged] = spans[i];
+      }
+    }
+    spans.resize(merged + 1);
+    const std::uint32_t* source = target_->Row(rows.Top);
+    for (int y = rows.Top + 1; y < rows.Bottom; ++y) {
+      std::uint32_t* row = target_->Row(y);
+      for (const auto& [left, right] : spans) {
+        std::copy(source + left, source + right, row + left);
+      }
+    }
+    first = end;
+  }
+  pending_.clear();
 }

@@ -7,6 +7,8 @@
 // buffer, so a control paints in its own coordinates into its form's buffer.
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "framework/Color.h"
 #include "framework/Font.h"
@@ -35,7 +37,11 @@ class TCanvas {
   // Draw into `target` with logical (0, 0) at `origin` in the buffer, clipped
   // to `clip` (logical coordinates) and to the buffer.
   void SetTarget(TPixelBuffer* target, TPoint origin, const TRect& clip);
-  TPixelBuffer* Target() const { return target_; }
+  // The buffer, with every pending fill done.
+  TPixelBuffer* Target() const {
+    Flush();
+    return target_;
+  }
   TPoint Origin() const { return origin_; }
   // The clip rectangle in logical coordinates.
   TRect ClipRect() const;
@@ -62,10 +68,28 @@ class TCanvas {
   // Fills device pixels of `rect` (logical) with a 0x00RRGGBB pixel value.
   void FillPixels(const TRect& rect, std::uint32_t pixel);
 
+  // Between BeginBatch and EndBatch, solid fills (rectangles in one colour,
+  // straight lines) are collected and done at EndBatch, or before any other
+  // operation, in their order. The pixels are exactly those of doing each at
+  // once; consecutive fills over the same rows, such as narrow vertical
+  // bands, are drawn on one row and copied down, row after row.
+  void BeginBatch() { ++batchDepth_; }
+  void EndBatch();
+
  private:
+  struct PendingFill {
+    TRect Area;  // device pixels, clipped
+    std::uint32_t Pixel;
+  };
+
   void PlotPen(int x, int y, std::uint32_t pixel);
+  void FillDevice(const TRect& area, std::uint32_t pixel) const;
+  void Flush() const;
 
   TPixelBuffer* target_ = nullptr;
   TPoint origin_;
   TRect deviceClip_;
+  int batchDepth_ = 0;
+  mutable std::vector<PendingFill> pending_;
+  mutable std::vector<std::pair<int, int>> spans_;
 };

@@ -1,5 +1,6 @@
 #include "framework/RoundEven.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 
@@ -37,7 +38,12 @@ UInt128 ShiftRight(UInt128 value, int shift) {
 
 // Rounds value / 2^shift to the nearest integer, halves to even.
 std::uint64_t RoundShifted(UInt128 value, int shift) {
-  if (shift <= 0) return value.Low << -shift;
+  // Products beyond 63 bits are out of range; they saturate.
+  if (shift <= 0) {
+    std::uint64_t limit = std::uint64_t{1} << 62;
+    if (value.High != 0 || shift <= -62 || value.Low >= (limit >> -shift)) return limit;
+    return value.Low << -shift;
+  }
   if (shift > 127) return 0;
   UInt128 quotient = ShiftRight(value, shift);
   // The remainder against one half: the bit just below the point decides,
@@ -72,12 +78,17 @@ std::int64_t RoundEven(double x) {
 std::int64_t RoundEvenProduct(std::int64_t factor, double x) {
   if (factor == 0 || x == 0.0) return 0;
   bool negative = (factor < 0) != (x < 0.0);
-  // |x| = mantissa × 2^(exponent - 53), with a 53-bit integer mantissa.
-  int exponent = 0;
-  double fraction = std::frexp(std::fabs(x), &exponent);
-  auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+  // |x| = mantissa × 2^exponent, read from the bits of the double.
+  auto bits = std::bit_cast<std::uint64_t>(x);
+  auto biased = static_cast<int>((bits >> 52) & 0x7FF);
+  std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
+  int exponent = -1074;  // subnormal
+  if (biased != 0) {
+    mantissa |= std::uint64_t{1} << 52;
+    exponent = biased - 1075;
+  }
   std::uint64_t magnitude = factor < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(factor)
                                        : static_cast<std::uint64_t>(factor);
-  std::uint64_t rounded = RoundShifted(Multiply(magnitude, mantissa), 53 - exponent);
+  std::uint64_t rounded = RoundShifted(Multiply(magnitude, mantissa), -exponent);
   return negative ? -static_cast<std::int64_t>(rounded) : static_cast<std::int64_t>(rounded);
 }

@@ -11,4 +11,5 @@ std::int64_t RoundEven(double x);
 // The product is never rounded to a double first: 5 × 0.1 (the double just
 // above one tenth) lies just above one half and gives 1, where the
 // double-precision product would be exactly 0.5 and give 0.
+// Results beyond ±2^62 saturate there.
 std::int64_t RoundEvenProduct(std::int64_t factor, double x);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,85 @@ TEST_F(CanvasTest, ClearPenAndClearBrush) {
                          ".....####...",
                          "............",
                      }));
+}
+
+}  // namespace
+
+namespace {
+
+// Batched drawing gives exactly the pixels of drawing each operation at
+// once, whatever the operations, their order, the clip and the origin.
+TEST(CanvasBatchTest, DrawsTheSamePixelsAsDrawingAtOnce) {
+  platform::HeadlessBackend backend;
+  ScopedPlatform scope({&backend, nullptr, nullptr});
+  std::mt19937 random(1);
+  std::uniform_int_distribution<int> coordinate(-6, 40);
+  std::uniform_int_distribution<int> kind(0, 9);
+  std::uniform_int_distribution<int> colour(0, 3);
+  const TColor colours[] = {0x000001, 0x000200, 0x030000, clBtnFace};
+  for (int round = 0; round < 300; ++round) {
+    TPixelBuffer direct(32, 24, 0x00777777);
+    TPixelBuffer batched(32, 24, 0x00777777);
+    TCanvas a;
+    TCanvas b;
+    TRect clip{coordinate(random) / 4, coordinate(random) / 4, 32 - coordinate(random) / 8, 24};
+    TPoint origin{coordinate(random) / 8, coordinate(random) / 8};
+    a.SetTarget(&direct, origin, clip);
+    b.SetTarget(&batched, origin, clip);
+    b.BeginBatch();
+    TColor seenA = 0;
+    TColor seenB = 0;
+    for (int step = 0; step < 40; ++step) {
+      int x1 = coordinate(random);
+      int y1 = coordinate(random) / 2;
+      int x2 = coordinate(random);
+      int y2 = coordinate(random) / 2;
+      TColor pen = colours[colour(random)];
+      TColor brush = colours[colour(random)];
+      int what = kind(random);
+      // Runs of bands over the same rows, as a horizontal gradient draws.
+      if (what < 4) {
+        y1 = 3;
+        y2 = 20;
+        x2 = x1 + what;
+        brush = pen;
+      }
+      for (TCanvas* canvas : {&a, &b}) {
+        canvas->Pen.Color = pen;
+        canvas->Brush.Color = brush;
+        switch (what) {
+          case 4:
+            canvas->FillRect({x1, y1, x2, y2});
+            break;
+          case 5:
+            canvas->MoveTo(x1, y1);
+            canvas->LineTo(x2, y1);
+            break;
+          case 6:
+            canvas->MoveTo(x1, y1);
+            canvas->LineTo(x2, y2);
+            break;
+          case 7:
+            canvas->SetPixel(x1, y1, pen);
+            break;
+          case 8:
+            (canvas == &a ? seenA : seenB) = canvas->GetPixel(x1 / 2, y1);
+            break;
+          default:
+            canvas->Rectangle(x1, y1, x2, y2);
+            break;
+        }
+      }
+    }
+    b.EndBatch();
+    ASSERT_EQ(seenA, seenB);
+    for (int y = 0; y < 24; ++y) {
+      for (int x = 0; x < 32; ++x) {
+        ASSERT_EQ(batched.At(x, y), direct.At(x, y))
+            << "round " << round << " at " << x << "," << y;
+      }
+    }
+  }
 }
 
 }  // namespace

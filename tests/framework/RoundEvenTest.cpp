@@ -70,6 +70,9 @@ TEST(RoundEvenTest, ProductsAreRoundedFromTheirExactValue) {
       {3, 1.0 / 3.0, 1},
       {2147483647, 0.75, 1610612735},  // 1610612735.25
       {1, std::numeric_limits<double>::denorm_min(), 0},
+      {3, 1e15, 3000000000000000},
+      {1, 1e300, std::int64_t{1} << 62},
+      {-2, 1e300, -(std::int64_t{1} << 62)},
   };
   for (const ProductCase& c : cases) {
     EXPECT_EQ(RoundEvenProduct(c.Factor, c.Value), c.Expected) << c.Factor << " x " << c.Value;

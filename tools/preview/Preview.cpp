@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/ufrmMain.h"
 #include "components/ComponentClasses.h"
 #include "components/OrvThemes.h"
 #include "framework/Application.h"
@@ -13,7 +14,7 @@
 #include "framework/PlatformServices.h"
 #include "framework/Screen.h"
 #include "framework/StandardClasses.h"
-#include "platform/headless/HeadlessBackend.h"
+#include "platform/NativePlatform.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ TPreview RenderLayout(std::string_view text) {
   OrvThemesInitialize();
   RegisterStandardClasses();
   RegisterComponentClasses();
+  RegisterMainWindowClasses();
 
   // Checked before anything is created, so that no other root is built.
   LayoutObject tree = ParseLayout(text);
@@ -49,8 +51,9 @@ TPreview RenderLayout(std::string_view text) {
                        "the root object " + tree.Name + " is a " + tree.ClassName + ", not a form");
   }
 
-  platform::HeadlessBackend backend;
-  ScopedPlatform scope({&backend, nullptr, nullptr});
+  // In-memory windows, and the system's own text, as the program draws it.
+  std::unique_ptr<platform::NativePlatform> native = platform::CreateNativePlatform(false);
+  ScopedPlatform scope({native->Backend(), nullptr, native->Text()});
   ScopedGlobals globals;
   std::unique_ptr<TComponent> root(CreateComponentFromLayout(text, nullptr));
   auto& form = static_cast<TForm&>(*root);

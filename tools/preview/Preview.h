@@ -13,7 +13,8 @@ struct TPreview {
   TRect ClientArea;     // the part a picture of the form shows
 };
 
-// Registers every class the framework and the components provide. Throws
+// Registers every class the framework, the components and the program
+// provide, and draws text with the system's text engine. Throws
 // ELayoutError for a layout that does not read, std::runtime_error for a
 // root that is not a form or a form without pixels.
 TPreview RenderLayout(std::string_view text);
