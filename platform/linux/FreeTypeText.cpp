@@ -76,7 +76,8 @@ struct PatternPtr {
 
 struct FreeTypeText::Impl {
   FT_Library Library = nullptr;
-  bool FontconfigReady = false;
+  // The engine's own configuration, so that nothing of it outlives the engine.
+  FcConfig* Config = nullptr;
   std::map<std::tuple<std::string, bool, bool>, std::unique_ptr<Face>> Faces;
   FixedMetricText Fallback;
 
@@ -87,11 +88,12 @@ struct FreeTypeText::Impl {
       }
     }
     if (Library != nullptr) FT_Done_FreeType(Library);
+    if (Config != nullptr) FcConfigDestroy(Config);
   }
 
   // The face for a font, opened on first use; null when none can be opened.
   Face* FaceFor(const FontSpec& font) {
-    if (Library == nullptr || !FontconfigReady) return nullptr;
+    if (Library == nullptr || Config == nullptr) return nullptr;
     auto key = std::make_tuple(Lowered(font.Name), font.Bold, font.Italic);
     auto found = Faces.find(key);
     if (found != Faces.end()) return found->second.get();
@@ -109,10 +111,10 @@ struct FreeTypeText::Impl {
     FcPatternAddInteger(pattern.Pattern, FC_WEIGHT, font.Bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern.Pattern, FC_SLANT, font.Italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(pattern.Pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern.Pattern, FcMatchPattern);
+    FcConfigSubstitute(Config, pattern.Pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern.Pattern);
     FcResult result = FcResultNoMatch;
-    PatternPtr match(FcFontMatch(nullptr, pattern.Pattern, &result));
+    PatternPtr match(FcFontMatch(Config, pattern.Pattern, &result));
     if (match.Pattern == nullptr) return nullptr;
 
     FcChar8* file = nullptr;
@@ -222,13 +224,13 @@ struct FreeTypeText::Impl {
 
 FreeTypeText::FreeTypeText() : impl_(std::make_unique<Impl>()) {
   if (FT_Init_FreeType(&impl_->Library) != 0) impl_->Library = nullptr;
-  impl_->FontconfigReady = FcInit() == FcTrue;
+  impl_->Config = FcInitLoadConfigAndFonts();
 }
 
 FreeTypeText::~FreeTypeText() = default;
 
 bool FreeTypeText::Ready() const {
-  return impl_->Library != nullptr && impl_->FontconfigReady;
+  return impl_->Library != nullptr && impl_->Config != nullptr;
 }
 
 std::string FreeTypeText::FamilyOf(const FontSpec& font) {
