@@ -1,7 +1,9 @@
 #include "components/ComponentClasses.h"
 
+#include "components/OrvLinkLabel.h"
 #include "components/OrvStylePanel.h"
 
 void RegisterComponentClasses() {
+  RegisterOrvLinkLabel();
   RegisterOrvStylePanel();
 }
