@@ -1,7 +1,6 @@
 #include "framework/DrawText.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -257,8 +256,7 @@ int TextWidthOf(const TFont& font, std::string_view text) {
 int DrawTextA(TCanvas& canvas, const char* text, int count, TRect& rect, std::uint32_t format) {
   std::string_view source;
   if (text != nullptr) {
-    std::size_t length = std::strlen(text);
-    source = std::string_view(text, count < 0 ? length : std::min<std::size_t>(count, length));
+    source = count < 0 ? std::string_view(text) : std::string_view(text, count);
   }
   platform::ITextEngine& engine = TextEngine();
   platform::FontSpec font = FontSpecOf(canvas.Font);

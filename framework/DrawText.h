@@ -54,8 +54,8 @@ int ReleaseDC(platform::WindowId window, HDC dc);
 // Canvas.Handle := dc: binds the canvas to the context, or unbinds it (null).
 void SetCanvasHandle(TCanvas& canvas, HDC dc);
 
-// Draws or measures `count` bytes of `text` (all of it when count < 0) on
-// the canvas; returns the height of the text. With DT_CALCRECT nothing is
+// Draws or measures `count` bytes of `text` (up to its terminating zero when
+// count < 0) on the canvas; returns the height of the text. With DT_CALCRECT nothing is
 // drawn: the rectangle's right edge becomes its left edge plus the widest
 // line, its bottom its top plus the lines' heights.
 int DrawTextA(TCanvas& canvas, const char* text, int count, TRect& rect, std::uint32_t format);
