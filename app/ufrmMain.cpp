@@ -1,8 +1,17 @@
 #include "app/ufrmMain.h"
 
 #include "app/ufrmMainLayout.h"
+#include "components/ComponentClasses.h"
+#include "components/OrvLinkLabel.h"
+#include "components/OrvStylePanel.h"
+#include "framework/Actions.h"
 #include "framework/Application.h"
+#include "framework/ImageList.h"
+#include "framework/Label.h"
+#include "framework/Panel.h"
 #include "framework/PlatformServices.h"
+#include "framework/SpeedButton.h"
+#include "framework/StandardClasses.h"
 #include "framework/SysUtils.h"
 #include "platform/WindowBackend.h"
 
@@ -11,6 +20,24 @@ TfrmMain* frmMain = nullptr;
 const TClassInfo& TfrmMain::StaticClass() {
   static const TClassInfo info =
       ClassBuilder<TfrmMain>("TfrmMain", &TForm::StaticClass())
+          .PublishedField<&TfrmMain::OrvStylePanel1>("OrvStylePanel1")
+          .PublishedField<&TfrmMain::PAMain>("PAMain")
+          .PublishedField<&TfrmMain::ActionList1>("ActionList1")
+          .PublishedField<&TfrmMain::ACLock>("ACLock")
+          .PublishedField<&TfrmMain::ACLogoff>("ACLogoff")
+          .PublishedField<&TfrmMain::ACRestart>("ACRestart")
+          .PublishedField<&TfrmMain::ACShutdown>("ACShutdown")
+          .PublishedField<&TfrmMain::ACStandby>("ACStandby")
+          .PublishedField<&TfrmMain::Label1>("Label1")
+          .PublishedField<&TfrmMain::ILWinIcons>("ILWinIcons")
+          .PublishedField<&TfrmMain::OrvLLClose>("OrvLLClose")
+          .PublishedField<&TfrmMain::SpeedButton1>("SpeedButton1")
+          .PublishedField<&TfrmMain::SpeedButton2>("SpeedButton2")
+          .PublishedField<&TfrmMain::SpeedButton3>("SpeedButton3")
+          .PublishedField<&TfrmMain::SpeedButton4>("SpeedButton4")
+          .PublishedField<&TfrmMain::SpeedButton5>("SpeedButton5")
+          .PublishedField<&TfrmMain::SpeedButton6>("SpeedButton6")
+          .PublishedField<&TfrmMain::ACHibernate>("ACHibernate")
           .PublishedMethod<&TfrmMain::OrvLLCloseClick>("OrvLLCloseClick")
           .PublishedMethod<&TfrmMain::ACLogoffExecute>("ACLogoffExecute")
           .PublishedMethod<&TfrmMain::ACRestartExecute>("ACRestartExecute")

@@ -9,12 +9,41 @@
 #include "framework/Form.h"
 #include "platform/SystemApi.h"
 
+class TOrvStylePanel;
+class TPanel;
+class TActionList;
+class TAction;
+class TLabel;
+class TImageList;
+class TOrvLinkLabel;
+class TSpeedButton;
+
 class TfrmMain : public TForm {
  public:
   explicit TfrmMain(TComponent* owner);
   static const TClassInfo& StaticClass();
   const TClassInfo& ClassType() const override { return StaticClass(); }
   std::string_view StoredLayout() const override;
+
+  // Components, in their declared order; the stored layout creates them.
+  TOrvStylePanel* OrvStylePanel1 = nullptr;
+  TPanel* PAMain = nullptr;
+  TActionList* ActionList1 = nullptr;
+  TAction* ACLock = nullptr;
+  TAction* ACLogoff = nullptr;
+  TAction* ACRestart = nullptr;
+  TAction* ACShutdown = nullptr;
+  TAction* ACStandby = nullptr;
+  TLabel* Label1 = nullptr;
+  TImageList* ILWinIcons = nullptr;
+  TOrvLinkLabel* OrvLLClose = nullptr;
+  TSpeedButton* SpeedButton1 = nullptr;
+  TSpeedButton* SpeedButton2 = nullptr;
+  TSpeedButton* SpeedButton3 = nullptr;
+  TSpeedButton* SpeedButton4 = nullptr;
+  TSpeedButton* SpeedButton5 = nullptr;
+  TSpeedButton* SpeedButton6 = nullptr;
+  TAction* ACHibernate = nullptr;
 
   // Handlers, in their declared order.
   void OrvLLCloseClick(TObject* sender);
