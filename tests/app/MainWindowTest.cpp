@@ -1,0 +1,284 @@
+// The whole program on the headless backend, driven as a user drives it.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <deque>
+#include <functional>
+
+#include "app/Quellon.h"
+#include "app/ufrmMain.h"
+#include "components/OrvLinkLabel.h"
+#include "components/OrvStylePanel.h"
+#include "framework/Bitmap.h"
+#include "framework/ImageList.h"
+#include "framework/Label.h"
+#include "framework/LayoutParser.h"
+#include "framework/PixelBuffer.h"
+#include "framework/SpeedButton.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "platform/recording/RecordingSystem.h"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+using platform::MouseButton;
+
+Calls Requests(const platform::RecordingSystem& system) {
+  Calls requests;
+  for (const auto& call : system.Calls()) {
+    if (call.Name == "LockWorkStation" || call.Name == "ExitWindowsEx" ||
+        call.Name == "SetSuspendState" || call.Name == "ShellExecuteA") {
+      requests.push_back(call.Text());
+    }
+  }
+  return requests;
+}
+
+// Buttons in form coordinates: the panel starts at row 23 and has a one
+// pixel frame, and the buttons count from inside it.
+constexpr int kPanelX = 1;
+constexpr int kPanelY = 24;
+constexpr int kButtonMidY = kPanelY + 4 + 18;
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ForgetSuspendEntryForTesting(); }
+  void TearDown() override { ForgetSuspendEntryForTesting(); }
+
+  // Runs the program without arguments; each step runs when the program
+  // waits for input, and the user closes the window after the last one.
+  int RunWith(std::deque<std::function<void()>> steps, bool closeAtEnd = true) {
+    backend.OnIdle = [this, steps, closeAtEnd]() mutable {
+      window = frmMain->WindowHandle();
+      if (!steps.empty()) {
+        auto step = steps.front();
+        steps.pop_front();
+        step();
+        return true;
+      }
+      if (closeAtEnd && !closed) {
+        closed = true;
+        backend.RequestClose(window);
+        return true;
+      }
+      return false;
+    };
+    return RunQuellon({&backend, &system, nullptr}, {"quellon"});
+  }
+
+  std::uint32_t Pixel(int x, int y) const { return backend.PixelAt(window, x, y); }
+
+  platform::HeadlessBackend backend;
+  platform::RecordingSystem system;
+  platform::WindowId window = 0;
+  bool closed = false;
+};
+
+TEST_F(MainWindowTest, EachButtonMakesExactlyItsRequest) {
+  struct Case {
+    int PanelColumn;
+    const char* Request;
+  } cases[] = {
+      {4 + 18, "LockWorkStation()"},
+      {40 + 18, "ExitWindowsEx(0, 0)"},
+      {76 + 18, "ExitWindowsEx(2, 0)"},
+      {112 + 18, "SetSuspendState(SetSuspendState, false, false, false)"},
+      {148 + 18, "SetSuspendState(SetSuspendState, true, false, false)"},
+      {148, "SetSuspendState(SetSuspendState, true, false, false)"},
+      // Column 183 is where the two overlap: Hibernate lies on top.
+      {183, "SetSuspendState(SetSuspendState, true, false, false)"},
+      {184, "ExitWindowsEx(8, 0)"},
+      {183 + 18, "ExitWindowsEx(8, 0)"},
+      {218, "ExitWindowsEx(8, 0)"},
+  };
+  for (const Case& c : cases) {
+    backend = platform::HeadlessBackend();
+    system = platform::RecordingSystem();
+    closed = false;
+    ForgetSuspendEntryForTesting();
+    int x = kPanelX + c.PanelColumn;
+    EXPECT_EQ(RunWith({[&] { backend.Click(window, x, kButtonMidY); }}), 0);
+    EXPECT_EQ(Requests(system), Calls{c.Request}) << "panel column " << c.PanelColumn;
+    // The window stays open after a request; only the close request ends it.
+    EXPECT_TRUE(closed);
+  }
+}
+
+TEST_F(MainWindowTest, APressReleasedAwayFromTheButtonRequestsNothing) {
+  int x = kPanelX + 4 + 18;
+  RunWith({[&] {
+    backend.MoveMouse(window, x, kButtonMidY);
+    backend.PressButton(window, x, kButtonMidY);
+    backend.MoveMouse(window, x + 60, kButtonMidY);
+    backend.ReleaseButton(window, x + 60, kButtonMidY);
+  }});
+  EXPECT_TRUE(Requests(system).empty());
+}
+
+TEST_F(MainWindowTest, RightButtonAndGapsBetweenButtonsRequestNothing) {
+  RunWith({[&] { backend.Click(window, kPanelX + 22, kButtonMidY, MouseButton::Right); },
+           [&] { backend.Click(window, kPanelX + 2, kButtonMidY); },
+           [&] { backend.Click(window, kPanelX + 22, kPanelY + 1); }});
+  EXPECT_TRUE(Requests(system).empty());
+}
+
+// The close button's pictures, compared where their masks are opaque.
+void ExpectClosePicture(const platform::HeadlessBackend& backend, platform::WindowId window,
+                        int index) {
+  std::string base =
+      std::string(QUELLON_SOURCE_DIR) + "/resources/close/close" + std::to_string(index);
+  TBitmap picture;
+  TBitmap mask;
+  picture.LoadFromFile(base + ".bmp");
+  mask.LoadFromFile(base + "_mask.bmp");
+  int compared = 0;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      if (mask.GetPixel(x, y) != clBlack) continue;
+      ++compared;
+      ASSERT_EQ(PixelToRgb(backend.PixelAt(window, 207 + x, 5 + y)), picture.GetPixel(x, y))
+          << "picture " << index << " at " << x << "," << y;
+    }
+  }
+  EXPECT_GT(compared, 100);
+}
+
+TEST_F(MainWindowTest, CloseButtonLightsUpShowsItsPressAndEndsTheProgram) {
+  int steps = 0;
+  int code =
+      RunWith({[&] {
+                 ++steps;
+                 ExpectClosePicture(backend, window, 0);
+                 backend.MoveMouse(window, 214, 12);
+               },
+               [&] {
+                 ++steps;
+                 ExpectClosePicture(backend, window, 1);
+                 backend.PressButton(window, 214, 12);
+               },
+               [&] {
+                 ++steps;
+                 ExpectClosePicture(backend, window, 2);
+                 backend.ReleaseButton(window, 214, 12);
+               },
+               [&] { ADD_FAILURE() << "the program went on after its close button was clicked"; }},
+              false);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(steps, 3);
+  EXPECT_FALSE(backend.RanDry());
+  // Nothing was opened: the close button does not visit its URL.
+  EXPECT_TRUE(Requests(system).empty());
+}
+
+TEST_F(MainWindowTest, CloseButtonReleasedAwayKeepsTheWindow) {
+  RunWith({[&] {
+             backend.MoveMouse(window, 214, 12);
+             backend.PressButton(window, 214, 12);
+             backend.MoveMouse(window, 100, 12);
+             backend.ReleaseButton(window, 100, 12);
+           },
+           [&] { EXPECT_TRUE(backend.Find(window)->Visible); }});
+  EXPECT_TRUE(closed);
+}
+
+TEST_F(MainWindowTest, CaptionBarNeitherMovesNorMaximizesNorChangesThePointer) {
+  RunWith({[&] {
+             backend.MoveMouse(window, 2, 2);
+             backend.PressButton(window, 60, 10);
+             backend.MoveMouse(window, 160, 90);
+             backend.ReleaseButton(window, 160, 90);
+             backend.Click(window, 60, 10);
+             backend.Click(window, 60, 10);
+           },
+           [&] {
+             EXPECT_EQ(backend.Find(window)->Bounds, (platform::Rect{398, 349, 626, 418}));
+             EXPECT_EQ(backend.Find(window)->State, platform::WindowState::Normal);
+             EXPECT_EQ(backend.Find(window)->Cursor, platform::CursorShape::Arrow);
+           }});
+  EXPECT_TRUE(backend.MoveSizeRequests().empty());
+}
+
+TEST_F(MainWindowTest, LoadedLayoutMatchesTheDesign) {
+  RunWith({[&] {
+    EXPECT_EQ(frmMain->GetWidth(), 228);
+    EXPECT_EQ(frmMain->GetHeight(), 69);
+    auto* bar = frmMain->OrvStylePanel1;
+    EXPECT_EQ(bar->GetTheme(), thVerticalDark);
+    EXPECT_EQ(bar->BoundsRect(), (TRect{0, 0, 228, 23}));
+    EXPECT_EQ(frmMain->OrvLLClose->BoundsRect(), (TRect{207, 5, 223, 21}));
+    EXPECT_FALSE(frmMain->OrvLLClose->GetVisitLink());
+    EXPECT_EQ(frmMain->Label1->GetLeft(), 7);
+    EXPECT_EQ(frmMain->Label1->GetTop(), 6);
+    EXPECT_EQ(frmMain->SpeedButton5->GetLeft(), 183);
+    EXPECT_EQ(frmMain->SpeedButton6->GetLeft(), 148);
+    EXPECT_EQ(frmMain->ILWinIcons->Count(), 3);
+    // Caption bar rows, from the top, in a column without text.
+    const std::uint32_t rows[] = {0x000000, 0x999999, 0x434343, 0x404040, 0x3D3D3D, 0x3A3A3A,
+                                  0x373737, 0x343434, 0x313131, 0x2E2E2E, 0x2B2B2B, 0x282828,
+                                  0x212121, 0x1E1E1E, 0x1B1B1B, 0x181818, 0x151515, 0x121212,
+                                  0x0F0F0F, 0x0C0C0C, 0x090909, 0x060606, 0x000000};
+    for (int y = 0; y < 23; ++y) EXPECT_EQ(Pixel(150, y), rows[y]) << "row " << y;
+    for (int y = 0; y < 23; ++y) {
+      EXPECT_EQ(Pixel(0, y), 0u);
+      EXPECT_EQ(Pixel(227, y), 0u);
+    }
+  }});
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::uint8_t> ReadResource(const std::string& relative) {
+  std::string path = std::string(QUELLON_SOURCE_DIR) + "/resources/" + relative;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  EXPECT_NE(file, nullptr) << path;
+  std::vector<std::uint8_t> bytes;
+  if (file == nullptr) return bytes;
+  int c;
+  while ((c = std::fgetc(file)) != EOF) bytes.push_back(static_cast<std::uint8_t>(c));
+  std::fclose(file);
+  return bytes;
+}
+
+const LayoutObject* FindObject(const LayoutObject& object, const std::string& name) {
+  if (object.Name == name) return &object;
+  for (const LayoutObject& child : object.Children) {
+    if (const LayoutObject* found = FindObject(child, name)) return found;
+  }
+  return nullptr;
+}
+
+// The layout carries the pictures in resources/ (tools/layout_pictures.py).
+TEST(MainWindowLayoutTest, PicturesMatchTheResourceFiles) {
+  LayoutObject root = ParseLayout(TfrmMain(nullptr).StoredLayout());
+  const std::pair<const char*, const char*> buttons[] = {
+      {"SpeedButton1", "lock.bmp"},     {"SpeedButton2", "logoff.bmp"},
+      {"SpeedButton3", "restart.bmp"},  {"SpeedButton4", "standby.bmp"},
+      {"SpeedButton5", "poweroff.bmp"}, {"SpeedButton6", "hibernate.bmp"}};
+  for (const auto& [name, file] : buttons) {
+    const LayoutObject* button = FindObject(root, name);
+    ASSERT_NE(button, nullptr) << name;
+    bool found = false;
+    for (const LayoutProperty& property : button->Properties) {
+      if (property.PathText() != "Glyph.Data") continue;
+      found = true;
+      EXPECT_EQ(property.Value.Bytes, ReadResource(std::string("buttons/") + file)) << name;
+    }
+    EXPECT_TRUE(found) << name;
+  }
+  std::vector<std::uint8_t> close;
+  for (int i = 0; i < 3; ++i) {
+    for (const char* part : {"", "_mask"}) {
+      auto bytes = ReadResource("close/close" + std::to_string(i) + part + ".bmp");
+      close.insert(close.end(), bytes.begin(), bytes.end());
+    }
+  }
+  const LayoutObject* icons = FindObject(root, "ILWinIcons");
+  ASSERT_NE(icons, nullptr);
+  ASSERT_FALSE(icons->Properties.empty());
+  EXPECT_EQ(icons->Properties.back().Value.Bytes, close);
+}
+
+}  // namespace
