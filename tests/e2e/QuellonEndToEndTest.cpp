@@ -1,0 +1,410 @@
+// The real program on a private X server (Xvfb) against a mock logind on a
+// private system bus: what it shows, what a click on each button and each
+// command line asks of logind, the close button, and what happens when
+// logind is not there. Every process started here is ended by its id.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/ChildProcess.h"
+#include "tests/e2e/MainWindowPicture.h"
+#include "tests/e2e/PngPicture.h"
+#include "tests/e2e/ScreenProbe.h"
+#include "tests/platform/XvfbServer.h"
+#include "tests/support/MockLogind.h"
+
+#ifndef QUELLON_BINARY
+#error "QUELLON_BINARY must name the program under test"
+#endif
+#ifndef QUELLON_SOURCE_DIR
+#error "QUELLON_SOURCE_DIR must name the source tree"
+#endif
+
+namespace {
+
+using e2e::ChildProcess;
+using e2e::ScreenProbe;
+using Lines = std::vector<std::string>;
+using namespace std::chrono_literals;
+
+// Generous: the sanitizer build runs the program several times slower.
+constexpr auto kPatience = 20s;
+// Longer than the double-click time (400 ms without a desktop's settings).
+constexpr auto kBeyondDoubleClick = 700ms;
+const std::string kResources = std::string(QUELLON_SOURCE_DIR) + "/resources";
+
+// Centred on a 1024 × 768 screen.
+const ScreenProbe::Geometry kCentred{398, 349, e2e::kWindowWidth, e2e::kWindowHeight};
+
+int ButtonCentreX(const e2e::ButtonPlace& button) {
+  return e2e::PanelToWindowX(button.Left + e2e::kButtonSize / 2);
+}
+const int kButtonCentreY = e2e::PanelToWindowY(e2e::kButtonTop + e2e::kButtonSize / 2);
+const int kCloseCentreX = e2e::kCloseLeft + e2e::kCloseSize / 2;
+const int kCloseCentreY = e2e::kCloseTop + e2e::kCloseSize / 2;
+
+std::string PidText(pid_t pid) {
+  return std::to_string(pid);
+}
+
+// What logind receives when process `pid` asks for `request` (the lock and
+// log-off requests first look up the caller's session).
+Lines LogindCalls(const std::string& request, pid_t pid) {
+  if (request == "LockSession" || request == "TerminateSession") {
+    return {"GetSessionByPID " + PidText(pid), request + " c1"};
+  }
+  return {request + " true"};
+}
+
+void Append(Lines& lines, const Lines& more) {
+  lines.insert(lines.end(), more.begin(), more.end());
+}
+
+class QuellonEndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(xvfb_.Started()) << xvfb_.Error();
+    probe_ = std::make_unique<ScreenProbe>(xvfb_.Name());
+    ASSERT_TRUE(probe_->Connected()) << "cannot connect to " << xvfb_.Name();
+
+    char pattern[] = "/tmp/quellon-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory_ = pattern;
+    // A recording stand-in for the desktop's opener, first on PATH.
+    std::filesystem::create_directory(directory_ / "bin");
+    const std::filesystem::path opener = directory_ / "bin" / "xdg-open";
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << Opened().string() << "'\n";
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+  }
+
+  void TearDown() override {
+    program_.reset();
+    mock_.Stop();
+    std::error_code ignored;
+    std::filesystem::remove_all(directory_, ignored);
+  }
+
+  std::filesystem::path Opened() const { return directory_ / "opened"; }
+  std::filesystem::path ErrorLog() const { return directory_ / "stderr.txt"; }
+
+  std::string ProgramErrors() const {
+    std::ifstream in(ErrorLog());
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text.empty() ? "(nothing on standard error)" : "standard error:\n" + text;
+  }
+
+  // The program's environment: this display, the mock's buses (which need
+  // not be running) and the recording opener. Never the machine's own buses.
+  ChildProcess::Options ProgramOptions(std::vector<std::string> argv) const {
+    ChildProcess::Options options;
+    options.Argv = std::move(argv);
+    const char* path = std::getenv("PATH");
+    options.Environment = {
+        {"DISPLAY", xvfb_.Name()},
+        {"DBUS_SYSTEM_BUS_ADDRESS", mock_.SystemBusAddress()},
+        {"DBUS_SESSION_BUS_ADDRESS", mock_.SessionBusAddress()},
+        {"PATH", (directory_ / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")},
+    };
+    options.ErrorPath = ErrorLog().string();
+    return options;
+  }
+
+  // Starts the program without arguments and waits for its window to show
+  // `expected`. The window's id goes to window_.
+  void LaunchWindow(const e2e::ExpectedPicture& expected) {
+    // A window that opens under the pointer (where Xvfb starts it, or where
+    // an earlier click left it) would light up what lies there.
+    ASSERT_TRUE(PointAt(-kCentred.X, -kCentred.Y));
+    program_ = std::make_unique<ChildProcess>();
+    ASSERT_TRUE(program_->Start(ProgramOptions({QUELLON_BINARY}))) << program_->Error();
+    window_ = probe_->WaitForTopLevel(program_->Pid(), kPatience);
+    ASSERT_NE(window_, 0u) << "no window appeared; " << ProgramErrors();
+    ASSERT_EQ(probe_->GeometryOf(window_), kCentred);
+    ASSERT_EQ(WaitForWindowPicture(expected), "");
+  }
+
+  // Runs the program with a command line (as a shell reads it) to its end;
+  // returns its process id, which its session look-ups name.
+  pid_t RunCommandLine(const std::string& arguments) {
+    ChildProcess child;
+    const std::string script = "exec \"$0\" " + arguments;
+    EXPECT_TRUE(child.Start(ProgramOptions({"/bin/sh", "-c", script, QUELLON_BINARY})))
+        << child.Error();
+    const std::optional<int> status = child.Wait(kPatience);
+    if (!status) {
+      ADD_FAILURE() << "quellon " << arguments << " did not end; " << ProgramErrors();
+    } else {
+      EXPECT_EQ(*status, 0) << "quellon " << arguments << " ended with "
+                            << ChildProcess::Describe(*status) << "; " << ProgramErrors();
+    }
+    return child.Pid();
+  }
+
+  bool Xdotool(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "xdotool");
+    ChildProcess::Options options;
+    options.Argv = std::move(arguments);
+    options.Environment = {{"DISPLAY", xvfb_.Name()}};
+    std::string error;
+    const std::optional<int> status = e2e::RunToEnd(options, 10s, &error);
+    EXPECT_TRUE(status && *status == 0) << "xdotool failed: " << error;
+    return status && *status == 0;
+  }
+
+  // Moves the pointer to a point of the window (window coordinates).
+  bool PointAt(int x, int y) {
+    const int screenX = kCentred.X + x;
+    const int screenY = kCentred.Y + y;
+    // xdotool's --sync waits for a motion that never comes when the pointer
+    // is there already.
+    if (probe_->PointerPosition() == std::make_pair(screenX, screenY)) return true;
+    return Xdotool({"mousemove", "--sync", std::to_string(screenX), std::to_string(screenY)});
+  }
+  bool ClickAt(int x, int y) { return PointAt(x, y) && Xdotool({"click", "1"}); }
+
+  TPixelBuffer GrabWindow() { return probe_->Grab(kCentred); }
+
+  // Waits until the window shows `expected` (the picture settles after
+  // each event); the differences of the last look, empty on success.
+  std::string WaitForWindowPicture(const e2e::ExpectedPicture& expected) {
+    return WaitForPicture(kCentred, expected);
+  }
+  std::string WaitForPicture(const ScreenProbe::Geometry& area,
+                             const e2e::ExpectedPicture& expected) {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    for (;;) {
+      std::string differences = e2e::Differences(probe_->Grab(area), expected);
+      if (differences.empty() || std::chrono::steady_clock::now() >= deadline) {
+        return differences;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+  }
+
+  // The calls `service` has received, once there are at least `count`.
+  Lines WaitForCalls(std::size_t count, const std::string& service = "logind") {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    for (;;) {
+      Lines calls = mock_.Calls(service);
+      if (calls.size() >= count || std::chrono::steady_clock::now() >= deadline) return calls;
+      std::this_thread::sleep_for(50ms);
+    }
+  }
+
+  // Closes the window with its close button; the program must end with 0.
+  void CloseWithCloseButton() {
+    ASSERT_TRUE(ClickAt(kCloseCentreX, kCloseCentreY));
+    const std::optional<int> status = program_->Wait(kPatience);
+    ASSERT_TRUE(status) << "the program did not end after its close button was clicked";
+    EXPECT_EQ(*status, 0) << ChildProcess::Describe(*status) << "; " << ProgramErrors();
+  }
+
+  testsupport::XvfbServer xvfb_;
+  std::unique_ptr<ScreenProbe> probe_;
+  MockLogind mock_;
+  std::filesystem::path directory_;
+  std::unique_ptr<ChildProcess> program_;
+  unsigned long window_ = 0;
+};
+
+TEST_F(QuellonEndToEndTest, WindowShowsCaptionBarCloseButtonAndButtonPictures) {
+  ASSERT_TRUE(mock_.Start());
+  const e2e::ExpectedPicture expected = e2e::MainWindowPicture(kResources, 0);
+  ASSERT_NO_FATAL_FAILURE(LaunchWindow(expected));
+
+  // The title: white letters in its box, nothing of it elsewhere.
+  const TPixelBuffer shot = GrabWindow();
+  int white = 0;
+  for (int y = e2e::kTitleTop; y < e2e::kTitleTop + e2e::kTitleHeight; ++y) {
+    for (int x = e2e::kTitleLeft; x < e2e::kCloseLeft; ++x) white += shot.At(x, y) == 0xFFFFFF;
+  }
+  EXPECT_GT(white, 20) << "the title is not drawn in white";
+  if (HasFailure()) {
+    e2e::WritePngPicture((std::filesystem::path(::testing::TempDir()) / "quellon-e2e.png").string(),
+                         shot);
+  }
+}
+
+#ifdef QUELLON_PREVIEW
+// The previewer draws the same layout through the same framework without a
+// display: the screenshot must be the same picture, to the last pixel.
+TEST_F(QuellonEndToEndTest, ScreenshotEqualsThePreviewOfTheLayout) {
+  const std::string previewPath = (directory_ / "preview.png").string();
+  ChildProcess::Options preview;
+  preview.Argv = {QUELLON_PREVIEW, std::string(QUELLON_SOURCE_DIR) + "/app/ufrmMain.layout",
+                  previewPath};
+  preview.ErrorPath = (directory_ / "preview-stderr.txt").string();
+  std::string error;
+  const std::optional<int> status = e2e::RunToEnd(preview, kPatience, &error);
+  ASSERT_TRUE(status && *status == 0)
+      << "quellon-preview failed: " << error << std::ifstream(preview.ErrorPath).rdbuf();
+
+  ASSERT_TRUE(mock_.Start());
+  ASSERT_NO_FATAL_FAILURE(LaunchWindow(e2e::MainWindowPicture(kResources, 0)));
+  EXPECT_EQ(e2e::Differences(GrabWindow(), e2e::Exactly(e2e::ReadPngPicture(previewPath))), "");
+}
+#endif
+
+TEST_F(QuellonEndToEndTest, EachButtonSendsItsRequestAndTheWindowStays) {
+  ASSERT_TRUE(mock_.Start());
+  ASSERT_NO_FATAL_FAILURE(LaunchWindow(e2e::MainWindowPicture(kResources, 0)));
+  const pid_t pid = program_->Pid();
+
+  struct Click {
+    std::string Where;
+    int X;
+    std::string Request;
+  };
+  // Panel column 183 is both buttons'; the one created last, on top, takes
+  // it. Clicks next to each other are kept apart by others, so that no two
+  // make a double click.
+  std::vector<Click> clicks{{"panel column 183", e2e::PanelToWindowX(183), "Hibernate"}};
+  for (const e2e::ButtonPlace& button : e2e::kButtons) {
+    clicks.push_back({button.Name, ButtonCentreX(button), button.Request});
+  }
+  clicks.push_back({"panel column 184", e2e::PanelToWindowX(184), "PowerOff"});
+
+  Lines expected;
+  for (const Click& click : clicks) {
+    SCOPED_TRACE(click.Where);
+    ASSERT_TRUE(ClickAt(click.X, kButtonCentreY));
+    Append(expected, LogindCalls(click.Request, pid));
+    // One click at a time, so that the order is the program's.
+    EXPECT_EQ(WaitForCalls(expected.size()), expected);
+    ASSERT_TRUE(program_->Running()) << ProgramErrors();
+  }
+  EXPECT_FALSE(std::filesystem::exists(Opened()));
+  ASSERT_NO_FATAL_FAILURE(CloseWithCloseButton());
+}
+
+TEST_F(QuellonEndToEndTest, CommandLineSwitchesReachLogindInArgumentOrder) {
+  struct Case {
+    std::string Arguments;  // as typed in a shell
+    std::vector<std::string> Requests;
+  };
+  const Case cases[] = {
+      {"/LOCK", {"LockSession"}},
+      {"/lock", {"LockSession"}},
+      {"/Lock", {"LockSession"}},
+      {"\"/LOCK\"", {"LockSession"}},
+      {"/SHUTDOWN", {"PowerOff"}},
+      {"/LOGOFF /RESTART /HIBERNATE", {"TerminateSession", "Reboot", "Hibernate"}},
+      {"/LOCK /STANDBY", {"LockSession", "Suspend"}},
+      {"/STANDBY /LOCK", {"Suspend", "LockSession"}},
+      {"/LOCK /LOCK", {"LockSession", "LockSession"}},
+      {"/LOCK abc", {"LockSession"}},
+      {"abc", {}},
+      {"LOCK -LOCK /LOCK: /LOCKS '/LO CK' /LO CK /", {}},
+  };
+  ASSERT_TRUE(mock_.Start());
+  for (const Case& c : cases) {
+    SCOPED_TRACE("quellon " + c.Arguments);
+    ASSERT_TRUE(mock_.Clear());
+    const pid_t pid = RunCommandLine(c.Arguments);
+    Lines expected;
+    for (const std::string& request : c.Requests) Append(expected, LogindCalls(request, pid));
+    EXPECT_EQ(mock_.Calls(), expected);
+  }
+  EXPECT_FALSE(std::filesystem::exists(Opened()));
+}
+
+TEST_F(QuellonEndToEndTest, DesktopSessionServicesTakeLockAndLogOff) {
+  ASSERT_TRUE(mock_.Start({.SessionBus = true}));
+  ASSERT_TRUE(mock_.AddService("screensaver"));
+  ASSERT_TRUE(mock_.AddService("gnome"));
+  RunCommandLine("/LOCK /LOGOFF");
+  EXPECT_EQ(mock_.Calls("screensaver"), Lines{"Lock"});
+  EXPECT_EQ(mock_.Calls("gnome"), Lines{"Logout 1"});
+  EXPECT_EQ(mock_.Calls(), Lines{});
+}
+
+TEST_F(QuellonEndToEndTest, CloseButtonLightsUpShowsItsPressAndEndsTheProgram) {
+  ASSERT_TRUE(mock_.Start());
+  ASSERT_NO_FATAL_FAILURE(LaunchWindow(e2e::MainWindowPicture(kResources, 0)));
+  const ScreenProbe::Geometry close{kCentred.X + e2e::kCloseLeft, kCentred.Y + e2e::kCloseTop,
+                                    e2e::kCloseSize, e2e::kCloseSize};
+
+  ASSERT_TRUE(PointAt(kCloseCentreX, kCloseCentreY));
+  EXPECT_EQ(WaitForPicture(close, e2e::ClosePicture(kResources, 1)), "") << "under the pointer";
+  ASSERT_TRUE(Xdotool({"mousedown", "1"}));
+  EXPECT_EQ(WaitForPicture(close, e2e::ClosePicture(kResources, 2)), "") << "held down";
+
+  // Released away from the button: no click.
+  ASSERT_TRUE(PointAt(100, 45));
+  ASSERT_TRUE(Xdotool({"mouseup", "1"}));
+  EXPECT_EQ(WaitForPicture(close, e2e::ClosePicture(kResources, 0)), "") << "after leaving";
+  // A press this soon after the last one, at the same place, would make a
+  // double click, which clicks nothing.
+  std::this_thread::sleep_for(kBeyondDoubleClick);
+  ASSERT_TRUE(program_->Running()) << "released elsewhere, the close button closed the window";
+
+  ASSERT_NO_FATAL_FAILURE(CloseWithCloseButton());
+  EXPECT_FALSE(std::filesystem::exists(Opened())) << "the close button opened something";
+  EXPECT_EQ(mock_.Calls(), Lines{});
+}
+
+TEST_F(QuellonEndToEndTest, CaptionBarNeitherMovesNorMaximizesTheWindow) {
+  ASSERT_TRUE(mock_.Start());
+  const e2e::ExpectedPicture atRest = e2e::MainWindowPicture(kResources, 0);
+  ASSERT_NO_FATAL_FAILURE(LaunchWindow(atRest));
+
+  // A drag from the bar's middle and from its edges.
+  for (const int x : {150, 1, 226}) {
+    SCOPED_TRACE("drag from bar column " + std::to_string(x));
+    ASSERT_TRUE(PointAt(x, 11));
+    ASSERT_TRUE(Xdotool({"mousedown", "1"}));
+    for (int step = 1; step <= 4; ++step) ASSERT_TRUE(PointAt(x + 40 * step, 11 + 30 * step));
+    ASSERT_TRUE(Xdotool({"mouseup", "1"}));
+    EXPECT_EQ(probe_->GeometryOf(window_), kCentred);
+  }
+  ASSERT_TRUE(PointAt(150, 11));
+  ASSERT_TRUE(Xdotool({"click", "--repeat", "2", "--delay", "50", "1"}));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(probe_->GeometryOf(window_), kCentred) << "after a double click";
+
+  ASSERT_TRUE(PointAt(-kCentred.X, -kCentred.Y));
+  EXPECT_EQ(WaitForWindowPicture(atRest), "");
+  EXPECT_EQ(mock_.Calls(), Lines{});
+  ASSERT_NO_FATAL_FAILURE(CloseWithCloseButton());
+}
+
+TEST_F(QuellonEndToEndTest, WithoutLogindButtonsAndSwitchesEndQuietly) {
+  struct Case {
+    const char* Name;
+    bool Bus;  // a system bus without logind on it, or no bus at all
+  };
+  for (const Case& c : {Case{"no system bus", false}, Case{"no logind on the bus", true}}) {
+    SCOPED_TRACE(c.Name);
+    mock_.Stop();
+    if (c.Bus) {
+      ASSERT_TRUE(mock_.Start({.WithLogind = false}));
+    }
+
+    const e2e::ExpectedPicture atRest = e2e::MainWindowPicture(kResources, 0);
+    ASSERT_NO_FATAL_FAILURE(LaunchWindow(atRest));
+    for (const e2e::ButtonPlace& button : e2e::kButtons) {
+      ASSERT_TRUE(ClickAt(ButtonCentreX(button), kButtonCentreY));
+    }
+    // Each failed request came back; the window is still there and answers.
+    ASSERT_TRUE(PointAt(kCloseCentreX, kCloseCentreY));
+    EXPECT_EQ(WaitForPicture({kCentred.X + e2e::kCloseLeft, kCentred.Y + e2e::kCloseTop,
+                              e2e::kCloseSize, e2e::kCloseSize},
+                             e2e::ClosePicture(kResources, 1)),
+              "");
+    ASSERT_NO_FATAL_FAILURE(CloseWithCloseButton());
+
+    RunCommandLine("/LOCK /LOGOFF /RESTART /SHUTDOWN /STANDBY /HIBERNATE");
+  }
+}
+
+}  // namespace
