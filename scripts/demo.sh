@@ -35,8 +35,9 @@ cleanup() {
 trap cleanup EXIT
 
 # A private X server on a free display; it writes the display's number once
-# it accepts clients.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# it accepts clients. Without -noreset it would start afresh (the pointer
+# back in the middle) each time its last client leaves.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 200); do
   if grep -q . "$work/display" 2>/dev/null; then break; fi
