@@ -134,7 +134,8 @@ bool X11Image::CreateShared(int width, int height) {
     wantShared_ = false;
     return false;
   }
-  std::memset(image->data, 0, bytes);
+  // A new segment comes zero-filled; clearing it again would only bring
+  // every page of it in at start-up.
   image_ = image;
   shmInfo_ = info;
   shared_ = true;
