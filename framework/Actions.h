@@ -251,9 +251,7 @@ class TControlActionLink : public TActionLink {
   TControl* client_ = nullptr;
 };
 
-// Creates a control's action link of a given class, its client assigned.
-using TControlActionLinkClass = std::unique_ptr<TControlActionLink> (*)(TControl* client);
-
+// The TControlActionLinkClass of the link class `Link`.
 template <class Link>
 std::unique_ptr<TControlActionLink> CreateActionLink(TControl* client) {
   auto link = std::make_unique<Link>();

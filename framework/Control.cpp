@@ -1,5 +1,6 @@
 #include "framework/Control.h"
 
+#include "framework/Actions.h"
 #include "framework/Form.h"
 #include "framework/Mouse.h"
 #include "framework/WinControl.h"
@@ -86,6 +87,7 @@ TControl::TControl(TComponent* owner) : TComponent(owner) {
 
 TControl::~TControl() {
   BeginDestroy();
+  actionLink_.reset();
   if (GetCaptureControl() == this) SetCaptureControl(nullptr);
   if (parent_ != nullptr) parent_->RemoveControl(this);
 }
@@ -357,7 +359,15 @@ void TControl::MouseMove(TShiftState shift, int x, int y) {
 }
 
 void TControl::Click() {
-  if (onClick_) onClick_(this);
+  TNotifyEvent onClick = onClick_;
+  TBasicAction* action = GetAction();
+  if (onClick && action != nullptr && !onClick.SameHandler(action->GetOnExecute())) {
+    onClick(this);
+  } else if (!ComponentState.Contains(csDesigning) && actionLink_ != nullptr) {
+    actionLink_->Execute(this);
+  } else if (onClick) {
+    onClick(this);
+  }
 }
 
 void TControl::DblClick() {
@@ -369,6 +379,57 @@ void TControl::Resize() {
 }
 
 void TControl::PaintControl(TPixelBuffer&, TPoint, const TRect&) {}
+
+// --- Actions ---
+
+TBasicAction* TControl::GetAction() const {
+  return actionLink_ != nullptr ? actionLink_->GetAction() : nullptr;
+}
+
+void TControl::SetAction(TBasicAction* action) {
+  if (action == nullptr) {
+    actionLink_.reset();
+    ControlStyle.Exclude(csActionClient);
+    return;
+  }
+  ControlStyle.Include(csActionClient);
+  if (actionLink_ == nullptr) actionLink_ = GetActionLinkClass()(this);
+  actionLink_->SetAction(action);
+  actionLink_->OnChange = TNotifyEvent([this](TObject* sender) { DoActionChange(sender); });
+  ActionChange(action, action->ComponentState.Contains(csLoading));
+  action->FreeNotification(this);
+}
+
+void TControl::Notification(TComponent* component, TOperation operation) {
+  TComponent::Notification(component, operation);
+  // A going action has already let go of its links.
+  if (operation == opRemove && actionLink_ != nullptr &&
+      (component == actionLink_->GetAction() || actionLink_->GetAction() == nullptr)) {
+    SetAction(nullptr);
+  }
+}
+
+TControlActionLinkClass TControl::GetActionLinkClass() const {
+  return &CreateActionLink<TControlActionLink>;
+}
+
+void TControl::DoActionChange(TObject* sender) {
+  if (sender != nullptr && sender == GetAction()) ActionChange(sender, false);
+}
+
+// A control that shows its name until given a caption (csSetCaption) counts
+// a caption equal to its name as a default too.
+void TControl::ActionChange(TObject* sender, bool checkDefaults) {
+  if (sender == nullptr || !sender->Is<TCustomAction>()) return;
+  auto* action = static_cast<TCustomAction*>(sender);
+  bool defaultCaption =
+      text_.empty() || (ControlStyle.Contains(csSetCaption) && text_ == GetName());
+  if (!checkDefaults || defaultCaption) SetText(action->GetCaption());
+  if (!checkDefaults || enabled_) SetEnabled(action->GetEnabled());
+  if (!checkDefaults || hint_.empty()) SetHint(action->GetHint());
+  if (!checkDefaults || visible_) SetVisible(action->GetVisible());
+  if (!checkDefaults || !onClick_) SetOnClick(action->GetOnExecute());
+}
 
 const TClassInfo& TGraphicControl::StaticClass() {
   static const TClassInfo info =

@@ -8,8 +8,15 @@
 // when the press was a click and the pointer is still over the control,
 // then MouseUp; the second press of a double click → DblClick, then
 // MouseDown with ssDouble.
+//
+// A control can follow an action (Action): through its action link it takes
+// the action's caption, enabled state, hint, visibility and click handler
+// (ActionChange), and a click executes the action unless the control has a
+// click handler other than the action's. A subclass widens what it takes by
+// overriding ActionChange, and the link's kind by GetActionLinkClass.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "framework/Canvas.h"
@@ -22,6 +29,12 @@
 
 class TWinControl;
 class TForm;
+class TControl;
+class TBasicAction;
+class TControlActionLink;
+
+// Creates a control's action link of a given class, its client assigned.
+using TControlActionLinkClass = std::unique_ptr<TControlActionLink> (*)(TControl* client);
 
 enum TAlign : std::uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 const EnumInfo& GetEnumInfo(TAlign*);
@@ -221,6 +234,11 @@ class TControl : public TComponent {
   TMouseEvent OnMouseUp;
   TMouseMoveEvent OnMouseMove;
 
+  // The action the control follows, or null (file comment).
+  TBasicAction* GetAction() const;
+  void SetAction(TBasicAction* action);
+  TControlActionLink* ActionLink() const { return actionLink_.get(); }
+
   // Messages: Perform hands a message straight to WndProc.
   std::intptr_t Perform(std::uint32_t msg, std::intptr_t wParam, std::intptr_t lParam);
   virtual void WndProc(TMessage& message);
@@ -251,6 +269,7 @@ class TControl : public TComponent {
   virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
   virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
   virtual void MouseMove(TShiftState shift, int x, int y);
+  // The click handler, or else the action (file comment).
   virtual void Click();
   virtual void DblClick();
   virtual void Resize();
@@ -265,6 +284,13 @@ class TControl : public TComponent {
   virtual void ParentColorChanged();
   virtual void VisibleChanging() {}
 
+  // Drops the action when it goes away.
+  void Notification(TComponent* component, TOperation operation) override;
+  virtual TControlActionLinkClass GetActionLinkClass() const;
+  // Takes the action's caption, enabled state, hint, visibility and
+  // handler; with `checkDefaults` only where the control still has defaults.
+  virtual void ActionChange(TObject* sender, bool checkDefaults);
+
   // The form-relative rectangle the control occupies.
   TRect FormRect() const;
   bool Reading() const { return ComponentState.Contains(csReading); }
@@ -272,6 +298,7 @@ class TControl : public TComponent {
  private:
   friend class TWinControl;
   void OnFontChange(TObject*);
+  void DoActionChange(TObject* sender);
 
   TWinControl* parent_ = nullptr;
   int left_ = 0;
@@ -302,6 +329,7 @@ class TControl : public TComponent {
   TNotifyEvent onResize_;
   TNotifyEvent onMouseEnter_;
   TNotifyEvent onMouseLeave_;
+  std::unique_ptr<TControlActionLink> actionLink_;
 };
 
 // A control without a window of its own that paints on its parent.

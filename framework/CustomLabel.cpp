@@ -49,11 +49,6 @@ TCustomLabel::TCustomLabel(TComponent* owner) : TGraphicControl(owner) {
   SetParentColor(true);
 }
 
-TCustomLabel::~TCustomLabel() {
-  BeginDestroy();
-  actionLink_.reset();
-}
-
 void TCustomLabel::SetAlignment(TAlignment value) {
   if (value == alignment_) return;
   alignment_ = value;
@@ -226,57 +221,4 @@ void TCustomLabel::Notification(TComponent* component, TOperation operation) {
   if (operation != opRemove) return;
   if (component == focusControl_) focusControl_ = nullptr;
   if (component == popupMenu_) popupMenu_ = nullptr;
-  // A going action has already let go of its links.
-  if (actionLink_ != nullptr &&
-      (component == actionLink_->GetAction() || actionLink_->GetAction() == nullptr)) {
-    SetAction(nullptr);
-  }
-}
-
-void TCustomLabel::Click() {
-  TNotifyEvent onClick = GetOnClick();
-  TBasicAction* action = GetAction();
-  if (onClick && action != nullptr && !onClick.SameHandler(action->GetOnExecute())) {
-    onClick(this);
-  } else if (!ComponentState.Contains(csDesigning) && actionLink_ != nullptr) {
-    actionLink_->Execute(this);
-  } else if (onClick) {
-    onClick(this);
-  }
-}
-
-TBasicAction* TCustomLabel::GetAction() const {
-  return actionLink_ != nullptr ? actionLink_->GetAction() : nullptr;
-}
-
-void TCustomLabel::SetAction(TBasicAction* action) {
-  if (action == nullptr) {
-    actionLink_.reset();
-    ControlStyle.Exclude(csActionClient);
-    return;
-  }
-  ControlStyle.Include(csActionClient);
-  if (actionLink_ == nullptr) actionLink_ = GetActionLinkClass()(this);
-  actionLink_->SetAction(action);
-  actionLink_->OnChange = TNotifyEvent([this](TObject* sender) { DoActionChange(sender); });
-  ActionChange(action, action->ComponentState.Contains(csLoading));
-  action->FreeNotification(this);
-}
-
-TControlActionLinkClass TCustomLabel::GetActionLinkClass() const {
-  return &CreateActionLink<TControlActionLink>;
-}
-
-void TCustomLabel::DoActionChange(TObject* sender) {
-  if (sender != nullptr && sender == GetAction()) ActionChange(sender, false);
-}
-
-void TCustomLabel::ActionChange(TObject* sender, bool checkDefaults) {
-  if (sender == nullptr || !sender->Is<TCustomAction>()) return;
-  auto* action = static_cast<TCustomAction*>(sender);
-  if (!checkDefaults || GetText().empty() || GetText() == GetName()) SetText(action->GetCaption());
-  if (!checkDefaults || GetEnabled()) SetEnabled(action->GetEnabled());
-  if (!checkDefaults || GetHint().empty()) SetHint(action->GetHint());
-  if (!checkDefaults || GetVisible()) SetVisible(action->GetVisible());
-  if (!checkDefaults || !GetOnClick()) SetOnClick(action->GetOnExecute());
 }

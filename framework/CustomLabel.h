@@ -9,12 +9,9 @@
 // character unless ShowAccelChar is off, and a disabled label draws it
 // embossed.
 //
-// A label can follow an action: its caption, enabled state, hint,
-// visibility and click then come from the action (ActionChange), and a
-// click executes the action unless the label has a click handler of its own.
+// A label can follow an action, as every control can (TControl).
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "framework/Actions.h"
@@ -33,7 +30,6 @@ void ChangeBiDiModeAlignment(TAlignment& alignment);
 class TCustomLabel : public TGraphicControl {
  public:
   explicit TCustomLabel(TComponent* owner);
-  ~TCustomLabel() override;
   static const TClassInfo& StaticClass();
   const TClassInfo& ClassType() const override { return StaticClass(); }
 
@@ -88,10 +84,6 @@ class TCustomLabel : public TGraphicControl {
   TNotifyEvent GetOnMouseUpHandler() const { return onMouseUpHandler_; }
   void SetOnMouseUpHandler(TNotifyEvent handler);
 
-  TBasicAction* GetAction() const;
-  void SetAction(TBasicAction* action);
-  TControlActionLink* ActionLink() const { return actionLink_.get(); }
-
   // The text the label shows: its caption.
   virtual std::string GetLabelText() const { return GetText(); }
 
@@ -114,17 +106,8 @@ class TCustomLabel : public TGraphicControl {
   void FontChanged() override;
   void TextChanged() override;
   void Notification(TComponent* component, TOperation operation) override;
-  // The click handler, or else the action (file comment).
-  void Click() override;
-
-  virtual TControlActionLinkClass GetActionLinkClass() const;
-  // Takes the action's caption, enabled state, hint, visibility and
-  // handler; with `checkDefaults` only where the label still has defaults.
-  virtual void ActionChange(TObject* sender, bool checkDefaults);
 
  private:
-  void DoActionChange(TObject* sender);
-
   TAlignment alignment_ = taLeftJustify;
   bool autoSize_ = true;
   TTextLayout layout_ = tlTop;
@@ -139,7 +122,6 @@ class TCustomLabel : public TGraphicControl {
   TNotifyEvent onMouseDownHandler_;
   TNotifyEvent onMouseMoveHandler_;
   TNotifyEvent onMouseUpHandler_;
-  std::unique_ptr<TControlActionLink> actionLink_;
 };
 
 // Publishes the label properties in their classic order, for TLabel and the
@@ -149,7 +131,7 @@ template <class C>
 ClassBuilder<C>& PublishLabelProperties(ClassBuilder<C>& builder, bool withAction,
                                         bool withCaption) {
   if (withAction) {
-    builder.template Property<&TCustomLabel::GetAction, &TCustomLabel::SetAction>("Action");
+    builder.template Property<&TControl::GetAction, &TControl::SetAction>("Action");
   }
   builder.template Property<&TControl::GetAlign, &TControl::SetAlign>("Align", alNone)
       .template Property<&TCustomLabel::GetAlignment, &TCustomLabel::SetAlignment>("Alignment",

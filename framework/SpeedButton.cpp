@@ -137,7 +137,7 @@ void PlotPixel(TCanvas& canvas, int x, int y, std::uint32_t pixel) {
 const TClassInfo& TSpeedButton::StaticClass() {
   static const TClassInfo info =
       ClassBuilder<TSpeedButton>("TSpeedButton", &TGraphicControl::StaticClass())
-          .Property<&TSpeedButton::GetAction, &TSpeedButton::SetAction>("Action")
+          .Property<&TControl::GetAction, &TControl::SetAction>("Action")
           .Property<&TSpeedButton::GetAllowAllUp, &TSpeedButton::SetAllowAllUp>("AllowAllUp", false)
           .Property<&TControl::GetAnchors, &TControl::SetAnchors>("Anchors",
                                                                   TAnchors{akLeft, akTop})
@@ -180,11 +180,6 @@ TSpeedButton::TSpeedButton(TComponent* owner) : TGraphicControl(owner) {
   ControlStyle = {csCaptureMouse, csClickEvents, csDoubleClicks};
   SetColor(clBtnFace);
   glyph_.OnChange = TNotifyEvent([this](TObject*) { Invalidate(); });
-}
-
-TSpeedButton::~TSpeedButton() {
-  BeginDestroy();
-  actionLink_.reset();
 }
 
 void TSpeedButton::SetAllowAllUp(bool value) {
@@ -384,15 +379,7 @@ void TSpeedButton::UpdateTracking(int x, int y) {
 // sees Down as it ends up after the click.
 void TSpeedButton::Click() {
   if (dragging_) FinishPress(true);
-  TNotifyEvent onClick = GetOnClick();
-  TBasicAction* action = GetAction();
-  if (onClick && action != nullptr && !onClick.SameHandler(action->GetOnExecute())) {
-    onClick(this);
-  } else if (!ComponentState.Contains(csDesigning) && actionLink_ != nullptr) {
-    actionLink_->Execute(this);
-  } else if (onClick) {
-    onClick(this);
-  }
+  TGraphicControl::Click();
 }
 
 void TSpeedButton::WndProc(TMessage& message) {
@@ -525,46 +512,9 @@ void TSpeedButton::DrawGlyph(TPoint at, TButtonState state) {
 
 // --- Actions ---
 
-TBasicAction* TSpeedButton::GetAction() const {
-  return actionLink_ != nullptr ? actionLink_->GetAction() : nullptr;
-}
-
-void TSpeedButton::SetAction(TBasicAction* action) {
-  if (action == nullptr) {
-    actionLink_.reset();
-    ControlStyle.Exclude(csActionClient);
-    return;
-  }
-  ControlStyle.Include(csActionClient);
-  if (actionLink_ == nullptr) actionLink_ = GetActionLinkClass()(this);
-  actionLink_->SetAction(action);
-  actionLink_->OnChange = TNotifyEvent([this](TObject* sender) { DoActionChange(sender); });
-  ActionChange(action, action->ComponentState.Contains(csLoading));
-  action->FreeNotification(this);
-}
-
-TControlActionLinkClass TSpeedButton::GetActionLinkClass() const {
-  return &CreateActionLink<TControlActionLink>;
-}
-
-void TSpeedButton::DoActionChange(TObject* sender) {
-  if (sender != nullptr && sender == GetAction()) ActionChange(sender, false);
-}
-
 void TSpeedButton::ActionChange(TObject* sender, bool checkDefaults) {
+  TGraphicControl::ActionChange(sender, checkDefaults);
   if (sender == nullptr || !sender->Is<TCustomAction>()) return;
   auto* action = static_cast<TCustomAction*>(sender);
-  if (!checkDefaults || GetCaption().empty()) SetCaption(action->GetCaption());
-  if (!checkDefaults || GetEnabled()) SetEnabled(action->GetEnabled());
-  if (!checkDefaults || GetHint().empty()) SetHint(action->GetHint());
-  if (!checkDefaults || GetVisible()) SetVisible(action->GetVisible());
-  if (!checkDefaults || !GetOnClick()) SetOnClick(action->GetOnExecute());
   if (!checkDefaults || groupIndex_ == 0) SetGroupIndex(action->GetGroupIndex());
-}
-
-void TSpeedButton::Notification(TComponent* component, TOperation operation) {
-  TGraphicControl::Notification(component, operation);
-  if (operation == opRemove && actionLink_ != nullptr && component == actionLink_->GetAction()) {
-    SetAction(nullptr);
-  }
 }

@@ -17,7 +17,6 @@
 // most one is Down; AllowAllUp lets the down one be released again.
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "framework/Actions.h"
@@ -32,7 +31,6 @@ enum TButtonState : std::uint8_t { bsUp, bsDisabled, bsDown, bsExclusive };
 class TSpeedButton : public TGraphicControl {
  public:
   explicit TSpeedButton(TComponent* owner);
-  ~TSpeedButton() override;
   static const TClassInfo& StaticClass();
   const TClassInfo& ClassType() const override { return StaticClass(); }
 
@@ -61,9 +59,6 @@ class TSpeedButton : public TGraphicControl {
   bool GetTransparent() const { return transparent_; }
   void SetTransparent(bool value);
 
-  TBasicAction* GetAction() const;
-  void SetAction(TBasicAction* action);
-
   // The mouse events as stored layouts bind them: handlers of the notify
   // shape, called with the button as sender.
   TNotifyEvent GetOnMouseDownHandler() const { return onMouseDownHandler_; }
@@ -72,7 +67,6 @@ class TSpeedButton : public TGraphicControl {
   void SetOnMouseMoveHandler(TNotifyEvent handler);
   TNotifyEvent GetOnMouseUpHandler() const { return onMouseUpHandler_; }
   void SetOnMouseUpHandler(TNotifyEvent handler);
-  TControlActionLink* ActionLink() const { return actionLink_.get(); }
 
   // Display state, readable for inspection.
   TButtonState State() const { return state_; }
@@ -83,17 +77,13 @@ class TSpeedButton : public TGraphicControl {
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseMove(TShiftState shift, int x, int y) override;
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
-  // The click handler, or else the action.
+  // Settles the pressed state, then runs the click handler or the action.
   void Click() override;
   void WndProc(TMessage& message) override;
   void CMMouseEnter(TMessage& message) override;
   void CMMouseLeave(TMessage& message) override;
-  void Notification(TComponent* component, TOperation operation) override;
-
-  virtual TControlActionLinkClass GetActionLinkClass() const;
-  // Takes the action's caption, enabled state, hint, visibility, handler and
-  // group; with `checkDefaults` only where the button still has defaults.
-  virtual void ActionChange(TObject* sender, bool checkDefaults);
+  // Takes the action's group as well as what every control takes.
+  void ActionChange(TObject* sender, bool checkDefaults) override;
 
  private:
   // The left button went up: over the button (a click) or away from it.
@@ -105,7 +95,6 @@ class TSpeedButton : public TGraphicControl {
   void UpdateExclusive();
   void GroupChanged(TSpeedButton* sender);
   void DrawGlyph(TPoint at, TButtonState state);
-  void DoActionChange(TObject* sender);
 
   TBitmap glyph_;
   int numGlyphs_ = 1;
@@ -122,7 +111,6 @@ class TSpeedButton : public TGraphicControl {
   bool mouseInControl_ = false;
   bool dragging_ = false;  // the left button is held after a press here
   bool pressed_ = false;   // ... and has not come up yet
-  std::unique_ptr<TControlActionLink> actionLink_;
   TNotifyEvent onMouseDownHandler_;
   TNotifyEvent onMouseMoveHandler_;
   TNotifyEvent onMouseUpHandler_;

@@ -10,6 +10,7 @@
 #include "framework/Label.h"
 #include "framework/LayoutReader.h"
 #include "framework/PlatformServices.h"
+#include "framework/SpeedButton.h"
 #include "framework/StandardClasses.h"
 
 namespace {
@@ -45,6 +46,12 @@ class TClickLabel : public TLabel {
   using TLabel::Click;
 };
 
+class TClickButton : public TSpeedButton {
+ public:
+  explicit TClickButton(TComponent* owner) : TSpeedButton(owner) {}
+  using TSpeedButton::Click;
+};
+
 constexpr const char* kLayout =
     "object Form1: TActionForm\n"
     "  object ActionList1: TActionList\n"
@@ -71,6 +78,13 @@ class ActionsTest : public ::testing::Test {
     list_ = static_cast<TActionList*>(form_.FindComponent("ActionList1"));
     go_ = static_cast<TAction*>(form_.FindComponent("ACGo"));
     stop_ = static_cast<TAction*>(form_.FindComponent("ACStop"));
+  }
+
+  TClickButton* AddButton(const std::string& name) {
+    auto* button = new TClickButton(&form_);
+    button->SetParent(&form_);
+    button->SetName(name);
+    return button;
   }
 
   TClickLabel* AddLabel(const std::string& caption) {
@@ -205,6 +219,40 @@ TEST_F(ActionsTest, NeitherSideDanglesWhenTheOtherGoes) {
   delete label;
   stop_->SetCaption("Halt");  // no link left to tell
   EXPECT_EQ(stop_->GetCaption(), "Halt");
+}
+
+// A button takes no name as caption, so a caption equal to its name is its
+// own; it takes the action's group as well.
+TEST_F(ActionsTest, AButtonKeepsACaptionThatIsItsNameAndTakesTheGroup) {
+  TClickButton* button = AddButton("Button1");
+  button->SetCaption("Button1");
+  go_->SetGroupIndex(3);
+  go_->ComponentState.Include(csLoading);
+  button->SetAction(go_);
+  go_->ComponentState.Exclude(csLoading);
+  EXPECT_EQ(button->GetCaption(), "Button1");
+  EXPECT_EQ(button->GetHint(), "Go now");
+  EXPECT_EQ(button->GetGroupIndex(), 3);
+  EXPECT_TRUE(button->GetOnClick().SameHandler(go_->GetOnExecute()));
+
+  go_->SetCaption("Run");
+  EXPECT_EQ(button->GetCaption(), "Run");
+}
+
+// Once its action is gone, a button still runs the handler it took from it.
+TEST_F(ActionsTest, AButtonWhoseActionGoesKeepsItsClick) {
+  TClickButton* button = AddButton("Button1");
+  button->SetAction(go_);
+  button->Click();
+  EXPECT_EQ(form_.Log, std::vector<std::string>{"Go ACGo"});
+
+  form_.Log.clear();
+  delete go_;
+  EXPECT_EQ(button->GetAction(), nullptr);
+  EXPECT_EQ(button->ActionLink(), nullptr);
+  EXPECT_FALSE(button->ControlStyle.Contains(csActionClient));
+  button->Click();
+  EXPECT_EQ(form_.Log, std::vector<std::string>{"Go Button1"});
 }
 
 TEST_F(ActionsTest, CheckingOneActionOfAGroupUnchecksTheOthers) {
