@@ -358,6 +358,32 @@ void TControl::MouseMove(TShiftState shift, int x, int y) {
   if (OnMouseMove) OnMouseMove(this, shift, x, y);
 }
 
+void TControl::SetOnMouseDownHandler(TNotifyEvent handler) {
+  onMouseDownHandler_ = handler;
+  OnMouseDown = nullptr;
+  if (handler) {
+    OnMouseDown = [handler](TObject* sender, TMouseButton, TShiftState, int, int) {
+      handler(sender);
+    };
+  }
+}
+
+void TControl::SetOnMouseMoveHandler(TNotifyEvent handler) {
+  onMouseMoveHandler_ = handler;
+  OnMouseMove = nullptr;
+  if (handler) OnMouseMove = [handler](TObject* sender, TShiftState, int, int) { handler(sender); };
+}
+
+void TControl::SetOnMouseUpHandler(TNotifyEvent handler) {
+  onMouseUpHandler_ = handler;
+  OnMouseUp = nullptr;
+  if (handler) {
+    OnMouseUp = [handler](TObject* sender, TMouseButton, TShiftState, int, int) {
+      handler(sender);
+    };
+  }
+}
+
 void TControl::Click() {
   TNotifyEvent onClick = onClick_;
   TBasicAction* action = GetAction();

@@ -233,6 +233,14 @@ class TControl : public TComponent {
   TMouseEvent OnMouseDown;
   TMouseEvent OnMouseUp;
   TMouseMoveEvent OnMouseMove;
+  // The same events as a layout binds them, to handlers of the notify-event
+  // shape that receive the sender only.
+  TNotifyEvent GetOnMouseDownHandler() const { return onMouseDownHandler_; }
+  void SetOnMouseDownHandler(TNotifyEvent handler);
+  TNotifyEvent GetOnMouseMoveHandler() const { return onMouseMoveHandler_; }
+  void SetOnMouseMoveHandler(TNotifyEvent handler);
+  TNotifyEvent GetOnMouseUpHandler() const { return onMouseUpHandler_; }
+  void SetOnMouseUpHandler(TNotifyEvent handler);
 
   // The action the control follows, or null (file comment).
   TBasicAction* GetAction() const;
@@ -329,6 +337,9 @@ class TControl : public TComponent {
   TNotifyEvent onResize_;
   TNotifyEvent onMouseEnter_;
   TNotifyEvent onMouseLeave_;
+  TNotifyEvent onMouseDownHandler_;
+  TNotifyEvent onMouseMoveHandler_;
+  TNotifyEvent onMouseUpHandler_;
   std::unique_ptr<TControlActionLink> actionLink_;
 };
 

@@ -102,32 +102,6 @@ void TCustomLabel::SetPopupMenu(TComponent* value) {
   if (popupMenu_ != nullptr) popupMenu_->FreeNotification(this);
 }
 
-void TCustomLabel::SetOnMouseDownHandler(TNotifyEvent handler) {
-  onMouseDownHandler_ = handler;
-  OnMouseDown = nullptr;
-  if (handler) {
-    OnMouseDown = [handler](TObject* sender, TMouseButton, TShiftState, int, int) {
-      handler(sender);
-    };
-  }
-}
-
-void TCustomLabel::SetOnMouseMoveHandler(TNotifyEvent handler) {
-  onMouseMoveHandler_ = handler;
-  OnMouseMove = nullptr;
-  if (handler) OnMouseMove = [handler](TObject* sender, TShiftState, int, int) { handler(sender); };
-}
-
-void TCustomLabel::SetOnMouseUpHandler(TNotifyEvent handler) {
-  onMouseUpHandler_ = handler;
-  OnMouseUp = nullptr;
-  if (handler) {
-    OnMouseUp = [handler](TObject* sender, TMouseButton, TShiftState, int, int) {
-      handler(sender);
-    };
-  }
-}
-
 std::uint32_t TCustomLabel::DrawTextBiDiModeFlagsReadingOnly() const {
   return UseRightToLeftReading() ? DT_RTLREADING : 0;
 }

@@ -75,15 +75,6 @@ class TCustomLabel : public TGraphicControl {
   TNotifyEvent OnStartDock;
   TNotifyEvent OnStartDrag;
 
-  // Mouse events a layout binds to a handler of the notify-event shape: the
-  // handler receives the sender only.
-  TNotifyEvent GetOnMouseDownHandler() const { return onMouseDownHandler_; }
-  void SetOnMouseDownHandler(TNotifyEvent handler);
-  TNotifyEvent GetOnMouseMoveHandler() const { return onMouseMoveHandler_; }
-  void SetOnMouseMoveHandler(TNotifyEvent handler);
-  TNotifyEvent GetOnMouseUpHandler() const { return onMouseUpHandler_; }
-  void SetOnMouseUpHandler(TNotifyEvent handler);
-
   // The text the label shows: its caption.
   virtual std::string GetLabelText() const { return GetText(); }
 
@@ -119,9 +110,6 @@ class TCustomLabel : public TGraphicControl {
   TDragMode dragMode_ = dmManual;
   TSizeConstraints constraints_;
   TComponent* popupMenu_ = nullptr;
-  TNotifyEvent onMouseDownHandler_;
-  TNotifyEvent onMouseMoveHandler_;
-  TNotifyEvent onMouseUpHandler_;
 };
 
 // Publishes the label properties in their classic order, for TLabel and the
@@ -180,9 +168,12 @@ ClassBuilder<C>& PublishLabelProperties(ClassBuilder<C>& builder, bool withActio
       .template Property<&L::GetEvent<&L::OnDragOver>, &L::SetEvent<&L::OnDragOver>>("OnDragOver")
       .template Property<&L::GetEvent<&L::OnEndDock>, &L::SetEvent<&L::OnEndDock>>("OnEndDock")
       .template Property<&L::GetEvent<&L::OnEndDrag>, &L::SetEvent<&L::OnEndDrag>>("OnEndDrag")
-      .template Property<&L::GetOnMouseDownHandler, &L::SetOnMouseDownHandler>("OnMouseDown")
-      .template Property<&L::GetOnMouseMoveHandler, &L::SetOnMouseMoveHandler>("OnMouseMove")
-      .template Property<&L::GetOnMouseUpHandler, &L::SetOnMouseUpHandler>("OnMouseUp")
+      .template Property<&TControl::GetOnMouseDownHandler, &TControl::SetOnMouseDownHandler>(
+          "OnMouseDown")
+      .template Property<&TControl::GetOnMouseMoveHandler, &TControl::SetOnMouseMoveHandler>(
+          "OnMouseMove")
+      .template Property<&TControl::GetOnMouseUpHandler, &TControl::SetOnMouseUpHandler>(
+          "OnMouseUp")
       .template Property<&TControl::GetOnMouseEnter, &TControl::SetOnMouseEnter>("OnMouseEnter")
       .template Property<&TControl::GetOnMouseLeave, &TControl::SetOnMouseLeave>("OnMouseLeave")
       .template Property<&L::GetEvent<&L::OnStartDock>, &L::SetEvent<&L::OnStartDock>>(

@@ -137,30 +137,6 @@ void TCustomPanel::Notification(TComponent* component, TOperation operation) {
   if (operation == opRemove && component == popupMenu_) popupMenu_ = nullptr;
 }
 
-void TCustomPanel::SetOnMouseDownHandler(TNotifyEvent handler) {
-  onMouseDownHandler_ = handler;
-  OnMouseDown = nullptr;
-  if (handler)
-    OnMouseDown = [handler](TObject* sender, TMouseButton, TShiftState, int, int) {
-      handler(sender);
-    };
-}
-
-void TCustomPanel::SetOnMouseMoveHandler(TNotifyEvent handler) {
-  onMouseMoveHandler_ = handler;
-  OnMouseMove = nullptr;
-  if (handler) OnMouseMove = [handler](TObject* sender, TShiftState, int, int) { handler(sender); };
-}
-
-void TCustomPanel::SetOnMouseUpHandler(TNotifyEvent handler) {
-  onMouseUpHandler_ = handler;
-  OnMouseUp = nullptr;
-  if (handler)
-    OnMouseUp = [handler](TObject* sender, TMouseButton, TShiftState, int, int) {
-      handler(sender);
-    };
-}
-
 int TCustomPanel::BorderStyleWidth() const {
   if (borderStyle_ != bsSingle) return 0;
   return GetCtl3D() ? 2 : 1;

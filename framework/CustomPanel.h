@@ -70,15 +70,6 @@ class TCustomPanel : public TCustomControl {
   std::vector<int> GetDesignSize() const { return {designSize_.X, designSize_.Y}; }
   void SetDesignSize(std::vector<int> value);
 
-  // Mouse events a layout binds to a handler of the notify-event shape: the
-  // handler receives the sender only.
-  TNotifyEvent GetOnMouseDownHandler() const { return onMouseDownHandler_; }
-  void SetOnMouseDownHandler(TNotifyEvent handler);
-  TNotifyEvent GetOnMouseMoveHandler() const { return onMouseMoveHandler_; }
-  void SetOnMouseMoveHandler(TNotifyEvent handler);
-  TNotifyEvent GetOnMouseUpHandler() const { return onMouseUpHandler_; }
-  void SetOnMouseUpHandler(TNotifyEvent handler);
-
   // Events that are stored for layouts and never raised here.
   template <TNotifyEvent TCustomPanel::*Field>
   TNotifyEvent GetEvent() const {
@@ -140,9 +131,6 @@ class TCustomPanel : public TCustomControl {
   TSizeConstraints constraints_;
   TComponent* popupMenu_ = nullptr;
   TPoint designSize_;
-  TNotifyEvent onMouseDownHandler_;
-  TNotifyEvent onMouseMoveHandler_;
-  TNotifyEvent onMouseUpHandler_;
 };
 
 // Draws `width` nested frames inside `rect`, top and left edges in
@@ -233,11 +221,11 @@ ClassBuilder<C>& PublishPanelProperties(ClassBuilder<C>& builder, bool enabled) 
                          &TCustomPanel::SetEvent<&TCustomPanel::OnExit>>("OnExit")
       .template Property<&TCustomPanel::GetEvent<&TCustomPanel::OnGetSiteInfo>,
                          &TCustomPanel::SetEvent<&TCustomPanel::OnGetSiteInfo>>("OnGetSiteInfo")
-      .template Property<&TCustomPanel::GetOnMouseDownHandler,
-                         &TCustomPanel::SetOnMouseDownHandler>("OnMouseDown")
-      .template Property<&TCustomPanel::GetOnMouseMoveHandler,
-                         &TCustomPanel::SetOnMouseMoveHandler>("OnMouseMove")
-      .template Property<&TCustomPanel::GetOnMouseUpHandler, &TCustomPanel::SetOnMouseUpHandler>(
+      .template Property<&TControl::GetOnMouseDownHandler, &TControl::SetOnMouseDownHandler>(
+          "OnMouseDown")
+      .template Property<&TControl::GetOnMouseMoveHandler, &TControl::SetOnMouseMoveHandler>(
+          "OnMouseMove")
+      .template Property<&TControl::GetOnMouseUpHandler, &TControl::SetOnMouseUpHandler>(
           "OnMouseUp")
       .template Property<&TControl::GetOnResize, &TControl::SetOnResize>("OnResize")
       .template Property<&TCustomPanel::GetEvent<&TCustomPanel::OnStartDock>,

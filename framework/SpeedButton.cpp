@@ -164,12 +164,11 @@ const TClassInfo& TSpeedButton::StaticClass() {
           .Property<&TControl::GetVisible, &TControl::SetVisible>("Visible", true)
           .Property<&TControl::GetOnClick, &TControl::SetOnClick>("OnClick")
           .Property<&TControl::GetOnDblClick, &TControl::SetOnDblClick>("OnDblClick")
-          .Property<&TSpeedButton::GetOnMouseDownHandler, &TSpeedButton::SetOnMouseDownHandler>(
+          .Property<&TControl::GetOnMouseDownHandler, &TControl::SetOnMouseDownHandler>(
               "OnMouseDown")
-          .Property<&TSpeedButton::GetOnMouseMoveHandler, &TSpeedButton::SetOnMouseMoveHandler>(
+          .Property<&TControl::GetOnMouseMoveHandler, &TControl::SetOnMouseMoveHandler>(
               "OnMouseMove")
-          .Property<&TSpeedButton::GetOnMouseUpHandler, &TSpeedButton::SetOnMouseUpHandler>(
-              "OnMouseUp")
+          .Property<&TControl::GetOnMouseUpHandler, &TControl::SetOnMouseUpHandler>("OnMouseUp")
           .Creatable()
           .Build();
   return info;
@@ -262,32 +261,6 @@ void TSpeedButton::SetTransparent(bool value) {
     ControlStyle.Include(csOpaque);
   }
   Invalidate();
-}
-
-void TSpeedButton::SetOnMouseDownHandler(TNotifyEvent handler) {
-  onMouseDownHandler_ = handler;
-  OnMouseDown = nullptr;
-  if (handler) {
-    OnMouseDown = [handler](TObject* sender, TMouseButton, TShiftState, int, int) {
-      handler(sender);
-    };
-  }
-}
-
-void TSpeedButton::SetOnMouseMoveHandler(TNotifyEvent handler) {
-  onMouseMoveHandler_ = handler;
-  OnMouseMove = nullptr;
-  if (handler) OnMouseMove = [handler](TObject* sender, TShiftState, int, int) { handler(sender); };
-}
-
-void TSpeedButton::SetOnMouseUpHandler(TNotifyEvent handler) {
-  onMouseUpHandler_ = handler;
-  OnMouseUp = nullptr;
-  if (handler) {
-    OnMouseUp = [handler](TObject* sender, TMouseButton, TShiftState, int, int) {
-      handler(sender);
-    };
-  }
 }
 
 void TSpeedButton::UpdateExclusive() {

@@ -59,15 +59,6 @@ class TSpeedButton : public TGraphicControl {
   bool GetTransparent() const { return transparent_; }
   void SetTransparent(bool value);
 
-  // The mouse events as stored layouts bind them: handlers of the notify
-  // shape, called with the button as sender.
-  TNotifyEvent GetOnMouseDownHandler() const { return onMouseDownHandler_; }
-  void SetOnMouseDownHandler(TNotifyEvent handler);
-  TNotifyEvent GetOnMouseMoveHandler() const { return onMouseMoveHandler_; }
-  void SetOnMouseMoveHandler(TNotifyEvent handler);
-  TNotifyEvent GetOnMouseUpHandler() const { return onMouseUpHandler_; }
-  void SetOnMouseUpHandler(TNotifyEvent handler);
-
   // Display state, readable for inspection.
   TButtonState State() const { return state_; }
   bool MouseInControl() const { return mouseInControl_; }
@@ -111,7 +102,4 @@ class TSpeedButton : public TGraphicControl {
   bool mouseInControl_ = false;
   bool dragging_ = false;  // the left button is held after a press here
   bool pressed_ = false;   // ... and has not come up yet
-  TNotifyEvent onMouseDownHandler_;
-  TNotifyEvent onMouseMoveHandler_;
-  TNotifyEvent onMouseUpHandler_;
 };
