@@ -152,7 +152,7 @@ std::vector<std::uint8_t> Patched(BmpSpec spec, std::size_t at, std::uint8_t val
 
 std::vector<std::uint8_t> Truncated(BmpSpec spec, std::size_t drop) {
   std::vector<std::uint8_t> data = MakeBmp(spec);
-  data.resize(data.size() - drop);
+  data.resize(drop < data.size() ? data.size() - drop : 0);
   // The header still claims the whole length.
   return data;
 }
