@@ -192,6 +192,13 @@ void TControl::SetParentShowHint(bool value) {
   if (value && parent_ != nullptr) showHint_ = parent_->GetShowHint();
 }
 
+void TControl::SetPopupMenu(TComponent* value) {
+  if (value == popupMenu_) return;
+  if (popupMenu_ != nullptr) popupMenu_->RemoveFreeNotification(this);
+  popupMenu_ = value;
+  if (popupMenu_ != nullptr) popupMenu_->FreeNotification(this);
+}
+
 void TControl::SetCursor(TCursor cursor) {
   cursor_ = cursor;
 }
@@ -428,6 +435,7 @@ void TControl::SetAction(TBasicAction* action) {
 
 void TControl::Notification(TComponent* component, TOperation operation) {
   TComponent::Notification(component, operation);
+  if (operation == opRemove && component == popupMenu_) popupMenu_ = nullptr;
   // A going action has already let go of its links.
   if (operation == opRemove && actionLink_ != nullptr &&
       (component == actionLink_->GetAction() || actionLink_->GetAction() == nullptr)) {

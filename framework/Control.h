@@ -25,6 +25,7 @@
 #include "framework/Font.h"
 #include "framework/Messages.h"
 #include "framework/Set.h"
+#include "framework/SizeConstraints.h"
 #include "framework/Types.h"
 
 class TWinControl;
@@ -214,6 +215,18 @@ class TControl : public TComponent {
   bool UseRightToLeftAlignment() const { return biDiMode_ == bdRightToLeft; }
   bool UseRightToLeftReading() const { return biDiMode_ != bdLeftToRight; }
 
+  // Stored for layouts; no control here drags, docks, pops up a menu or
+  // applies size constraints.
+  TCursor GetDragCursor() const { return dragCursor_; }
+  void SetDragCursor(TCursor value) { dragCursor_ = value; }
+  TDragKind GetDragKind() const { return dragKind_; }
+  void SetDragKind(TDragKind value) { dragKind_ = value; }
+  TDragMode GetDragMode() const { return dragMode_; }
+  void SetDragMode(TDragMode value) { dragMode_ = value; }
+  TSizeConstraints* GetConstraints() { return &constraints_; }
+  TComponent* GetPopupMenu() const { return popupMenu_; }
+  void SetPopupMenu(TComponent* value);
+
   TControlStyle ControlStyle;
   TControlState ControlState;
 
@@ -233,6 +246,22 @@ class TControl : public TComponent {
   TMouseEvent OnMouseDown;
   TMouseEvent OnMouseUp;
   TMouseMoveEvent OnMouseMove;
+  // Events that are stored for layouts and never raised here.
+  template <TNotifyEvent TControl::*Field>
+  TNotifyEvent GetEvent() const {
+    return this->*Field;
+  }
+  template <TNotifyEvent TControl::*Field>
+  void SetEvent(TNotifyEvent handler) {
+    this->*Field = std::move(handler);
+  }
+  TNotifyEvent OnContextPopup;
+  TNotifyEvent OnDragDrop;
+  TNotifyEvent OnDragOver;
+  TNotifyEvent OnEndDock;
+  TNotifyEvent OnEndDrag;
+  TNotifyEvent OnStartDock;
+  TNotifyEvent OnStartDrag;
   // The same events as a layout binds them, to handlers of the notify-event
   // shape that receive the sender only.
   TNotifyEvent GetOnMouseDownHandler() const { return onMouseDownHandler_; }
@@ -292,7 +321,7 @@ class TControl : public TComponent {
   virtual void ParentColorChanged();
   virtual void VisibleChanging() {}
 
-  // Drops the action when it goes away.
+  // Drops the action or popup menu when it goes away.
   void Notification(TComponent* component, TOperation operation) override;
   virtual TControlActionLinkClass GetActionLinkClass() const;
   // Takes the action's caption, enabled state, hint, visibility and
@@ -332,6 +361,11 @@ class TControl : public TComponent {
   bool updatingFromParent_ = false;
   TBiDiMode biDiMode_ = bdLeftToRight;
   bool parentBiDiMode_ = true;
+  TCursor dragCursor_ = crDrag;
+  TDragKind dragKind_ = dkDrag;
+  TDragMode dragMode_ = dmManual;
+  TSizeConstraints constraints_;
+  TComponent* popupMenu_ = nullptr;
   TNotifyEvent onClick_;
   TNotifyEvent onDblClick_;
   TNotifyEvent onResize_;

@@ -95,13 +95,6 @@ void TCustomLabel::SetFocusControl(TWinControl* value) {
   if (value != nullptr) value->FreeNotification(this);
 }
 
-void TCustomLabel::SetPopupMenu(TComponent* value) {
-  if (value == popupMenu_) return;
-  if (popupMenu_ != nullptr) popupMenu_->RemoveFreeNotification(this);
-  popupMenu_ = value;
-  if (popupMenu_ != nullptr) popupMenu_->FreeNotification(this);
-}
-
 std::uint32_t TCustomLabel::DrawTextBiDiModeFlagsReadingOnly() const {
   return UseRightToLeftReading() ? DT_RTLREADING : 0;
 }
@@ -192,7 +185,5 @@ void TCustomLabel::TextChanged() {
 
 void TCustomLabel::Notification(TComponent* component, TOperation operation) {
   TGraphicControl::Notification(component, operation);
-  if (operation != opRemove) return;
-  if (component == focusControl_) focusControl_ = nullptr;
-  if (component == popupMenu_) popupMenu_ = nullptr;
+  if (operation == opRemove && component == focusControl_) focusControl_ = nullptr;
 }

@@ -17,7 +17,6 @@
 #include "framework/Actions.h"
 #include "framework/Color.h"
 #include "framework/Control.h"
-#include "framework/SizeConstraints.h"
 #include "framework/WinControl.h"
 
 enum TTextLayout : std::uint8_t { tlTop, tlCenter, tlBottom };
@@ -47,33 +46,6 @@ class TCustomLabel : public TGraphicControl {
   void SetTransparent(bool value);
   TWinControl* GetFocusControl() const { return focusControl_; }
   void SetFocusControl(TWinControl* value);
-
-  // Stored for layouts; a label neither drags, docks, pops up a menu nor
-  // applies size constraints.
-  TCursor GetDragCursor() const { return dragCursor_; }
-  void SetDragCursor(TCursor value) { dragCursor_ = value; }
-  TDragKind GetDragKind() const { return dragKind_; }
-  void SetDragKind(TDragKind value) { dragKind_ = value; }
-  TDragMode GetDragMode() const { return dragMode_; }
-  void SetDragMode(TDragMode value) { dragMode_ = value; }
-  TSizeConstraints* GetConstraints() { return &constraints_; }
-  TComponent* GetPopupMenu() const { return popupMenu_; }
-  void SetPopupMenu(TComponent* value);
-  template <TNotifyEvent TCustomLabel::*Field>
-  TNotifyEvent GetEvent() const {
-    return this->*Field;
-  }
-  template <TNotifyEvent TCustomLabel::*Field>
-  void SetEvent(TNotifyEvent handler) {
-    this->*Field = std::move(handler);
-  }
-  TNotifyEvent OnContextPopup;
-  TNotifyEvent OnDragDrop;
-  TNotifyEvent OnDragOver;
-  TNotifyEvent OnEndDock;
-  TNotifyEvent OnEndDrag;
-  TNotifyEvent OnStartDock;
-  TNotifyEvent OnStartDrag;
 
   // The text the label shows: its caption.
   virtual std::string GetLabelText() const { return GetText(); }
@@ -105,11 +77,6 @@ class TCustomLabel : public TGraphicControl {
   bool wordWrap_ = false;
   bool showAccelChar_ = true;
   TWinControl* focusControl_ = nullptr;
-  TCursor dragCursor_ = crDrag;
-  TDragKind dragKind_ = dkDrag;
-  TDragMode dragMode_ = dmManual;
-  TSizeConstraints constraints_;
-  TComponent* popupMenu_ = nullptr;
 };
 
 // Publishes the label properties in their classic order, for TLabel and the
@@ -132,15 +99,14 @@ ClassBuilder<C>& PublishLabelProperties(ClassBuilder<C>& builder, bool withActio
     builder.template Property<&TControl::GetCaption, &TControl::SetCaption>("Caption",
                                                                             std::string());
   }
-  using L = TCustomLabel;
   return builder
       .template Property<&TControl::GetColor, &TControl::SetColor>("Color", clBtnFace,
                                                                    &ColorIdents())
-      .template ObjectProperty<&L::GetConstraints>("Constraints")
-      .template Property<&L::GetDragCursor, &L::SetDragCursor>("DragCursor", crDrag,
-                                                               &CursorIdents())
-      .template Property<&L::GetDragKind, &L::SetDragKind>("DragKind", dkDrag)
-      .template Property<&L::GetDragMode, &L::SetDragMode>("DragMode", dmManual)
+      .template ObjectProperty<&TControl::GetConstraints>("Constraints")
+      .template Property<&TControl::GetDragCursor, &TControl::SetDragCursor>("DragCursor", crDrag,
+                                                                             &CursorIdents())
+      .template Property<&TControl::GetDragKind, &TControl::SetDragKind>("DragKind", dkDrag)
+      .template Property<&TControl::GetDragMode, &TControl::SetDragMode>("DragMode", dmManual)
       .template Property<&TControl::GetEnabled, &TControl::SetEnabled>("Enabled", true)
       .template Property<&TCustomLabel::GetFocusControl, &TCustomLabel::SetFocusControl>(
           "FocusControl")
@@ -151,7 +117,7 @@ ClassBuilder<C>& PublishLabelProperties(ClassBuilder<C>& builder, bool withActio
       .template Property<&TControl::GetParentFont, &TControl::SetParentFont>("ParentFont", true)
       .template Property<&TControl::GetParentShowHint, &TControl::SetParentShowHint>(
           "ParentShowHint", true)
-      .template Property<&L::GetPopupMenu, &L::SetPopupMenu>("PopupMenu")
+      .template Property<&TControl::GetPopupMenu, &TControl::SetPopupMenu>("PopupMenu")
       .template Property<&TCustomLabel::GetShowAccelChar, &TCustomLabel::SetShowAccelChar>(
           "ShowAccelChar", true)
       .template Property<&TControl::GetShowHint, &TControl::SetShowHint>("ShowHint", false)
@@ -161,13 +127,17 @@ ClassBuilder<C>& PublishLabelProperties(ClassBuilder<C>& builder, bool withActio
       .template Property<&TControl::GetVisible, &TControl::SetVisible>("Visible", true)
       .template Property<&TCustomLabel::GetWordWrap, &TCustomLabel::SetWordWrap>("WordWrap", false)
       .template Property<&TControl::GetOnClick, &TControl::SetOnClick>("OnClick")
-      .template Property<&L::GetEvent<&L::OnContextPopup>, &L::SetEvent<&L::OnContextPopup>>(
-          "OnContextPopup")
+      .template Property<&TControl::GetEvent<&TControl::OnContextPopup>,
+                         &TControl::SetEvent<&TControl::OnContextPopup>>("OnContextPopup")
       .template Property<&TControl::GetOnDblClick, &TControl::SetOnDblClick>("OnDblClick")
-      .template Property<&L::GetEvent<&L::OnDragDrop>, &L::SetEvent<&L::OnDragDrop>>("OnDragDrop")
-      .template Property<&L::GetEvent<&L::OnDragOver>, &L::SetEvent<&L::OnDragOver>>("OnDragOver")
-      .template Property<&L::GetEvent<&L::OnEndDock>, &L::SetEvent<&L::OnEndDock>>("OnEndDock")
-      .template Property<&L::GetEvent<&L::OnEndDrag>, &L::SetEvent<&L::OnEndDrag>>("OnEndDrag")
+      .template Property<&TControl::GetEvent<&TControl::OnDragDrop>,
+                         &TControl::SetEvent<&TControl::OnDragDrop>>("OnDragDrop")
+      .template Property<&TControl::GetEvent<&TControl::OnDragOver>,
+                         &TControl::SetEvent<&TControl::OnDragOver>>("OnDragOver")
+      .template Property<&TControl::GetEvent<&TControl::OnEndDock>,
+                         &TControl::SetEvent<&TControl::OnEndDock>>("OnEndDock")
+      .template Property<&TControl::GetEvent<&TControl::OnEndDrag>,
+                         &TControl::SetEvent<&TControl::OnEndDrag>>("OnEndDrag")
       .template Property<&TControl::GetOnMouseDownHandler, &TControl::SetOnMouseDownHandler>(
           "OnMouseDown")
       .template Property<&TControl::GetOnMouseMoveHandler, &TControl::SetOnMouseMoveHandler>(
@@ -176,8 +146,8 @@ ClassBuilder<C>& PublishLabelProperties(ClassBuilder<C>& builder, bool withActio
           "OnMouseUp")
       .template Property<&TControl::GetOnMouseEnter, &TControl::SetOnMouseEnter>("OnMouseEnter")
       .template Property<&TControl::GetOnMouseLeave, &TControl::SetOnMouseLeave>("OnMouseLeave")
-      .template Property<&L::GetEvent<&L::OnStartDock>, &L::SetEvent<&L::OnStartDock>>(
-          "OnStartDock")
-      .template Property<&L::GetEvent<&L::OnStartDrag>, &L::SetEvent<&L::OnStartDrag>>(
-          "OnStartDrag");
+      .template Property<&TControl::GetEvent<&TControl::OnStartDock>,
+                         &TControl::SetEvent<&TControl::OnStartDock>>("OnStartDock")
+      .template Property<&TControl::GetEvent<&TControl::OnStartDrag>,
+                         &TControl::SetEvent<&TControl::OnStartDrag>>("OnStartDrag");
 }

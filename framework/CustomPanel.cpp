@@ -117,24 +117,12 @@ void TCustomPanel::SetBorderStyle(TBorderStyle value) {
   BevelChanged();
 }
 
-void TCustomPanel::SetPopupMenu(TComponent* value) {
-  if (value == popupMenu_) return;
-  if (popupMenu_ != nullptr) popupMenu_->RemoveFreeNotification(this);
-  popupMenu_ = value;
-  if (popupMenu_ != nullptr) popupMenu_->FreeNotification(this);
-}
-
 void TCustomPanel::SetDesignSize(std::vector<int> value) {
   if (value.size() != 2) {
     throw EComponentError("DesignSize takes two numbers, width and height, not " +
                           std::to_string(value.size()));
   }
   designSize_ = {value[0], value[1]};
-}
-
-void TCustomPanel::Notification(TComponent* component, TOperation operation) {
-  TCustomControl::Notification(component, operation);
-  if (operation == opRemove && component == popupMenu_) popupMenu_ = nullptr;
 }
 
 int TCustomPanel::BorderStyleWidth() const {

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "framework/Form.h"
-#include "framework/SizeConstraints.h"
 #include "framework/WinControl.h"
 
 enum TPanelBevel : std::uint8_t { bvNone, bvLowered, bvRaised, bvSpace };
@@ -56,15 +55,6 @@ class TCustomPanel : public TCustomControl {
   void SetUseDockManager(bool value) { useDockManager_ = value; }
   bool GetDockSite() const { return dockSite_; }
   void SetDockSite(bool value) { dockSite_ = value; }
-  TCursor GetDragCursor() const { return dragCursor_; }
-  void SetDragCursor(TCursor value) { dragCursor_ = value; }
-  TDragKind GetDragKind() const { return dragKind_; }
-  void SetDragKind(TDragKind value) { dragKind_ = value; }
-  TDragMode GetDragMode() const { return dragMode_; }
-  void SetDragMode(TDragMode value) { dragMode_ = value; }
-  TSizeConstraints* GetConstraints() { return &constraints_; }
-  TComponent* GetPopupMenu() const { return popupMenu_; }
-  void SetPopupMenu(TComponent* value);
   // The size the layout was made at, which a layout stores after the
   // published properties: (width height).
   std::vector<int> GetDesignSize() const { return {designSize_.X, designSize_.Y}; }
@@ -81,18 +71,11 @@ class TCustomPanel : public TCustomControl {
   }
   TNotifyEvent OnCanResize;
   TNotifyEvent OnConstrainedResize;
-  TNotifyEvent OnContextPopup;
   TNotifyEvent OnDockDrop;
   TNotifyEvent OnDockOver;
-  TNotifyEvent OnDragDrop;
-  TNotifyEvent OnDragOver;
-  TNotifyEvent OnEndDock;
-  TNotifyEvent OnEndDrag;
   TNotifyEvent OnEnter;
   TNotifyEvent OnExit;
   TNotifyEvent OnGetSiteInfo;
-  TNotifyEvent OnStartDock;
-  TNotifyEvent OnStartDrag;
   TNotifyEvent OnUnDock;
 
   // The width of the frame that BorderStyle puts around the client area.
@@ -105,7 +88,6 @@ class TCustomPanel : public TCustomControl {
   void PaintNonClient(TCanvas& canvas) override;
   void EraseBackground(TCanvas& canvas) override;
   TRect AlignmentArea() const override;
-  void Notification(TComponent* component, TOperation operation) override;
   void TextChanged() override { Invalidate(); }
 
   // Draws the caption centred vertically in `rect` with the panel's font.
@@ -125,11 +107,6 @@ class TCustomPanel : public TCustomControl {
   bool autoSize_ = false;
   bool useDockManager_ = true;
   bool dockSite_ = false;
-  TCursor dragCursor_ = crDrag;
-  TDragKind dragKind_ = dkDrag;
-  TDragMode dragMode_ = dmManual;
-  TSizeConstraints constraints_;
-  TComponent* popupMenu_ = nullptr;
   TPoint designSize_;
 };
 
@@ -161,16 +138,15 @@ ClassBuilder<C>& PublishPanelProperties(ClassBuilder<C>& builder, bool enabled) 
       .template Property<&TControl::GetCaption, &TControl::SetCaption>("Caption", std::string())
       .template Property<&TControl::GetColor, &TControl::SetColor>("Color", clBtnFace,
                                                                    &ColorIdents())
-      .template ObjectProperty<&TCustomPanel::GetConstraints>("Constraints")
+      .template ObjectProperty<&TControl::GetConstraints>("Constraints")
       .template Property<&TWinControl::GetCtl3D, &TWinControl::SetCtl3D>("Ctl3D", true)
       .template Property<&TCustomPanel::GetUseDockManager, &TCustomPanel::SetUseDockManager>(
           "UseDockManager", true)
       .template Property<&TCustomPanel::GetDockSite, &TCustomPanel::SetDockSite>("DockSite", false)
-      .template Property<&TCustomPanel::GetDragCursor, &TCustomPanel::SetDragCursor>(
-          "DragCursor", crDrag, &CursorIdents())
-      .template Property<&TCustomPanel::GetDragKind, &TCustomPanel::SetDragKind>("DragKind", dkDrag)
-      .template Property<&TCustomPanel::GetDragMode, &TCustomPanel::SetDragMode>("DragMode",
-                                                                                 dmManual);
+      .template Property<&TControl::GetDragCursor, &TControl::SetDragCursor>("DragCursor", crDrag,
+                                                                             &CursorIdents())
+      .template Property<&TControl::GetDragKind, &TControl::SetDragKind>("DragKind", dkDrag)
+      .template Property<&TControl::GetDragMode, &TControl::SetDragMode>("DragMode", dmManual);
   if (enabled) {
     builder.template Property<&TControl::GetEnabled, &TControl::SetEnabled>("Enabled", true);
   }
@@ -189,7 +165,7 @@ ClassBuilder<C>& PublishPanelProperties(ClassBuilder<C>& builder, bool enabled) 
       .template Property<&TControl::GetParentFont, &TControl::SetParentFont>("ParentFont", true)
       .template Property<&TControl::GetParentShowHint, &TControl::SetParentShowHint>(
           "ParentShowHint", true)
-      .template Property<&TCustomPanel::GetPopupMenu, &TCustomPanel::SetPopupMenu>("PopupMenu")
+      .template Property<&TControl::GetPopupMenu, &TControl::SetPopupMenu>("PopupMenu")
       .template Property<&TControl::GetShowHint, &TControl::SetShowHint>("ShowHint", false)
       .template Property<&TWinControl::GetTabOrder, &TWinControl::SetTabOrder>("TabOrder", -1)
       .template Property<&TWinControl::GetTabStop, &TWinControl::SetTabStop>("TabStop", false)
@@ -200,21 +176,21 @@ ClassBuilder<C>& PublishPanelProperties(ClassBuilder<C>& builder, bool enabled) 
       .template Property<&TCustomPanel::GetEvent<&TCustomPanel::OnConstrainedResize>,
                          &TCustomPanel::SetEvent<&TCustomPanel::OnConstrainedResize>>(
           "OnConstrainedResize")
-      .template Property<&TCustomPanel::GetEvent<&TCustomPanel::OnContextPopup>,
-                         &TCustomPanel::SetEvent<&TCustomPanel::OnContextPopup>>("OnContextPopup")
+      .template Property<&TControl::GetEvent<&TControl::OnContextPopup>,
+                         &TControl::SetEvent<&TControl::OnContextPopup>>("OnContextPopup")
       .template Property<&TCustomPanel::GetEvent<&TCustomPanel::OnDockDrop>,
                          &TCustomPanel::SetEvent<&TCustomPanel::OnDockDrop>>("OnDockDrop")
       .template Property<&TCustomPanel::GetEvent<&TCustomPanel::OnDockOver>,
                          &TCustomPanel::SetEvent<&TCustomPanel::OnDockOver>>("OnDockOver")
       .template Property<&TControl::GetOnDblClick, &TControl::SetOnDblClick>("OnDblClick")
-      .template Property<&TCustomPanel::GetEvent<&TCustomPanel::OnDragDrop>,
-                         &TCustomPanel::SetEvent<&TCustomPanel::OnDragDrop>>("OnDragDrop")
-      .template Property<&TCustomPanel::GetEvent<&TCustomPanel::OnDragOver>,
-                         &TCustomPanel::SetEvent<&TCustomPanel::OnDragOver>>("OnDragOver")
-      .template Property<&TCustomPanel::GetEvent<&TCustomPanel::OnEndDock>,
-                         &TCustomPanel::SetEvent<&TCustomPanel::OnEndDock>>("OnEndDock")
-      .template Property<&TCustomPanel::GetEvent<&TCustomPanel::OnEndDrag>,
-                         &TCustomPanel::SetEvent<&TCustomPanel::OnEndDrag>>("OnEndDrag")
+      .template Property<&TControl::GetEvent<&TControl::OnDragDrop>,
+                         &TControl::SetEvent<&TControl::OnDragDrop>>("OnDragDrop")
+      .template Property<&TControl::GetEvent<&TControl::OnDragOver>,
+                         &TControl::SetEvent<&TControl::OnDragOver>>("OnDragOver")
+      .template Property<&TControl::GetEvent<&TControl::OnEndDock>,
+                         &TControl::SetEvent<&TControl::OnEndDock>>("OnEndDock")
+      .template Property<&TControl::GetEvent<&TControl::OnEndDrag>,
+                         &TControl::SetEvent<&TControl::OnEndDrag>>("OnEndDrag")
       .template Property<&TCustomPanel::GetEvent<&TCustomPanel::OnEnter>,
                          &TCustomPanel::SetEvent<&TCustomPanel::OnEnter>>("OnEnter")
       .template Property<&TCustomPanel::GetEvent<&TCustomPanel::OnExit>,
@@ -228,10 +204,10 @@ ClassBuilder<C>& PublishPanelProperties(ClassBuilder<C>& builder, bool enabled) 
       .template Property<&TControl::GetOnMouseUpHandler, &TControl::SetOnMouseUpHandler>(
           "OnMouseUp")
       .template Property<&TControl::GetOnResize, &TControl::SetOnResize>("OnResize")
-      .template Property<&TCustomPanel::GetEvent<&TCustomPanel::OnStartDock>,
-                         &TCustomPanel::SetEvent<&TCustomPanel::OnStartDock>>("OnStartDock")
-      .template Property<&TCustomPanel::GetEvent<&TCustomPanel::OnStartDrag>,
-                         &TCustomPanel::SetEvent<&TCustomPanel::OnStartDrag>>("OnStartDrag")
+      .template Property<&TControl::GetEvent<&TControl::OnStartDock>,
+                         &TControl::SetEvent<&TControl::OnStartDock>>("OnStartDock")
+      .template Property<&TControl::GetEvent<&TControl::OnStartDrag>,
+                         &TControl::SetEvent<&TControl::OnStartDrag>>("OnStartDrag")
       .template Property<&TCustomPanel::GetEvent<&TCustomPanel::OnUnDock>,
                          &TCustomPanel::SetEvent<&TCustomPanel::OnUnDock>>("OnUnDock")
       .template Property<&TCustomPanel::GetDesignSize, &TCustomPanel::SetDesignSize>("DesignSize");
