@@ -10,17 +10,6 @@
 
 namespace {
 
-std::uint32_t AlignmentFlag(TAlignment alignment) {
-  switch (alignment) {
-    case taRightJustify:
-      return DT_RIGHT;
-    case taCenter:
-      return DT_CENTER;
-    default:
-      return DT_LEFT;
-  }
-}
-
 // A caption that shows no text: the picture alone decides the width.
 bool IsBlankCaption(const std::string& caption) {
   return caption.empty() || caption == " ";
@@ -164,12 +153,7 @@ void TOrvLinkLabel::DrawLabelText(TRect& rect, std::uint32_t flags) {
 
 void TOrvLinkLabel::AdjustBounds() {
   if (ComponentState.Contains(csReading) || !GetAutoSize()) return;
-  TRect rect = GetClientRect();
-  HDC dc = GetDC(0);
-  SetCanvasHandle(Canvas, dc);
-  DrawLabelText(rect, DT_EXPANDTABS | DT_CALCRECT | (GetWordWrap() ? DT_WORDBREAK : 0));
-  SetCanvasHandle(Canvas, nullptr);
-  ReleaseDC(0, dc);
+  TRect rect = MeasureCaption();
   int textWidth = rect.Right;
   int textHeight = rect.Bottom;
 
@@ -180,14 +164,7 @@ void TOrvLinkLabel::AdjustBounds() {
                                               : imageList_->GetWidth() + imageTextSpace_;
     extraHeight = std::max(0, imageList_->GetHeight() - textHeight);
   }
-  int newWidth = textWidth + extraWidth + imageBoarderSpace_;
-  int newHeight = textHeight + extraHeight;
-
-  TAlignment alignment = GetAlignment();
-  if (UseRightToLeftAlignment()) ChangeBiDiModeAlignment(alignment);
-  int x = GetLeft();
-  if (alignment == taRightJustify) x = GetLeft() + GetWidth() - newWidth;
-  SetBounds(x, GetTop(), newWidth, newHeight);
+  SetAutoSizeBounds(textWidth + extraWidth + imageBoarderSpace_, textHeight + extraHeight);
 }
 
 TImageIndex TOrvLinkLabel::PictureIndex() const {
@@ -223,8 +200,7 @@ void TOrvLinkLabel::Paint() {
   Canvas.Brush.Style = bsClear;
 
   TRect rect = client;
-  std::uint32_t drawStyle =
-      DT_EXPANDTABS | (GetWordWrap() ? DT_WORDBREAK : 0) | AlignmentFlag(GetAlignment());
+  std::uint32_t drawStyle = CaptionDrawStyle();
   bool picture = HasPicture();
   if (GetLayout() != tlTop) {
     TRect calc = rect;

@@ -117,17 +117,30 @@ void TCustomLabel::Loaded() {
 
 void TCustomLabel::AdjustBounds() {
   if (ComponentState.Contains(csReading) || !autoSize_) return;
+  TRect rect = MeasureCaption();
+  SetAutoSizeBounds(rect.Right, rect.Bottom);
+}
+
+TRect TCustomLabel::MeasureCaption() {
   TRect rect = GetClientRect();
   HDC dc = GetDC(0);
   SetCanvasHandle(Canvas, dc);
   DoDrawText(rect, DT_EXPANDTABS | DT_CALCRECT | WordWrapFlag(wordWrap_));
   SetCanvasHandle(Canvas, nullptr);
   ReleaseDC(0, dc);
+  return rect;
+}
+
+void TCustomLabel::SetAutoSizeBounds(int width, int height) {
   int x = GetLeft();
   TAlignment alignment = alignment_;
   if (UseRightToLeftAlignment()) ChangeBiDiModeAlignment(alignment);
-  if (alignment == taRightJustify) x += GetWidth() - rect.Right;
-  SetBounds(x, GetTop(), rect.Right, rect.Bottom);
+  if (alignment == taRightJustify) x += GetWidth() - width;
+  SetBounds(x, GetTop(), width, height);
+}
+
+std::uint32_t TCustomLabel::CaptionDrawStyle() const {
+  return DT_EXPANDTABS | WordWrapFlag(wordWrap_) | AlignmentFlag(alignment_);
 }
 
 void TCustomLabel::DoDrawText(TRect& rect, std::uint32_t flags) {
@@ -160,7 +173,7 @@ void TCustomLabel::Paint() {
   }
   Canvas.Brush.Style = bsClear;
   TRect rect = GetClientRect();
-  std::uint32_t drawStyle = DT_EXPANDTABS | WordWrapFlag(wordWrap_) | AlignmentFlag(alignment_);
+  std::uint32_t drawStyle = CaptionDrawStyle();
   if (layout_ != tlTop) {
     TRect calc = rect;
     DoDrawText(calc, drawStyle | DT_CALCRECT);

@@ -64,6 +64,14 @@ class TCustomLabel : public TGraphicControl {
   virtual void AdjustBounds();
   // Draws the caption into `rect`, or measures it with DT_CALCRECT.
   virtual void DoDrawText(TRect& rect, std::uint32_t flags);
+  // The caption's extent from (0, 0), measured on the screen and wrapped at
+  // the current width under WordWrap.
+  TRect MeasureCaption();
+  // Takes the size AdjustBounds worked out; a label that is right-justified
+  // (after right-to-left mirroring) keeps its right edge.
+  void SetAutoSizeBounds(int width, int height);
+  // DrawText flags for the caption: tabs expanded, word wrap, alignment.
+  std::uint32_t CaptionDrawStyle() const;
   void Paint() override;
 
   void FontChanged() override;
