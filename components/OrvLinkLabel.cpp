@@ -62,30 +62,9 @@ void TOrvLinkLabel::SetUnderlineHot(bool value) {
   if (value != underlineHot_) underlineHot_ = value;
 }
 
-void TOrvLinkLabel::SetImageIndex(TImageIndex value) {
-  if (value == imageIndex_) return;
-  imageIndex_ = value;
-  AdjustBounds();
-  Invalidate();
-}
-
-void TOrvLinkLabel::SetImageIndexHot(TImageIndex value) {
-  if (value == imageIndexHot_) return;
-  imageIndexHot_ = value;
-  AdjustBounds();
-  Invalidate();
-}
-
-void TOrvLinkLabel::SetImageIndexPressed(TImageIndex value) {
-  if (value == imageIndexPressed_) return;
-  imageIndexPressed_ = value;
-  AdjustBounds();
-  Invalidate();
-}
-
-void TOrvLinkLabel::SetImageIndexDisabled(TImageIndex value) {
-  if (value == imageIndexDisabled_) return;
-  imageIndexDisabled_ = value;
+void TOrvLinkLabel::ChangeSizeSetting(int& field, int value) {
+  if (value == field) return;
+  field = value;
   AdjustBounds();
   Invalidate();
 }
@@ -93,20 +72,6 @@ void TOrvLinkLabel::SetImageIndexDisabled(TImageIndex value) {
 void TOrvLinkLabel::SetImageList(TImageList* value) {
   imageList_ = value;
   if (value != nullptr) value->FreeNotification(this);
-  AdjustBounds();
-  Invalidate();
-}
-
-void TOrvLinkLabel::SetImageTextSpace(int value) {
-  if (value == imageTextSpace_) return;
-  imageTextSpace_ = value;
-  AdjustBounds();
-  Invalidate();
-}
-
-void TOrvLinkLabel::SetImageBoarderSpace(int value) {
-  if (value == imageBoarderSpace_) return;
-  imageBoarderSpace_ = value;
   AdjustBounds();
   Invalidate();
 }

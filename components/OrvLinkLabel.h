@@ -39,13 +39,13 @@ class TOrvLinkLabel : public TCustomLabel {
   bool GetUnderlineHot() const { return underlineHot_; }
   void SetUnderlineHot(bool value);
   TImageIndex GetImageIndex() const { return imageIndex_; }
-  void SetImageIndex(TImageIndex value);
+  void SetImageIndex(TImageIndex value) { ChangeSizeSetting(imageIndex_, value); }
   TImageIndex GetImageIndexHot() const { return imageIndexHot_; }
-  void SetImageIndexHot(TImageIndex value);
+  void SetImageIndexHot(TImageIndex value) { ChangeSizeSetting(imageIndexHot_, value); }
   TImageIndex GetImageIndexPressed() const { return imageIndexPressed_; }
-  void SetImageIndexPressed(TImageIndex value);
+  void SetImageIndexPressed(TImageIndex value) { ChangeSizeSetting(imageIndexPressed_, value); }
   TImageIndex GetImageIndexDisabled() const { return imageIndexDisabled_; }
-  void SetImageIndexDisabled(TImageIndex value);
+  void SetImageIndexDisabled(TImageIndex value) { ChangeSizeSetting(imageIndexDisabled_, value); }
   bool GetImageTop() const { return imageTop_; }
   void SetImageTop(bool value) { imageTop_ = value; }
   bool GetVisitLink() const { return visitLink_; }
@@ -53,9 +53,9 @@ class TOrvLinkLabel : public TCustomLabel {
   TImageList* GetImageList() const { return imageList_; }
   void SetImageList(TImageList* value);
   int GetImageTextSpace() const { return imageTextSpace_; }
-  void SetImageTextSpace(int value);
+  void SetImageTextSpace(int value) { ChangeSizeSetting(imageTextSpace_, value); }
   int GetImageBoarderSpace() const { return imageBoarderSpace_; }
-  void SetImageBoarderSpace(int value);
+  void SetImageBoarderSpace(int value) { ChangeSizeSetting(imageBoarderSpace_, value); }
   const std::string& GetURL() const { return url_; }
   void SetURL(const std::string& value);
   const std::string& GetCaption() const { return GetText(); }
@@ -95,6 +95,9 @@ class TOrvLinkLabel : public TCustomLabel {
   TControlActionLinkClass GetActionLinkClass() const override;
 
  private:
+  // Stores a picture index or spacing that may change the label's size:
+  // when it differs, the label takes its new size and repaints.
+  void ChangeSizeSetting(int& field, int value);
   void EnterHot();
   void LeaveHot();
   // At least one picture index is 0 or more, and an image list is assigned.
