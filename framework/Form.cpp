@@ -268,8 +268,7 @@ void TForm::CreateWnd() {
   native.Parent = params.WndParent;
   window_ = backend->CreateNativeWindow(native);
   if (Application != nullptr) Application->RegisterWindow(window_, this);
-  buffer_.Resize(GetWidth(), GetHeight());
-  dirty_ = buffer_.BoundsRect();
+  dirty_ = FullRect();
 }
 
 void TForm::DestroyHandle() {
@@ -280,11 +279,9 @@ void TForm::DestroyHandle() {
 }
 
 void TForm::SetBounds(int left, int top, int width, int height) {
+  bool resized = width != GetWidth() || height != GetHeight();
   TCustomControl::SetBounds(left, top, width, height);
-  if (buffer_.Width() != GetWidth() || buffer_.Height() != GetHeight()) {
-    buffer_.Resize(GetWidth(), GetHeight());
-    dirty_ = buffer_.BoundsRect();
-  }
+  if (resized) dirty_ = FullRect();
   if (window_ != 0 && Backend() != nullptr) {
     platform::Rect wanted{GetLeft(), GetTop(), GetLeft() + GetWidth(), GetTop() + GetHeight()};
     if (!(Backend()->GetWindowBounds(window_) == wanted))
@@ -321,7 +318,7 @@ void TForm::SetVisible(bool visible) {
       }
       Backend()->ShowNativeWindow(window_, true);
     }
-    dirty_ = buffer_.BoundsRect();
+    dirty_ = FullRect();
     UpdateWindow();
   } else {
     TCustomControl::SetVisible(false);
@@ -387,20 +384,23 @@ void TForm::WndProc(TMessage& message) {
 void TForm::SyncBoundsFromWindow() {
   platform::Rect r = Backend()->GetWindowBounds(window_);
   TCustomControl::SetBounds(r.Left, r.Top, r.Width(), r.Height());
-  if (buffer_.Width() != GetWidth() || buffer_.Height() != GetHeight()) {
-    buffer_.Resize(GetWidth(), GetHeight());
-  }
-  dirty_ = buffer_.BoundsRect();
+  dirty_ = FullRect();
 }
 
 void TForm::InvalidateFormRect(const TRect& rect) {
-  dirty_ = dirty_.Union(rect.Intersect(buffer_.BoundsRect()));
+  dirty_ = dirty_.Union(rect.Intersect(FullRect()));
+}
+
+// The buffer is made at the size the form has when it first paints, so the
+// default size a form starts with never costs memory.
+void TForm::EnsureBuffer() {
+  if (buffer_.Width() == GetWidth() && buffer_.Height() == GetHeight()) return;
+  buffer_ = TPixelBuffer(GetWidth(), GetHeight());
+  dirty_ = FullRect();
 }
 
 void TForm::PaintAll() {
-  if (buffer_.Width() != GetWidth() || buffer_.Height() != GetHeight()) {
-    buffer_.Resize(GetWidth(), GetHeight());
-  }
+  EnsureBuffer();
   painting_ = true;
   PaintControl(buffer_, {0, 0}, buffer_.BoundsRect());
   painting_ = false;
@@ -408,6 +408,7 @@ void TForm::PaintAll() {
 
 void TForm::UpdateWindow() {
   if (painting_ || dirty_.IsEmpty() || window_ == 0 || !GetVisible()) return;
+  EnsureBuffer();
   TRect area = dirty_;
   dirty_ = {};
   painting_ = true;
@@ -446,10 +447,7 @@ void TForm::HandleEvent(const platform::Event& event) {
     case Kind::Resized:
       TCustomControl::SetBounds(event.Area.Left, event.Area.Top, event.Area.Width(),
                                 event.Area.Height());
-      if (buffer_.Width() != GetWidth() || buffer_.Height() != GetHeight()) {
-        buffer_.Resize(GetWidth(), GetHeight());
-        dirty_ = buffer_.BoundsRect();
-      }
+      dirty_ = FullRect();
       break;
     case Kind::StateChanged:
       windowState_ = event.State == platform::WindowState::Maximized   ? wsMaximized

@@ -145,6 +145,8 @@ class TForm : public TCustomControl {
   void ApplyStoredClientSize();
   void DispatchMouse(const platform::Event& event);
   void SyncBoundsFromWindow();
+  void EnsureBuffer();
+  TRect FullRect() const { return {0, 0, GetWidth(), GetHeight()}; }
   bool IsDoubleClick(const platform::Event& event);
 
   platform::WindowId window_ = 0;
