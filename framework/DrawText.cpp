@@ -237,12 +237,12 @@ platform::ITextEngine& TextEngine() {
 }
 
 platform::FontSpec FontSpecOf(const TFont& font) {
-  platform::FontSpec spec;
-  spec.Name = font.GetName();
-  spec.Height = font.GetHeight();
-  spec.Bold = font.GetStyle().Contains(fsBold);
-  spec.Italic = font.GetStyle().Contains(fsItalic);
-  return spec;
+  platform::FontSpec face;
+  face.Name = font.GetName();
+  face.Height = font.GetHeight();
+  face.Bold = font.GetStyle().Contains(fsBold);
+  face.Italic = font.GetStyle().Contains(fsItalic);
+  return face;
 }
 
 int TextHeightOf(const TFont& font) {

@@ -11,7 +11,7 @@ struct ShapeNames {
   unsigned Core;  // a glyph of the core cursor font
 };
 
-// Names from the freedesktop cursor specification first, then the older
+// Names from the freedesktop cursor naming scheme first, then the older
 // X names that themes also carry.
 constexpr const char* kArrow[] = {"default", "left_ptr"};
 constexpr const char* kIBeam[] = {"text", "xterm"};

@@ -30,26 +30,26 @@ void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   Put16(out, v >> 16);
 }
 
-std::vector<std::uint8_t> MakeBmp(const BmpSpec& spec) {
-  std::uint32_t offset = 14 + 40 + static_cast<std::uint32_t>(spec.Palette.size()) * 4;
-  std::uint32_t size = offset + static_cast<std::uint32_t>(spec.Pixels.size());
+std::vector<std::uint8_t> MakeBmp(const BmpSpec& layout) {
+  std::uint32_t offset = 14 + 40 + static_cast<std::uint32_t>(layout.Palette.size()) * 4;
+  std::uint32_t size = offset + static_cast<std::uint32_t>(layout.Pixels.size());
   std::vector<std::uint8_t> out{'B', 'M'};
   Put32(out, size);
   Put32(out, 0);
   Put32(out, offset);
   Put32(out, 40);
-  Put32(out, static_cast<std::uint32_t>(spec.Width));
-  Put32(out, static_cast<std::uint32_t>(spec.Height));
-  Put16(out, static_cast<std::uint32_t>(spec.Planes));
-  Put16(out, static_cast<std::uint32_t>(spec.Bits));
-  Put32(out, spec.Compression);
-  Put32(out, static_cast<std::uint32_t>(spec.Pixels.size()));
+  Put32(out, static_cast<std::uint32_t>(layout.Width));
+  Put32(out, static_cast<std::uint32_t>(layout.Height));
+  Put16(out, static_cast<std::uint32_t>(layout.Planes));
+  Put16(out, static_cast<std::uint32_t>(layout.Bits));
+  Put32(out, layout.Compression);
+  Put32(out, static_cast<std::uint32_t>(layout.Pixels.size()));
   Put32(out, 0);
   Put32(out, 0);
-  Put32(out, static_cast<std::uint32_t>(spec.Palette.size()));
+  Put32(out, static_cast<std::uint32_t>(layout.Palette.size()));
   Put32(out, 0);
-  for (std::uint32_t color : spec.Palette) Put32(out, color);
-  out.insert(out.end(), spec.Pixels.begin(), spec.Pixels.end());
+  for (std::uint32_t color : layout.Palette) Put32(out, color);
+  out.insert(out.end(), layout.Pixels.begin(), layout.Pixels.end());
   return out;
 }
 
@@ -79,7 +79,7 @@ TEST(BitmapTest, ReadsAPalettePicture) {
 
 struct DepthCase {
   const char* Name;
-  BmpSpec Spec;
+  BmpSpec Layout;
   bool TopDown;
 };
 
@@ -89,9 +89,9 @@ class BitmapDepthTest : public ::testing::TestWithParam<DepthCase> {};
 // the top, stored bottom row first unless top-down.
 TEST_P(BitmapDepthTest, DecodesRowsInOrder) {
   DepthCase c = GetParam();
-  std::vector<std::uint8_t> data = MakeBmp(c.Spec);
+  std::vector<std::uint8_t> data = MakeBmp(c.Layout);
   if (c.TopDown) {
-    std::int32_t negative = -c.Spec.Height;
+    std::int32_t negative = -c.Layout.Height;
     for (int i = 0; i < 4; ++i) data[22 + i] = static_cast<std::uint8_t>(negative >> (8 * i));
   }
   TBitmap picture;
@@ -100,7 +100,7 @@ TEST_P(BitmapDepthTest, DecodesRowsInOrder) {
   EXPECT_EQ(picture.GetPixel(1, 0), clLime);
   EXPECT_EQ(picture.GetPixel(0, 1), clBlue);
   EXPECT_EQ(picture.GetPixel(1, 1), clWhite);
-  EXPECT_EQ(picture.BitsPerPixel(), c.Spec.Bits);
+  EXPECT_EQ(picture.BitsPerPixel(), c.Layout.Bits);
 }
 
 const std::vector<std::uint32_t> kPalette = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
@@ -144,14 +144,14 @@ struct FaultCase {
   std::string Message;  // part of the error
 };
 
-std::vector<std::uint8_t> Patched(BmpSpec spec, std::size_t at, std::uint8_t value) {
-  std::vector<std::uint8_t> data = MakeBmp(spec);
+std::vector<std::uint8_t> Patched(BmpSpec layout, std::size_t at, std::uint8_t value) {
+  std::vector<std::uint8_t> data = MakeBmp(layout);
   data[at] = value;
   return data;
 }
 
-std::vector<std::uint8_t> Truncated(BmpSpec spec, std::size_t drop) {
-  std::vector<std::uint8_t> data = MakeBmp(spec);
+std::vector<std::uint8_t> Truncated(BmpSpec layout, std::size_t drop) {
+  std::vector<std::uint8_t> data = MakeBmp(layout);
   data.resize(drop < data.size() ? data.size() - drop : 0);
   // The header still claims the whole length.
   return data;

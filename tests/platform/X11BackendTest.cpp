@@ -40,12 +40,12 @@ constexpr Rect kMainRect{398, 349, 398 + 228, 349 + 69};
 constexpr auto kPatience = std::chrono::seconds(5);
 
 // A picture whose every pixel differs from its neighbours.
-std::vector<std::uint32_t> Pattern(int width, int height, std::uint32_t seed) {
+std::vector<std::uint32_t> Pattern(int width, int height, std::uint32_t base) {
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       pixels[static_cast<std::size_t>(y) * width + x] =
-          ((x * 7 + seed) & 0xFF) << 16 | ((y * 13 + seed) & 0xFF) << 8 | ((x + y + seed) & 0xFF);
+          ((x * 7 + base) & 0xFF) << 16 | ((y * 13 + base) & 0xFF) << 8 | ((x + y + base) & 0xFF);
     }
   }
   return pixels;
