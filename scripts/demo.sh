@@ -9,6 +9,7 @@
 #   BUILD_DIR=... scripts/demo.sh        (another build tree)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/scripts/xvfb.sh"
 build_dir="${BUILD_DIR:-$root/build}"
 screenshot="${1:-$build_dir/quellon-demo.png}"
 mock=("/usr/bin/python3" "$root/tests/support/mock_logind.py")
@@ -34,21 +35,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A private X server on a free display; it writes the display's number once
-# it accepts clients. Without -noreset it would start afresh (the pointer
-# back in the middle) each time its last client leaves.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 200); do
-  if grep -q . "$work/display" 2>/dev/null; then break; fi
-  sleep 0.05
-done
-if ! grep -q . "$work/display" 2>/dev/null; then
-  echo "demo: Xvfb did not start:" >&2
-  cat "$work/xvfb.log" >&2
-  exit 1
-fi
-export DISPLAY=":$(head -n1 "$work/display")"
+start_xvfb "$work" demo
 
 # Private system and session buses, with the mock logind on the system bus
 # and nothing on the session bus: every request goes to the mock. The

@@ -8,6 +8,7 @@
 #   BUILD_DIR=... RUNS=... bench/e2e/run.sh
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
+source "$root/scripts/xvfb.sh"
 build_dir="${BUILD_DIR:-$root/build}"
 runs="${RUNS:-20}"
 
@@ -28,21 +29,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display and writes its number once it accepts clients;
-# -noreset keeps it as it is between clients.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 200); do
-  if grep -q . "$work/display" 2>/dev/null; then break; fi
-  sleep 0.05
-done
-display_number="$(head -n1 "$work/display")"
-if [ -z "$display_number" ]; then
-  echo "run.sh: Xvfb did not start:" >&2
-  cat "$work/xvfb.log" >&2
-  exit 1
-fi
-export DISPLAY=":$display_number"
+start_xvfb "$work" run.sh
 
 # The system bus with logind, and a session bus as a desktop has one.
 eval "$(/usr/bin/python3 "$root/tests/support/mock_logind.py" start --session-bus --dir "$work/bus")"
