@@ -1,5 +1,6 @@
 #include "framework/LayoutParser.h"
 
+#include <array>
 #include <cctype>
 #include <limits>
 
@@ -30,11 +31,18 @@ bool IsIdentChar(char c) {
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
+// Pictures make up most of a layout, so their digits go through a table.
+constexpr std::array<std::int8_t, 256> kHexValues = [] {
+  std::array<std::int8_t, 256> values{};
+  values.fill(-1);
+  for (int c = '0'; c <= '9'; ++c) values[c] = static_cast<std::int8_t>(c - '0');
+  for (int c = 'a'; c <= 'f'; ++c) values[c] = static_cast<std::int8_t>(c - 'a' + 10);
+  for (int c = 'A'; c <= 'F'; ++c) values[c] = static_cast<std::int8_t>(c - 'A' + 10);
+  return values;
+}();
+
 int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+  return kHexValues[static_cast<unsigned char>(c)];
 }
 
 class Parser {
@@ -321,25 +329,30 @@ class Parser {
     int startLine = line_;
     std::vector<std::uint8_t> bytes;
     ++pos_;
+    std::size_t close = text_.find('}', pos_);
+    std::size_t end = close == std::string_view::npos ? text_.size() : close;
+    bytes.reserve((end - pos_) / 2);
     int high = -1;
-    for (;;) {
-      if (AtEnd()) throw ELayoutError(startLine, "unterminated binary data: missing '}'");
-      char c = text_[pos_++];
-      if (c == '}') break;
-      if (c == '\n') {
-        ++line_;
-        continue;
-      }
-      if (c == ' ' || c == '\t' || c == '\r') continue;
+    for (; pos_ < end; ++pos_) {
+      char c = text_[pos_];
       int digit = HexValue(c);
-      if (digit < 0) Fail("bad character " + Shown(std::string_view(&c, 1)) + " in binary data");
-      if (high < 0) {
-        high = digit;
-      } else {
-        bytes.push_back(static_cast<std::uint8_t>(high * 16 + digit));
-        high = -1;
+      if (digit >= 0) {
+        if (high < 0) {
+          high = digit;
+        } else {
+          bytes.push_back(static_cast<std::uint8_t>(high * 16 + digit));
+          high = -1;
+        }
+      } else if (c == '\n') {
+        ++line_;
+      } else if (c != ' ' && c != '\t' && c != '\r') {
+        Fail("bad character " + Shown(std::string_view(&c, 1)) + " in binary data");
       }
     }
+    if (close == std::string_view::npos) {
+      throw ELayoutError(startLine, "unterminated binary data: missing '}'");
+    }
+    ++pos_;
     if (high >= 0) Fail("truncated binary data: odd number of hex digits");
     return bytes;
   }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <span>
 
 #include "platform/DefaultSystemColors.h"
@@ -55,6 +56,17 @@ long MoveResizeDirection(MoveSizeEdge edge) {
       break;
   }
   return 8;
+}
+
+// The text in Latin-1, the encoding of the STRING type; nothing when a
+// character lies beyond it.
+std::optional<std::string> ToLatin1(const std::string& text) {
+  std::string latin1;
+  for (char32_t c : DecodeText(text)) {
+    if (c > 0xFF) return std::nullopt;
+    latin1 += static_cast<char>(c);
+  }
+  return latin1;
 }
 
 // Text arrives as UTF-8 when it is valid UTF-8 and as Latin-1 otherwise;
@@ -296,8 +308,13 @@ WindowId X11Backend::CreateNativeWindow(const WindowParams& params) {
   wmHints.flags = InputHint | StateHint;
   wmHints.input = True;
   wmHints.initial_state = NormalState;
-  Xutf8SetWMProperties(display_, r.Handle, nullptr, nullptr, nullptr, 0, nullptr, &wmHints,
-                       &classHint);
+  XSetWMHints(display_, r.Handle, &wmHints);
+  XSetClassHint(display_, r.Handle, &classHint);
+  char host[256] = "";
+  if (gethostname(host, sizeof host - 1) == 0 && host[0] != '\0') {
+    XChangeProperty(display_, r.Handle, XA_WM_CLIENT_MACHINE, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(host), static_cast<int>(std::strlen(host)));
+  }
   ApplySizeHints(r);
   ApplyNames(r);
   long pid = static_cast<long>(getpid());
@@ -371,9 +388,20 @@ void X11Backend::ApplyNames(WindowRecord& r) {
                   bytes, length);
   XChangeProperty(display_, r.Handle, atoms_.NetWmIconName, atoms_.Utf8String, 8, PropModeReplace,
                   bytes, length);
+  // Older window managers read WM_NAME: plain Latin-1 where the name fits,
+  // which needs none of Xlib's locale machinery, compound text otherwise.
+  if (std::optional<std::string> latin1 = ToLatin1(name)) {
+    auto* plain = reinterpret_cast<const unsigned char*>(latin1->c_str());
+    auto plainLength = static_cast<int>(latin1->size());
+    XChangeProperty(display_, r.Handle, XA_WM_NAME, XA_STRING, 8, PropModeReplace, plain,
+                    plainLength);
+    XChangeProperty(display_, r.Handle, XA_WM_ICON_NAME, XA_STRING, 8, PropModeReplace, plain,
+                    plainLength);
+    return;
+  }
   char* list[] = {name.data()};
   XTextProperty text{};
-  if (Xutf8TextListToTextProperty(display_, list, 1, XStdICCTextStyle, &text) >= Success) {
+  if (Xutf8TextListToTextProperty(display_, list, 1, XCompoundTextStyle, &text) >= Success) {
     XSetWMName(display_, r.Handle, &text);
     XSetWMIconName(display_, r.Handle, &text);
     XFree(text.value);
@@ -630,36 +658,24 @@ bool X11Backend::CompositorRunning() {
 
 Rect X11Backend::PrimaryScreenBounds() {
   Rect whole{0, 0, DisplayWidth(display_, screen_), DisplayHeight(display_, screen_)};
-  int eventBase = 0;
-  int errorBase = 0;
-  if (!XRRQueryExtension(display_, &eventBase, &errorBase)) return whole;
-  XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display_, root_);
-  if (resources == nullptr) return whole;
-  RROutput primary = XRRGetOutputPrimary(display_, root_);
-  Rect found;
-  bool have = false;
-  // The primary output's monitor; without one, the first lit monitor.
-  for (int pass = 0; pass < 2 && !have; ++pass) {
-    for (int i = 0; i < resources->noutput && !have; ++i) {
-      if (pass == 0 && resources->outputs[i] != primary) continue;
-      XRROutputInfo* output = XRRGetOutputInfo(display_, resources, resources->outputs[i]);
-      if (output == nullptr) continue;
-      if (output->crtc != 0 && output->connection == RR_Connected) {
-        XRRCrtcInfo* crtc = XRRGetCrtcInfo(display_, resources, output->crtc);
-        if (crtc != nullptr) {
-          if (crtc->width > 0 && crtc->height > 0) {
-            found = {crtc->x, crtc->y, crtc->x + static_cast<int>(crtc->width),
-                     crtc->y + static_cast<int>(crtc->height)};
-            have = true;
-          }
-          XRRFreeCrtcInfo(crtc);
-        }
-      }
-      XRRFreeOutputInfo(output);
-    }
+  // Monitors came with RandR 1.5; older servers get the whole screen.
+  int major = 0;
+  int minor = 0;
+  if (!XRRQueryVersion(display_, &major, &minor) || (major == 1 && minor < 5)) return whole;
+  int count = 0;
+  XRRMonitorInfo* monitors = XRRGetMonitors(display_, root_, True, &count);
+  if (monitors == nullptr) return whole;
+  // The primary monitor; without one, the first.
+  const XRRMonitorInfo* chosen = nullptr;
+  for (int i = 0; i < count; ++i) {
+    if (monitors[i].width <= 0 || monitors[i].height <= 0) continue;
+    if (chosen == nullptr || (monitors[i].primary && !chosen->primary)) chosen = &monitors[i];
   }
-  XRRFreeScreenResources(resources);
-  return have ? found : whole;
+  Rect found = chosen != nullptr ? Rect{chosen->x, chosen->y, chosen->x + chosen->width,
+                                        chosen->y + chosen->height}
+                                 : whole;
+  XRRFreeMonitors(monitors);
+  return found;
 }
 
 std::uint32_t X11Backend::GetSysColor(int index) {

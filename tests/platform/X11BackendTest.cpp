@@ -304,6 +304,19 @@ TEST_F(X11BackendTest, NamesFollowTheApplicationTitleAndFramedCaptions) {
   XSync(backend_->Connection(), False);
   EXPECT_EQ(ReadString(probe_, Handle(borderless), "_NET_WM_NAME"), "Quellon 2007");
   EXPECT_EQ(ReadString(probe_, Handle(framed), "_NET_WM_NAME"), "Caf\xC3\xA9");
+  // WM_NAME: Latin-1 STRING where the name fits, compound text where not.
+  XTextProperty plain{};
+  ASSERT_TRUE(XGetWMName(probe_, Handle(framed), &plain));
+  EXPECT_EQ(plain.encoding, XA_STRING);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(plain.value), plain.nitems), "Caf\xE9");
+  XFree(plain.value);
+  backend_->SetWindowTitle(framed, "5 \xE2\x82\xAC");  // the euro sign, beyond Latin-1
+  XSync(backend_->Connection(), False);
+  EXPECT_EQ(ReadString(probe_, Handle(framed), "_NET_WM_NAME"), "5 \xE2\x82\xAC");
+  XTextProperty compound{};
+  ASSERT_TRUE(XGetWMName(probe_, Handle(framed), &compound));
+  EXPECT_EQ(compound.encoding, XInternAtom(probe_, "COMPOUND_TEXT", False));
+  XFree(compound.value);
   // A framed window keeps its decorations.
   Atom motif = XInternAtom(probe_, "_MOTIF_WM_HINTS", False);
   EXPECT_TRUE(ReadProperty(probe_, Handle(framed), motif, motif).empty());
@@ -676,6 +689,32 @@ TEST_F(X11BackendTest, WindowStatesWithoutAWindowManager) {
 TEST_F(X11BackendTest, PrimaryScreenIsTheWholeVirtualScreen) {
   OpenBackend();
   EXPECT_EQ(backend_->PrimaryScreenBounds(), (Rect{0, 0, 1024, 768}));
+}
+
+TEST_F(X11BackendTest, PrimaryScreenIsThePrimaryMonitorOfSeveral) {
+  // Two monitors side by side, the right one primary, as a desktop with two
+  // screens declares them.
+  Atom left = XInternAtom(probe_, "QUELLON-TEST-LEFT", False);
+  Atom right = XInternAtom(probe_, "QUELLON-TEST-RIGHT", False);
+  XRRMonitorInfo monitor{};
+  monitor.name = left;
+  monitor.width = 400;
+  monitor.height = 768;
+  XRRSetMonitor(probe_, root_, &monitor);
+  monitor.name = right;
+  monitor.primary = True;
+  monitor.x = 400;
+  monitor.width = 624;
+  monitor.height = 600;
+  XRRSetMonitor(probe_, root_, &monitor);
+  XSync(probe_, False);
+
+  OpenBackend();
+  Rect primary = backend_->PrimaryScreenBounds();
+  XRRDeleteMonitor(probe_, root_, left);
+  XRRDeleteMonitor(probe_, root_, right);
+  XSync(probe_, False);
+  EXPECT_EQ(primary, (Rect{400, 0, 1024, 600}));
 }
 
 // Owns a per-screen selection, as a compositing or settings manager does.
