@@ -1,5 +1,7 @@
 #include "platform/linux/X11Cursors.h"
 
+#include <dlfcn.h>
+
 #include "platform/linux/X11Headers.h"
 
 namespace platform {
@@ -64,6 +66,22 @@ ShapeNames NamesOf(CursorShape shape) {
   return {{}, XC_left_ptr};
 }
 
+using ThemeCursorLoader = unsigned long (*)(Display*, const char*);
+
+// Xcursor is loaded when the first themed cursor is wanted, not with the
+// program: a window that never changes its pointer never needs it. Without
+// it, cursors come from the core cursor font.
+ThemeCursorLoader LoadThemeCursorLoader() {
+  void* library = dlopen("libXcursor.so.1", RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return nullptr;
+  void* loader = dlsym(library, "XcursorLibraryLoadCursor");
+  if (loader == nullptr) {
+    dlclose(library);
+    return nullptr;
+  }
+  return reinterpret_cast<ThemeCursorLoader>(loader);
+}
+
 unsigned long MakeHiddenCursor(Display* display) {
   Window root = DefaultRootWindow(display);
   static const char kBlank[1] = {0};
@@ -95,8 +113,10 @@ unsigned long X11Cursors::Get(CursorShape shape) {
   if (cursor != kXNone) return cursor;
   if (shape == CursorShape::Hidden) return cursor = MakeHiddenCursor(display_);
   ShapeNames names = NamesOf(shape);
+  static const ThemeCursorLoader themeCursor = LoadThemeCursorLoader();
   for (const char* name : names.Theme) {
-    cursor = XcursorLibraryLoadCursor(display_, name);
+    if (themeCursor == nullptr) break;
+    cursor = themeCursor(display_, name);
     if (cursor != kXNone) return cursor;
   }
   return cursor = XCreateFontCursor(display_, names.Core);

@@ -1,5 +1,6 @@
-# The X11 window backend (Xlib, Xcursor, XRandR, MIT-SHM and SHAPE from Xext).
-pkg_check_modules(X11LIBS REQUIRED IMPORTED_TARGET x11 xext xcursor xrandr)
+# The X11 window backend (Xlib, XRandR, MIT-SHM and SHAPE from Xext; Xcursor
+# is loaded when a themed cursor is first wanted).
+pkg_check_modules(X11LIBS REQUIRED IMPORTED_TARGET x11 xext xrandr)
 
 # The application icon, turned into _NET_WM_ICON cardinals at build time.
 set(QUELLON_ICON_DIR ${PROJECT_SOURCE_DIR}/resources/hicolor)
@@ -19,4 +20,4 @@ file(GLOB QUELLON_X11_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/X11*.c
 add_library(quellon_platform_x11 STATIC ${QUELLON_X11_SOURCES} ${QUELLON_ICON_SOURCE})
 target_link_libraries(quellon_platform_x11
   PUBLIC quellon_platform_interfaces
-  PRIVATE quellon_platform_headless PkgConfig::X11LIBS)
+  PRIVATE quellon_platform_headless PkgConfig::X11LIBS ${CMAKE_DL_LIBS})

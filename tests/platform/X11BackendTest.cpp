@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <span>
@@ -817,10 +818,25 @@ TEST_F(X11BackendTest, ToolTipPopupIsOverrideRedirect) {
   EXPECT_TRUE(PumpUntil([&] { return MapState(tip) == IsUnmapped; }));
 }
 
+// Whether a library of that file name is mapped into this process.
+bool LibraryMapped(const std::string& fileName) {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    if (line.ends_with("/" + fileName)) return true;
+  }
+  return false;
+}
+
 TEST_F(X11BackendTest, EveryCursorShapeCanBeShown) {
+  // The cursor theme library is only loaded for the first themed cursor,
+  // not for showing a window (each test runs in a process of its own under
+  // CTest; run together, an earlier test may have loaded it already).
+  bool loadedBefore = LibraryMapped("libXcursor.so.1.0.2") || LibraryMapped("libXcursor.so.1");
   OpenBackend();
   WindowId window = MakeWindow(kMainRect);
   ShowAndWait(window);
+  EXPECT_EQ(LibraryMapped("libXcursor.so.1.0.2") || LibraryMapped("libXcursor.so.1"), loadedBefore);
   std::uint64_t before = platform::X11ErrorCount();
   for (int shape = 0; shape <= static_cast<int>(CursorShape::Hidden); ++shape) {
     backend_->SetCursor(window, static_cast<CursorShape>(shape));
