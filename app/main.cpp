@@ -8,7 +8,11 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
-  std::unique_ptr<platform::NativePlatform> native = platform::CreateNativePlatform(true);
+  // Switches ask for a request right away: the system may get ready for it
+  // while the rest starts.
+  const auto requests =
+      argc > 1 ? platform::SystemRequests::Expected : platform::SystemRequests::OnDemand;
+  std::unique_ptr<platform::NativePlatform> native = platform::CreateNativePlatform(true, requests);
   // With switches the requests are made even without a display; without
   // them there would be nothing to show.
   if (!native->HasDisplay() && argc <= 1) {

@@ -39,9 +39,15 @@ class NativePlatform {
   bool hasDisplay_ = false;
 };
 
+// Whether system requests are to be expected right away (the command line
+// asks for one). Only a hint: a system may get ready for them in the
+// background meanwhile; one with nothing to get ready ignores it.
+enum class SystemRequests { OnDemand, Expected };
+
 // Creates the platform objects. With `wantDisplay` the system's windows are
 // used when a display can be opened; otherwise, or when none can, windows
 // live in memory only (command-line runs, tests).
-std::unique_ptr<NativePlatform> CreateNativePlatform(bool wantDisplay);
+std::unique_ptr<NativePlatform> CreateNativePlatform(
+    bool wantDisplay, SystemRequests requests = SystemRequests::OnDemand);
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/linux/LogindSystem.h"
 
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,9 +12,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "platform/linux/SdBusError.h"
+#include "platform/linux/SdBusHandshake.h"
 #include "platform/linux/SdBusMessagePtr.h"
 
 extern char** environ;
@@ -44,13 +47,14 @@ constexpr BusLocator kScreenSaver{"org.freedesktop.ScreenSaver", "/org/freedeskt
 // Returns 0, or a negative errno: a refusal by the peer arrives as the errno
 // of its D-Bus error. Nothing is logged; failures are the caller's to judge.
 template <typename... Args>
-int CallMethod(sd_bus* bus, const BusLocator& at, const char* member, SdBusMessagePtr* reply,
+int CallMethod(SdBusPtr& bus, const BusLocator& at, const char* member, SdBusMessagePtr* reply,
                const char* types, Args... args) {
-  SdBusError error;
+  const SdBusLibrary& sd = LibraryOf(bus);
+  SdBusError error(sd);
   sd_bus_message* received = nullptr;
-  const int result = sd_bus_call_method(bus, at.Service, at.Path, at.Interface, member, error.Get(),
-                                        &received, types, args...);
-  SdBusMessagePtr owned(received);
+  const int result = sd.sd_bus_call_method(bus.get(), at.Service, at.Path, at.Interface, member,
+                                           error.Get(), &received, types, args...);
+  SdBusMessagePtr owned(received, SdBusMessageUnref{&sd});
   if (reply != nullptr) *reply = std::move(owned);
   return result < 0 ? result : 0;
 }
@@ -59,7 +63,7 @@ int CallMethod(sd_bus* bus, const BusLocator& at, const char* member, SdBusMessa
 // for: the first whose name has an owner on the session bus gets the request.
 struct SessionManager {
   BusLocator At;
-  int (*Logout)(sd_bus* bus, const BusLocator& at);
+  int (*Logout)(SdBusPtr& bus, const BusLocator& at);
 };
 
 constexpr std::array kSessionManagers{
@@ -67,28 +71,28 @@ constexpr std::array kSessionManagers{
     // Mode 1 logs out without the confirmation dialog.
     SessionManager{
         {"org.gnome.SessionManager", "/org/gnome/SessionManager", "org.gnome.SessionManager"},
-        [](sd_bus* bus, const BusLocator& at) {
+        [](SdBusPtr& bus, const BusLocator& at) {
           return CallMethod(bus, at, "Logout", nullptr, "u", std::uint32_t{1});
         }},
     // KDE Plasma 5.25 and later: logs out without confirmation.
     SessionManager{{"org.kde.Shutdown", "/Shutdown", "org.kde.Shutdown"},
-                   [](sd_bus* bus, const BusLocator& at) {
+                   [](SdBusPtr& bus, const BusLocator& at) {
                      return CallMethod(bus, at, "logout", nullptr, "");
                    }},
     // Older KDE: confirm no (0), shutdown type none (0, that is log out), default mode (0).
     SessionManager{{"org.kde.ksmserver", "/KSMServer", "org.kde.KSMServerInterface"},
-                   [](sd_bus* bus, const BusLocator& at) {
+                   [](SdBusPtr& bus, const BusLocator& at) {
                      return CallMethod(bus, at, "logout", nullptr, "iii", 0, 0, 0);
                    }},
     // Xfce: no dialog, let applications save their state.
     SessionManager{
         {"org.xfce.SessionManager", "/org/xfce/SessionManager", "org.xfce.Session.Manager"},
-        [](sd_bus* bus, const BusLocator& at) {
+        [](SdBusPtr& bus, const BusLocator& at) {
           return CallMethod(bus, at, "Logout", nullptr, "bb", 0, 1);
         }},
     // LXQt: logs out without asking.
     SessionManager{{"org.lxqt.session", "/LXQtSession", "org.lxqt.session"},
-                   [](sd_bus* bus, const BusLocator& at) {
+                   [](SdBusPtr& bus, const BusLocator& at) {
                      return CallMethod(bus, at, "logout", nullptr, "");
                    }},
 };
@@ -108,7 +112,7 @@ bool IsPowrProf(const char* moduleName) {
 // has broken (its bus went away), so the next request opens a new one.
 bool Succeeded(SdBusPtr& bus, int result) {
   if (result >= 0) return true;
-  if (bus && sd_bus_is_open(bus.get()) <= 0) bus.reset();
+  if (bus && LibraryOf(bus).sd_bus_is_open(bus.get()) <= 0) bus.reset();
   return false;
 }
 
@@ -116,8 +120,8 @@ bool HasOwner(SdBusPtr& bus, const char* name) {
   if (!bus) return false;
   SdBusMessagePtr reply;
   int owned = 0;
-  return Succeeded(bus, CallMethod(bus.get(), kBusDriver, "NameHasOwner", &reply, "s", name)) &&
-         sd_bus_message_read(reply.get(), "b", &owned) >= 0 && owned != 0;
+  return Succeeded(bus, CallMethod(bus, kBusDriver, "NameHasOwner", &reply, "s", name)) &&
+         LibraryOf(bus).sd_bus_message_read(reply.get(), "b", &owned) >= 0 && owned != 0;
 }
 
 // Distinct addresses that stand for the handles and the export this system
@@ -158,32 +162,71 @@ const char* LogindSystem::MethodName(LogindMethod method) {
 
 LogindSystem::LogindSystem() : LogindSystem(Options{}) {}
 
-LogindSystem::LogindSystem(Options options) : options_(std::move(options)) {}
+LogindSystem::LogindSystem(Options options) : options_(std::move(options)) {
+  if (options_.PrepareBuses) StartPreparation();
+}
 
 LogindSystem::~LogindSystem() {
+  FinishPreparation();
   CollectOpeners();
+}
+
+void LogindSystem::StartPreparation() {
+  handover_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (handover_fd_ < 0) return;  // then the first request does it all
+  try {
+    preparation_ = std::thread([this] { Prepare(); });
+  } catch (const std::system_error&) {
+    close(handover_fd_);
+    handover_fd_ = -1;
+  }
+}
+
+void LogindSystem::Prepare() {
+  library_ = SdBusLibrary::Load(options_.BusLibrary);
+  if (library_ == nullptr) return;
+  system_bus_ = OpenBus(library_->sd_bus_open_system);
+  session_bus_ = OpenBus(library_->sd_bus_open_user);
+  SdBusPtr* const buses[] = {&system_bus_, &session_bus_};
+  CompleteHandshakes(buses, handover_fd_);
+}
+
+void LogindSystem::FinishPreparation() {
+  if (handover_fd_ < 0) return;
+  const std::uint64_t stop = 1;
+  // Cannot fail: the counter is far from full.
+  [[maybe_unused]] const ssize_t written = write(handover_fd_, &stop, sizeof stop);
+  preparation_.join();
+  close(handover_fd_);
+  handover_fd_ = -1;
+}
+
+const SdBusLibrary* LogindSystem::Library() {
+  FinishPreparation();
+  if (library_ == nullptr) library_ = SdBusLibrary::Load(options_.BusLibrary);
+  return library_;
 }
 
 SdBusPtr LogindSystem::OpenBus(int (*open)(sd_bus**)) const {
   sd_bus* opened = nullptr;
   if (open(&opened) < 0) return {};
-  SdBusPtr bus(opened);
-  sd_bus_set_method_call_timeout(bus.get(),
-                                 static_cast<std::uint64_t>(options_.CallTimeout.count()));
+  SdBusPtr bus(opened, SdBusCloser{library_});
+  library_->sd_bus_set_method_call_timeout(
+      bus.get(), static_cast<std::uint64_t>(options_.CallTimeout.count()));
   // Lets polkit ask the user for a password while a request waits.
-  sd_bus_set_allow_interactive_authorization(bus.get(), 1);
+  library_->sd_bus_set_allow_interactive_authorization(bus.get(), 1);
   return bus;
 }
 
 sd_bus* LogindSystem::SystemBus() {
   // sd_bus_open_system honours DBUS_SYSTEM_BUS_ADDRESS.
-  if (!system_bus_) system_bus_ = OpenBus(sd_bus_open_system);
+  if (Library() != nullptr && !system_bus_) system_bus_ = OpenBus(library_->sd_bus_open_system);
   return system_bus_.get();
 }
 
 sd_bus* LogindSystem::SessionBus() {
   // sd_bus_open_user honours DBUS_SESSION_BUS_ADDRESS.
-  if (!session_bus_) session_bus_ = OpenBus(sd_bus_open_user);
+  if (Library() != nullptr && !session_bus_) session_bus_ = OpenBus(library_->sd_bus_open_user);
   return session_bus_.get();
 }
 
@@ -193,25 +236,25 @@ bool LogindSystem::LogindReachable() {
   if (!system_bus_) return false;  // the bus went away meanwhile
   // Not running yet: a ping starts logind where the bus can activate it.
   const BusLocator peer{kLogind.Service, kLogind.Path, "org.freedesktop.DBus.Peer"};
-  return Succeeded(system_bus_, CallMethod(system_bus_.get(), peer, "Ping", nullptr, ""));
+  return Succeeded(system_bus_, CallMethod(system_bus_, peer, "Ping", nullptr, ""));
 }
 
 BOOL LogindSystem::CallPower(LogindMethod method) {
-  sd_bus* bus = SystemBus();
-  if (bus == nullptr) return FALSE_;
+  if (SystemBus() == nullptr) return FALSE_;
   // interactive = true: polkit may ask for a password instead of refusing.
-  const int result = CallMethod(bus, kLogind, MethodName(method), nullptr, "b", 1);
+  const int result = CallMethod(system_bus_, kLogind, MethodName(method), nullptr, "b", 1);
   return Succeeded(system_bus_, result) ? TRUE_ : FALSE_;
 }
 
-std::string LogindSystem::OwnSessionId(sd_bus* bus) {
+std::string LogindSystem::OwnSessionId(SdBusPtr& bus) {
+  const SdBusLibrary& sd = LibraryOf(bus);
   SdBusMessagePtr reply;
   const char* path = nullptr;
   char* id = nullptr;
   const auto pid = static_cast<std::uint32_t>(getpid());
   if (CallMethod(bus, kLogind, MethodName(LogindMethod::GetSessionByPID), &reply, "u", pid) < 0 ||
-      sd_bus_message_read(reply.get(), "o", &path) < 0 ||
-      sd_bus_path_decode(path, kLogindSessionPrefix, &id) <= 0) {
+      sd.sd_bus_message_read(reply.get(), "o", &path) < 0 ||
+      sd.sd_bus_path_decode(path, kLogindSessionPrefix, &id) <= 0) {
     // Outside any session (started by a user service, say): logind then
     // picks the caller's graphical session itself.
     return kAutoSession;
@@ -222,10 +265,10 @@ std::string LogindSystem::OwnSessionId(sd_bus* bus) {
 }
 
 BOOL LogindSystem::CallForOwnSession(LogindMethod method) {
-  sd_bus* bus = SystemBus();
-  if (bus == nullptr) return FALSE_;
-  const std::string session = OwnSessionId(bus);
-  const int result = CallMethod(bus, kLogind, MethodName(method), nullptr, "s", session.c_str());
+  if (SystemBus() == nullptr) return FALSE_;
+  const std::string session = OwnSessionId(system_bus_);
+  const int result =
+      CallMethod(system_bus_, kLogind, MethodName(method), nullptr, "s", session.c_str());
   return Succeeded(system_bus_, result) ? TRUE_ : FALSE_;
 }
 
@@ -236,7 +279,7 @@ BOOL LogindSystem::LogOff() {
     if (!HasOwner(session_bus_, manager.At.Service)) continue;
     // The session manager's answer is final: ending the session through
     // logind instead would skip the desktop's orderly log-out.
-    const int result = manager.Logout(session_bus_.get(), manager.At);
+    const int result = manager.Logout(session_bus_, manager.At);
     return Succeeded(session_bus_, result) ? TRUE_ : FALSE_;
   }
   return CallForOwnSession(LogindMethod::TerminateSession);
@@ -273,7 +316,7 @@ FARPROC LogindSystem::GetProcAddress(HMODULE module, const char* procName) {
 
 BOOL LogindSystem::LockWorkStation() {
   if (SessionBus() != nullptr && HasOwner(session_bus_, kScreenSaver.Service) &&
-      Succeeded(session_bus_, CallMethod(session_bus_.get(), kScreenSaver, "Lock", nullptr, ""))) {
+      Succeeded(session_bus_, CallMethod(session_bus_, kScreenSaver, "Lock", nullptr, ""))) {
     return TRUE_;
   }
   // No locker on the session bus, or it refused: logind's lock reaches the

@@ -12,7 +12,8 @@
 //   power off (and EWX_SHUTDOWN) → PowerOff.
 // - "POWRPROF.dll" and its SetSuspendState export → Suspend or Hibernate.
 //   The module is only "loaded" while logind is reachable, so a missing bus
-//   makes the caller's look-up fail and be repeated on its next request.
+//   (or libsystemd) makes the caller's look-up fail and be repeated on its
+//   next request.
 // - Power requests are interactive: polkit may ask for a password while the
 //   call is open. No request forces anything, so inhibitors are honoured.
 // - Version numbers of an NT 10.0 system; the token and privilege calls
@@ -20,6 +21,11 @@
 //   it is made.
 // - ShellExecuteA "open": xdg-open started with posix_spawnp, the target as
 //   its one argument, never through a shell; not waited for.
+// - sd-bus is loaded from libsystemd when the first request needs a bus, so
+//   starts without a request never load it. When requests are expected right
+//   away, a thread of its own loads it and connects both buses up to their
+//   Hello meanwhile; the first request waits for it to hand over. Nothing is
+//   sent to logind ahead of a request.
 //
 // Leaves out: EWX_FORCE and EWX_FORCEIFHUNG (ignored), the force and
 // disable-wake-up arguments of SetSuspendState (logind has no such options),
@@ -32,6 +38,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/SystemApi.h"
@@ -48,12 +55,18 @@ class LogindSystem : public ISystemApi {
     // How long one request waits for its reply. Generous, because polkit may
     // be showing a password prompt for the user to answer meanwhile.
     std::chrono::microseconds CallTimeout = std::chrono::seconds(120);
+    // The library sd-bus is loaded from: a name the dynamic linker looks
+    // for, or a path.
+    std::string BusLibrary = "libsystemd.so.0";
+    // Requests are expected right away: get the buses ready in the
+    // background from construction on.
+    bool PrepareBuses = false;
   };
 
   LogindSystem();
   explicit LogindSystem(Options options);
-  // Collects openers that have already ended; any still running are left to
-  // finish on their own.
+  // Ends the preparation, if any; collects openers that have already ended,
+  // and any still running are left to finish on their own.
   ~LogindSystem() override;
   LogindSystem(const LogindSystem&) = delete;
   LogindSystem& operator=(const LogindSystem&) = delete;
@@ -93,24 +106,39 @@ class LogindSystem : public ISystemApi {
   };
   static const char* MethodName(LogindMethod method);
 
+  // The sd-bus table, loaded on first use; null while it cannot be loaded,
+  // so the next request tries again.
+  const SdBusLibrary* Library();
   // The buses, opened on first use; null while they cannot be reached, so
   // the next request tries again.
   sd_bus* SystemBus();
   sd_bus* SessionBus();
   SdBusPtr OpenBus(int (*open)(sd_bus**)) const;
 
+  // The preparation thread: loads the library and opens both buses into the
+  // members below, which nothing else touches until it has been joined.
+  void StartPreparation();
+  void Prepare();
+  // Joins the preparation, cutting short any handshake still under way.
+  // Every use of the library or the buses comes after it.
+  void FinishPreparation();
+
   bool LogindReachable();
   BOOL CallPower(LogindMethod method);
   BOOL CallForOwnSession(LogindMethod method);
-  std::string OwnSessionId(sd_bus* bus);
+  std::string OwnSessionId(SdBusPtr& bus);
   BOOL LogOff();
   void CollectOpeners();
 
   Options options_;
+  const SdBusLibrary* library_ = nullptr;
   SdBusPtr system_bus_;
   SdBusPtr session_bus_;
   bool powrprof_loaded_ = false;
   std::vector<pid_t> openers_;
+  // Readable once the preparation is to stop; -1 when none was started.
+  int handover_fd_ = -1;
+  std::thread preparation_;
 };
 
 }  // namespace platform

@@ -22,7 +22,7 @@ namespace {
 
 class LinuxPlatform : public NativePlatform {
  public:
-  explicit LinuxPlatform(bool wantDisplay) {
+  LinuxPlatform(bool wantDisplay, SystemRequests requests) {
     if (wantDisplay) x11_ = X11Backend::Open();
     if (x11_ != nullptr) {
       backend_ = x11_.get();
@@ -32,7 +32,11 @@ class LinuxPlatform : public NativePlatform {
       backend_ = headless_.get();
     }
 #if defined(QUELLON_HAVE_SYSTEM_LINUX)
-    system_ = (ownedSystem_ = std::make_unique<LogindSystem>()).get();
+    LogindSystem::Options systemOptions;
+    systemOptions.PrepareBuses = requests == SystemRequests::Expected;
+    system_ = (ownedSystem_ = std::make_unique<LogindSystem>(systemOptions)).get();
+#else
+    (void)requests;
 #endif
 #if defined(QUELLON_HAVE_TEXT_LINUX)
     text_ = (ownedText_ = std::make_unique<FreeTypeText>()).get();
@@ -49,8 +53,8 @@ class LinuxPlatform : public NativePlatform {
 
 }  // namespace
 
-std::unique_ptr<NativePlatform> CreateNativePlatform(bool wantDisplay) {
-  return std::make_unique<LinuxPlatform>(wantDisplay);
+std::unique_ptr<NativePlatform> CreateNativePlatform(bool wantDisplay, SystemRequests requests) {
+  return std::make_unique<LinuxPlatform>(wantDisplay, requests);
 }
 
 }  // namespace platform

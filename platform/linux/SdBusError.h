@@ -1,20 +1,22 @@
 #pragma once
-// An sd_bus_error that frees its name and message when it goes out of scope.
+// An sd_bus_error that frees its name and message through the table of the
+// call that filled it when it goes out of scope.
 
-#include <systemd/sd-bus.h>
+#include "platform/linux/SdBusLibrary.h"
 
 namespace platform {
 
 class SdBusError {
  public:
-  SdBusError() = default;
-  ~SdBusError() { sd_bus_error_free(&error_); }
+  explicit SdBusError(const SdBusLibrary& library) : library_(library) {}
+  ~SdBusError() { library_.sd_bus_error_free(&error_); }
   SdBusError(const SdBusError&) = delete;
   SdBusError& operator=(const SdBusError&) = delete;
 
   sd_bus_error* Get() { return &error_; }
 
  private:
+  const SdBusLibrary& library_;
   // SD_BUS_ERROR_NULL spelled without its C compound literal.
   sd_bus_error error_{nullptr, nullptr, 0};
 };

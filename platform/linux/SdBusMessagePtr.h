@@ -1,15 +1,17 @@
 #pragma once
-// Owning pointer to an sd-bus message (a reply, usually): released when it
-// goes out of scope, on every path.
-
-#include <systemd/sd-bus.h>
+// Owning pointer to an sd-bus message (a reply, usually): released through
+// the table it was received with when it goes out of scope, on every path.
 
 #include <memory>
+
+#include "platform/linux/SdBusLibrary.h"
 
 namespace platform {
 
 struct SdBusMessageUnref {
-  void operator()(sd_bus_message* message) const { sd_bus_message_unref(message); }
+  const SdBusLibrary* Library = nullptr;
+
+  void operator()(sd_bus_message* message) const { Library->sd_bus_message_unref(message); }
 };
 
 using SdBusMessagePtr = std::unique_ptr<sd_bus_message, SdBusMessageUnref>;

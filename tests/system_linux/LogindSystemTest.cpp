@@ -1,17 +1,23 @@
 // LogindSystem against a private bus with a mock logind (and mock desktop
 // services on a private session bus): which request reaches which method
 // with which arguments, what happens when the bus or logind is missing or
-// refuses, and how ShellExecuteA hands its target to the opener.
+// refuses, when sd-bus is loaded and what the background preparation does,
+// and how ShellExecuteA hands its target to the opener.
 
 #include "platform/linux/LogindSystem.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -70,6 +76,109 @@ const NamedRequest kAllRequests[] = {
 
 std::string PidText() {
   return std::to_string(getpid());
+}
+
+// A directory of the test's own, removed with the object.
+class TemporaryDirectory {
+ public:
+  TemporaryDirectory() {
+    std::string pattern = "/tmp/quellon-logind-XXXXXX";
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~TemporaryDirectory() {
+    if (!path_.empty()) std::filesystem::remove_all(path_);
+  }
+  TemporaryDirectory(const TemporaryDirectory&) = delete;
+  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Puts a copy of libsystemd at `target`. Loaded from there, the copy shows
+// in this process's mappings under its own name, whatever else was loaded.
+void CopySystemdLibrary(const std::filesystem::path& target) {
+  std::filesystem::copy_file(QUELLON_SYSTEMD_LIBRARY, target);
+}
+
+// Whether `file` is mapped into this process (a library loaded from it).
+bool Mapped(const std::filesystem::path& file) {
+  std::ifstream maps("/proc/self/maps");
+  const std::string suffix = " " + file.string();
+  for (std::string line; std::getline(maps, line);) {
+    if (line.ends_with(suffix)) return true;
+  }
+  return false;
+}
+
+// The sockets this process holds open, connected or not.
+int OpenSockets() {
+  int sockets = 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    if (std::filesystem::read_symlink(entry.path(), error).string().starts_with("socket:")) {
+      ++sockets;
+    }
+  }
+  return sockets;
+}
+
+// Checks `done` until it holds, for half a minute at most.
+bool Eventually(const std::function<bool()>& done) {
+  for (int attempt = 0; attempt < 3000; ++attempt) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return done();
+}
+
+// The socket file of a "unix:path=..." bus address.
+std::filesystem::path SocketOf(const std::string& address) {
+  const std::string prefix = "unix:path=";
+  return address.starts_with(prefix) ? address.substr(prefix.size()) : std::string();
+}
+
+// A bus that takes connections and never answers them: a handshake with it
+// never ends.
+class SilentBus {
+ public:
+  explicit SilentBus(const std::filesystem::path& socketPath)
+      : fd_(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    listening_ = fd_ >= 0 &&
+                 bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                 listen(fd_, 8) == 0;
+    address_ = "unix:path=" + socketPath.string();
+  }
+  ~SilentBus() {
+    if (fd_ >= 0) close(fd_);
+  }
+  SilentBus(const SilentBus&) = delete;
+  SilentBus& operator=(const SilentBus&) = delete;
+
+  bool Listening() const { return listening_; }
+  const std::string& Address() const { return address_; }
+  // True once a connection waits to be accepted.
+  bool Called() const {
+    pollfd waiting{fd_, POLLIN, 0};
+    return poll(&waiting, 1, 0) == 1;
+  }
+
+ private:
+  int fd_;
+  bool listening_ = false;
+  std::string address_;
+};
+
+LogindSystem::Options OptionsFor(bool prepareBuses, std::string library = "libsystemd.so.0") {
+  LogindSystem::Options options;
+  options.PrepareBuses = prepareBuses;
+  options.BusLibrary = std::move(library);
+  return options;
 }
 
 class LogindSystemTest : public ::testing::Test {
@@ -142,12 +251,15 @@ TEST_F(LogindSystemTest, EachRequestReachesItsLogindMethod) {
        {"Hibernate true"}},
   };
   ASSERT_TRUE(mock_.Start());
-  LogindSystem system;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Name);
-    ASSERT_TRUE(mock_.Clear());
-    EXPECT_NE(c.Make(system), 0);
-    EXPECT_EQ(mock_.Calls(), c.Expected);
+  // Whether the buses were got ready ahead or not, the same calls go out.
+  for (const bool prepare : {false, true}) {
+    LogindSystem system(OptionsFor(prepare));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + (prepare ? ", prepared" : ""));
+      ASSERT_TRUE(mock_.Clear());
+      EXPECT_NE(c.Make(system), 0);
+      EXPECT_EQ(mock_.Calls(), c.Expected);
+    }
   }
 }
 
@@ -322,6 +434,126 @@ TEST_F(LogindSystemTest, RestartedBusesAreReachedAgain) {
   EXPECT_NE(Lock(system), 0);
   EXPECT_EQ(mock_.Calls(), Lines{"Reboot true"});
   EXPECT_EQ(mock_.Calls("screensaver"), Lines{"Lock"});
+}
+
+TEST_F(LogindSystemTest, SdBusIsLoadedOnlyOnceARequestNeedsIt) {
+  TemporaryDirectory directory;
+  const std::filesystem::path library = directory.Path() / "libsystemd.so.0";
+  CopySystemdLibrary(library);
+  ASSERT_TRUE(mock_.Start());
+  LogindSystem system(OptionsFor(false, library));
+
+  // What start-up and the window ask before any button is clicked.
+  platform::OSVERSIONINFO version;
+  EXPECT_NE(system.GetVersionExA(&version), 0);
+  platform::HANDLE token = nullptr;
+  EXPECT_NE(system.OpenProcessToken(system.GetCurrentProcess(), platform::TOKEN_QUERY, &token), 0);
+  platform::LUID luid;
+  EXPECT_NE(system.LookupPrivilegeValueA(nullptr, "SeShutdownPrivilege", &luid), 0);
+  EXPECT_EQ(system.GetModuleHandleA("POWRPROF.dll"), nullptr);
+  EXPECT_EQ(system.SetSuspendState(nullptr, false, false, false), 0);
+  EXPECT_FALSE(Mapped(library));
+
+  EXPECT_NE(Lock(system), 0);
+  EXPECT_TRUE(Mapped(library));
+  EXPECT_EQ(mock_.Calls(), (Lines{"GetSessionByPID " + PidText(), "LockSession c1"}));
+}
+
+TEST_F(LogindSystemTest, AnUnloadableSdBusFailsLikeAMissingBus) {
+  TemporaryDirectory directory;
+  const struct {
+    const char* Name;
+    std::string Library;
+  } libraries[] = {
+      {"no such file", (directory.Path() / "libsystemd.so.0").string()},
+      {"no sd-bus in it", "libc.so.6"},
+  };
+  Restart({.SessionBus = true});
+  ASSERT_TRUE(mock_.AddService("screensaver"));
+  for (const auto& library : libraries) {
+    for (const bool prepare : {false, true}) {
+      SCOPED_TRACE(std::string(library.Name) + (prepare ? ", prepared" : ""));
+      LogindSystem system(OptionsFor(prepare, library.Library));
+      for (const NamedRequest& request : kAllRequests) {
+        SCOPED_TRACE(request.Name);
+        EXPECT_LE(request.Make(system), 0);
+      }
+      EXPECT_EQ(system.LoadLibraryA("POWRPROF.dll"), nullptr);
+    }
+  }
+  EXPECT_EQ(mock_.Calls(), Lines{});
+  EXPECT_EQ(mock_.Calls("screensaver"), Lines{});
+}
+
+TEST_F(LogindSystemTest, ALibraryThatTurnsUpIsLoadedOnTheNextRequest) {
+  ASSERT_TRUE(mock_.Start());
+  for (const bool prepare : {false, true}) {
+    SCOPED_TRACE(prepare ? "prepared" : "on demand");
+    TemporaryDirectory directory;
+    const std::filesystem::path library = directory.Path() / "libsystemd.so.0";
+    LogindSystem system(OptionsFor(prepare, library));
+    EXPECT_EQ(system.LoadLibraryA("POWRPROF.dll"), nullptr);
+
+    CopySystemdLibrary(library);
+    ASSERT_TRUE(mock_.Clear());
+    EXPECT_NE(Standby(system), 0);
+    EXPECT_EQ(mock_.Calls(), Lines{"Suspend true"});
+  }
+}
+
+TEST_F(LogindSystemTest, PreparedConnectionsCarryTheFirstRequests) {
+  TemporaryDirectory directory;
+  const std::filesystem::path library = directory.Path() / "libsystemd.so.0";
+  CopySystemdLibrary(library);
+  Restart({.SessionBus = true});
+  ASSERT_TRUE(mock_.AddService("screensaver"));
+
+  const int socketsBefore = OpenSockets();
+  LogindSystem system(OptionsFor(true, library));
+  // Loaded and connected to both buses without being asked anything.
+  ASSERT_TRUE(Eventually([&] { return OpenSockets() >= socketsBefore + 2; }));
+  EXPECT_TRUE(Mapped(library));
+
+  // New connections would find no bus now; the prepared ones still reach it.
+  const std::filesystem::path sockets[] = {SocketOf(mock_.SystemBusAddress()),
+                                           SocketOf(mock_.SessionBusAddress())};
+  for (const auto& socket : sockets) std::filesystem::rename(socket, socket.string() + ".away");
+  const int locked = Lock(system);
+  const int rebooted = Reboot(system);
+  for (const auto& socket : sockets) std::filesystem::rename(socket.string() + ".away", socket);
+
+  EXPECT_NE(locked, 0);
+  EXPECT_NE(rebooted, 0);
+  EXPECT_EQ(mock_.Calls("screensaver"), Lines{"Lock"});
+  EXPECT_EQ(mock_.Calls(), Lines{"Reboot true"});
+}
+
+TEST_F(LogindSystemTest, APreparationEndsWithItsSystemAndAsksNothing) {
+  TemporaryDirectory directory;
+  SilentBus silent(directory.Path() / "silent_bus_socket");
+  ASSERT_TRUE(silent.Listening());
+
+  // No bus at all.
+  { LogindSystem system(OptionsFor(true)); }
+
+  // Buses that answer, left at once or once connected, and never used.
+  Restart({.SessionBus = true});
+  { LogindSystem system(OptionsFor(true)); }
+  {
+    const int socketsBefore = OpenSockets();
+    LogindSystem system(OptionsFor(true));
+    EXPECT_TRUE(Eventually([&] { return OpenSockets() >= socketsBefore + 2; }));
+  }
+  EXPECT_EQ(mock_.Calls(), Lines{});
+
+  // Buses that never finish the handshake: leaving does not wait for it.
+  setenv("DBUS_SYSTEM_BUS_ADDRESS", silent.Address().c_str(), 1);
+  setenv("DBUS_SESSION_BUS_ADDRESS", silent.Address().c_str(), 1);
+  { LogindSystem system(OptionsFor(true)); }
+  {
+    LogindSystem system(OptionsFor(true));
+    EXPECT_TRUE(Eventually([&] { return silent.Called(); }));
+  }
 }
 
 TEST_F(LogindSystemTest, VersionAndPrivilegeCallsSucceedWithoutBusTraffic) {
