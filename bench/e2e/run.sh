@@ -29,6 +29,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The programs' caches (quellon's font matches) go here, never into the
+# user's; the first start fills it, as a user's first start does.
+export XDG_CACHE_HOME="$work/cache"
+
 start_xvfb "$work" run.sh
 
 # The system bus with logind, and a session bus as a desktop has one.

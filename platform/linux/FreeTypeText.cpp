@@ -1,6 +1,5 @@
 #include "platform/linux/FreeTypeText.h"
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SIZES_H
@@ -10,11 +9,14 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/headless/FixedMetricText.h"
+#include "platform/linux/FontMatchCache.h"
+#include "platform/linux/FontconfigLibrary.h"
 
 namespace platform {
 
@@ -37,7 +39,8 @@ struct SizedFace {
   std::unordered_map<FT_UInt, Glyph> Glyphs;
 };
 
-// A face as fontconfig matched it for a name and style.
+// A face as fontconfig matched it (now or on an earlier start) for a name
+// and style.
 struct Face {
   FT_Face Handle = nullptr;
   bool SynthBold = false;
@@ -61,25 +64,20 @@ std::string Lowered(const std::string& text) {
   return lower;
 }
 
-// A fontconfig pattern released with the scope.
-struct PatternPtr {
-  FcPattern* Pattern;
-  explicit PatternPtr(FcPattern* pattern) : Pattern(pattern) {}
-  ~PatternPtr() {
-    if (Pattern != nullptr) FcPatternDestroy(Pattern);
-  }
-  PatternPtr(const PatternPtr&) = delete;
-  PatternPtr& operator=(const PatternPtr&) = delete;
-};
-
 }  // namespace
 
 struct FreeTypeText::Impl {
   FT_Library Library = nullptr;
-  // The engine's own configuration, so that nothing of it outlives the engine.
-  FcConfig* Config = nullptr;
+  FontMatchCache Cache;
+  bool CacheLoaded = false;
+  std::string FontconfigName;
+  std::unique_ptr<FontconfigLibrary> Fontconfig;
+  bool FontconfigTried = false;
   std::map<std::tuple<std::string, bool, bool>, std::unique_ptr<Face>> Faces;
   FixedMetricText Fallback;
+
+  explicit Impl(const Options& options)
+      : Cache(options.CacheFile), FontconfigName(options.FontconfigLibrary) {}
 
   ~Impl() {
     for (auto& entry : Faces) {
@@ -88,12 +86,43 @@ struct FreeTypeText::Impl {
       }
     }
     if (Library != nullptr) FT_Done_FreeType(Library);
-    if (Config != nullptr) FcConfigDestroy(Config);
+  }
+
+  // fontconfig, loaded on first need; null when it cannot be.
+  FontconfigLibrary* StartFontconfig() {
+    if (FontconfigTried) return Fontconfig.get();
+    FontconfigTried = true;
+    Fontconfig = FontconfigLibrary::Load(FontconfigName);
+    if (Fontconfig == nullptr || !CacheLoaded) return Fontconfig.get();
+    // The file's answers are asked again, so that the file written next holds
+    // the answers of one configuration only.
+    std::map<FontRequest, FontMatch> loaded = Cache.Matches();
+    Cache.Clear();
+    for (const auto& entry : loaded) {
+      const FontRequest& request = entry.first;
+      if (auto match = Fontconfig->Match(request.Family, request.Bold, request.Italic)) {
+        Cache.Set(request, *match);
+      }
+    }
+    return Fontconfig.get();
+  }
+
+  std::optional<FontMatch> MatchFor(const FontSpec& font) {
+    FontRequest request{Lowered(font.Name), font.Bold, font.Italic};
+    if (const FontMatch* cached = Cache.Find(request)) return *cached;
+    FontconfigLibrary* fontconfig = StartFontconfig();
+    if (fontconfig == nullptr) return std::nullopt;
+    std::optional<FontMatch> match = fontconfig->Match(font.Name, font.Bold, font.Italic);
+    if (!match) return std::nullopt;
+    Cache.Set(request, *match);
+    // A cache that cannot be written only means the next start asks again.
+    Cache.Save(FontconfigLibrary::Settings(), fontconfig->WatchedPaths());
+    return match;
   }
 
   // The face for a font, opened on first use; null when none can be opened.
   Face* FaceFor(const FontSpec& font) {
-    if (Library == nullptr || Config == nullptr) return nullptr;
+    if (Library == nullptr) return nullptr;
     auto key = std::make_tuple(Lowered(font.Name), font.Bold, font.Italic);
     auto found = Faces.find(key);
     if (found != Faces.end()) return found->second.get();
@@ -104,41 +133,19 @@ struct FreeTypeText::Impl {
   }
 
   std::unique_ptr<Face> Open(const FontSpec& font) {
-    PatternPtr pattern(FcPatternCreate());
-    if (pattern.Pattern == nullptr) return nullptr;
-    FcPatternAddString(pattern.Pattern, FC_FAMILY,
-                       reinterpret_cast<const FcChar8*>(font.Name.c_str()));
-    FcPatternAddInteger(pattern.Pattern, FC_WEIGHT, font.Bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern.Pattern, FC_SLANT, font.Italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern.Pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(Config, pattern.Pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern.Pattern);
-    FcResult result = FcResultNoMatch;
-    PatternPtr match(FcFontMatch(Config, pattern.Pattern, &result));
-    if (match.Pattern == nullptr) return nullptr;
-
-    FcChar8* file = nullptr;
-    if (FcPatternGetString(match.Pattern, FC_FILE, 0, &file) != FcResultMatch) return nullptr;
-    int index = 0;
-    FcPatternGetInteger(match.Pattern, FC_INDEX, 0, &index);
-    int weight = FC_WEIGHT_REGULAR;
-    FcPatternGetInteger(match.Pattern, FC_WEIGHT, 0, &weight);
-    int slant = FC_SLANT_ROMAN;
-    FcPatternGetInteger(match.Pattern, FC_SLANT, 0, &slant);
-    FcChar8* family = nullptr;
-    FcPatternGetString(match.Pattern, FC_FAMILY, 0, &family);
-
+    std::optional<FontMatch> match = MatchFor(font);
+    if (!match) return nullptr;
     auto face = std::make_unique<Face>();
-    face->File = reinterpret_cast<const char*>(file);
-    if (family != nullptr) face->Family = reinterpret_cast<const char*>(family);
-    if (FT_New_Face(Library, face->File.c_str(), index, &face->Handle) != 0) return nullptr;
+    face->File = match->File;
+    face->Family = match->Family;
+    if (FT_New_Face(Library, face->File.c_str(), match->Index, &face->Handle) != 0) return nullptr;
     if (!FT_IS_SCALABLE(face->Handle)) {
       FT_Done_Face(face->Handle);
       return nullptr;
     }
     FT_Select_Charmap(face->Handle, FT_ENCODING_UNICODE);
-    face->SynthBold = font.Bold && weight < FC_WEIGHT_DEMIBOLD;
-    face->SynthItalic = font.Italic && slant == FC_SLANT_ROMAN;
+    face->SynthBold = font.Bold && !FontconfigLibrary::IsBold(match->Weight);
+    face->SynthItalic = font.Italic && !FontconfigLibrary::IsSlanted(match->Slant);
     return face;
   }
 
@@ -222,15 +229,31 @@ struct FreeTypeText::Impl {
   }
 };
 
-FreeTypeText::FreeTypeText() : impl_(std::make_unique<Impl>()) {
+FreeTypeText::Options FreeTypeText::DefaultOptions() {
+  Options options;
+  options.CacheFile = FontMatchCache::DefaultFile().string();
+  options.FontconfigLibrary = FontconfigLibrary::kSystemLibrary;
+  return options;
+}
+
+FreeTypeText::FreeTypeText() : FreeTypeText(DefaultOptions()) {}
+
+FreeTypeText::FreeTypeText(const Options& options) : impl_(std::make_unique<Impl>(options)) {
   if (FT_Init_FreeType(&impl_->Library) != 0) impl_->Library = nullptr;
-  impl_->Config = FcInitLoadConfigAndFonts();
+  impl_->CacheLoaded = impl_->Cache.Load(FontconfigLibrary::Settings());
+  // Without the cache's answers fontconfig is needed for the first font
+  // anyway; starting it here keeps Ready() telling whether text can work.
+  if (!impl_->CacheLoaded) impl_->StartFontconfig();
 }
 
 FreeTypeText::~FreeTypeText() = default;
 
 bool FreeTypeText::Ready() const {
-  return impl_->Library != nullptr && impl_->Config != nullptr;
+  return impl_->Library != nullptr && (impl_->CacheLoaded || impl_->Fontconfig != nullptr);
+}
+
+bool FreeTypeText::UsedFontconfig() const {
+  return impl_->Fontconfig != nullptr;
 }
 
 std::string FreeTypeText::FamilyOf(const FontSpec& font) {

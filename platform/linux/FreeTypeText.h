@@ -2,6 +2,11 @@
 // The text engine of Linux desktops: faces found by name through
 // fontconfig, glyphs rendered by FreeType.
 //
+// fontconfig's answers are kept in a per-user cache; a start whose fonts and
+// font configuration are unchanged takes them from there and never loads
+// fontconfig (reading its configuration costs more than all the rest of the
+// text engine's start).
+//
 // Implements: face matching by family name with the system's substitutes
 // (so "Tahoma" falls back to the best sans face, DejaVu Sans here), bold and
 // italic (synthesised when the matched face has neither), Windows metrics
@@ -23,14 +28,28 @@ namespace platform {
 
 class FreeTypeText : public ITextEngine {
  public:
-  FreeTypeText();
+  struct Options {
+    // The file of the font-match cache; empty: no cache.
+    std::string CacheFile;
+    // Where fontconfig is loaded from when a font has to be matched.
+    std::string FontconfigLibrary = "libfontconfig.so.1";
+  };
+  // The user's cache, as the environment names it, and the system's
+  // fontconfig.
+  static Options DefaultOptions();
+
+  FreeTypeText();  // with DefaultOptions()
+  explicit FreeTypeText(const Options& options);
   ~FreeTypeText() override;
   FreeTypeText(const FreeTypeText&) = delete;
   FreeTypeText& operator=(const FreeTypeText&) = delete;
 
-  // False when FreeType or fontconfig could not start; every font then
-  // takes the fixed metrics.
+  // False when FreeType could not start, or fontconfig could not when the
+  // cache did not answer; every font then takes the fixed metrics.
   bool Ready() const;
+  // Whether fontconfig was loaded: it is not when the cache answers every
+  // font asked for.
+  bool UsedFontconfig() const;
   // The family and file of the face a font is drawn with; empty when it
   // takes the fixed metrics.
   std::string FamilyOf(const FontSpec& font);

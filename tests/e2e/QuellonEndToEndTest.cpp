@@ -4,6 +4,7 @@
 // logind is not there. Every process started here is ended by its id.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,6 +96,9 @@ class QuellonEndToEndTest : public ::testing::Test {
   }
 
   std::filesystem::path Opened() const { return directory_ / "opened"; }
+  // The programs' own cache directory, never the user's.
+  std::filesystem::path CacheHome() const { return directory_ / "cache"; }
+  std::filesystem::path FontCache() const { return CacheHome() / "quellon" / "font-matches"; }
   std::filesystem::path ErrorLog() const { return directory_ / "stderr.txt"; }
 
   std::string ProgramErrors() const {
@@ -104,7 +108,8 @@ class QuellonEndToEndTest : public ::testing::Test {
   }
 
   // The program's environment: this display, the mock's buses (which need
-  // not be running) and the recording opener. Never the machine's own buses.
+  // not be running), the recording opener and a private cache. Never the
+  // machine's own buses or the user's cache.
   ChildProcess::Options ProgramOptions(std::vector<std::string> argv) const {
     ChildProcess::Options options;
     options.Argv = std::move(argv);
@@ -114,6 +119,7 @@ class QuellonEndToEndTest : public ::testing::Test {
         {"DBUS_SYSTEM_BUS_ADDRESS", mock_.SystemBusAddress()},
         {"DBUS_SESSION_BUS_ADDRESS", mock_.SessionBusAddress()},
         {"PATH", (directory_ / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")},
+        {"XDG_CACHE_HOME", CacheHome().string()},
     };
     options.ErrorPath = ErrorLog().string();
     return options;
@@ -244,6 +250,7 @@ TEST_F(QuellonEndToEndTest, ScreenshotEqualsThePreviewOfTheLayout) {
   preview.Argv = {QUELLON_PREVIEW, std::string(QUELLON_SOURCE_DIR) + "/app/ufrmMain.layout",
                   previewPath};
   preview.ErrorPath = (directory_ / "preview-stderr.txt").string();
+  preview.Environment = {{"XDG_CACHE_HOME", CacheHome().string()}};
   std::string error;
   const std::optional<int> status = e2e::RunToEnd(preview, kPatience, &error);
   ASSERT_TRUE(status && *status == 0)
@@ -254,6 +261,27 @@ TEST_F(QuellonEndToEndTest, ScreenshotEqualsThePreviewOfTheLayout) {
   EXPECT_EQ(e2e::Differences(GrabWindow(), e2e::Exactly(e2e::ReadPngPicture(previewPath))), "");
 }
 #endif
+
+// The first start asks fontconfig and keeps its answers; the second takes
+// them from the cache (and so leaves the file as it was) and must show the
+// same picture to the last pixel.
+TEST_F(QuellonEndToEndTest, ASecondStartDrawsTheSameFromTheFontCache) {
+  ASSERT_TRUE(mock_.Start());
+  const e2e::ExpectedPicture expected = e2e::MainWindowPicture(kResources, 0);
+  ASSERT_NO_FATAL_FAILURE(LaunchWindow(expected));
+  const TPixelBuffer first = GrabWindow();
+  ASSERT_NO_FATAL_FAILURE(CloseWithCloseButton());
+  struct stat written {};
+  ASSERT_EQ(stat(FontCache().c_str(), &written), 0) << "no font cache at " << FontCache();
+
+  ASSERT_NO_FATAL_FAILURE(LaunchWindow(expected));
+  EXPECT_EQ(e2e::Differences(GrabWindow(), e2e::Exactly(first)), "");
+  struct stat read {};
+  ASSERT_EQ(stat(FontCache().c_str(), &read), 0);
+  EXPECT_EQ(read.st_ino, written.st_ino) << "the font cache was written again";
+  EXPECT_EQ(read.st_mtim.tv_nsec, written.st_mtim.tv_nsec);
+  EXPECT_EQ(read.st_mtim.tv_sec, written.st_mtim.tv_sec);
+}
 
 TEST_F(QuellonEndToEndTest, EachButtonSendsItsRequestAndTheWindowStays) {
   ASSERT_TRUE(mock_.Start());

@@ -21,8 +21,10 @@ platform::FontSpec Font(const std::string& name, int height, bool bold = false) 
 
 class FreeTypeTextTest : public ::testing::Test {
  protected:
+  // fontconfig every time: the cache has tests of its own, and none may
+  // write into the user's.
   static platform::FreeTypeText& Engine() {
-    static platform::FreeTypeText engine;
+    static platform::FreeTypeText engine(platform::FreeTypeText::Options{});
     return engine;
   }
   void SetUp() override { ASSERT_TRUE(Engine().Ready()); }

@@ -1,0 +1,66 @@
+#pragma once
+// fontconfig's answers kept from one start to the next, so that a start
+// whose fonts and font configuration have not changed needs no fontconfig.
+//
+// The file is text: a version line, the settings and the stat of every path
+// the answers depend on, the answers, and a closing line with a hash of all
+// before it. Any difference from today's settings or paths, or a file that is
+// not whole, not ours or not in this format, loads nothing; the caller asks
+// fontconfig again and saves anew. Saving writes a temporary file and renames
+// it over the old one, so readers see the old file or the new, never a part.
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/linux/FontMatch.h"
+
+namespace platform {
+
+// Something besides files that steers fontconfig's answers: an environment
+// variable (no value when it is unset) or the program's name.
+struct FontSetting {
+  std::string Name;
+  std::optional<std::string> Value;
+  bool operator==(const FontSetting&) const = default;
+};
+
+class FontMatchCache {
+ public:
+  // An empty `file` keeps no cache: nothing is read or written.
+  explicit FontMatchCache(std::filesystem::path file);
+
+  // The user's cache: $XDG_CACHE_HOME/quellon/font-matches, or
+  // ~/.cache/quellon/font-matches without it; empty when neither variable
+  // names an absolute directory.
+  static std::filesystem::path DefaultFile();
+  // The file's name within the cache directory.
+  static constexpr const char* kFileName = "font-matches";
+
+  const std::filesystem::path& File() const { return file_; }
+
+  // Takes the file's answers when the file is whole and this user's, its
+  // settings equal `settings`, and no path it was stamped with has changed.
+  // False, with no answers, otherwise.
+  bool Load(const std::vector<FontSetting>& settings);
+
+  const FontMatch* Find(const FontRequest& request) const;
+  const std::map<FontRequest, FontMatch>& Matches() const { return matches_; }
+  void Set(const FontRequest& request, const FontMatch& match);
+  void Clear() { matches_.clear(); }
+
+  // Writes the answers, stamped with `settings`, the `watched` paths and the
+  // matched files. False when there is no cache, it cannot be written, or a
+  // stamped path changed too recently for a change in the same clock tick to
+  // show (it is saved by a later start).
+  bool Save(const std::vector<FontSetting>& settings,
+            const std::vector<std::string>& watched) const;
+
+ private:
+  std::filesystem::path file_;
+  std::map<FontRequest, FontMatch> matches_;
+};
+
+}  // namespace platform

@@ -1,0 +1,452 @@
+// The text engine with its font-match cache, against a private fontconfig
+// set-up: what a start with a valid cache shows, what makes the cache
+// invalid, and that a bad or unwritable cache only costs a fontconfig run.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/headless/FixedMetricText.h"
+#include "platform/linux/FreeTypeText.h"
+#include "tests/text/PrivateFonts.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::FontSpec;
+using platform::FreeTypeText;
+using texttest::PrivateFonts;
+using texttest::ReadFile;
+using texttest::ScopedVariable;
+using texttest::WriteFile;
+
+constexpr const char* kMissingLibrary = "libquellon-no-such-fontconfig.so.1";
+
+FontSpec Font(const std::string& name, int height, bool bold = false, bool italic = false) {
+  FontSpec font;
+  font.Name = name;
+  font.Height = height;
+  font.Bold = bold;
+  font.Italic = italic;
+  return font;
+}
+
+// A substitute (Tahoma), a synthesised bold, a synthesised italic, and a
+// family the private set-up lacks at first.
+const std::vector<FontSpec> kFonts = {Font("Tahoma", -11), Font("Tahoma", -11, true),
+                                      Font("DejaVu Sans", -13, false, true),
+                                      Font("DejaVu Serif", 13)};
+
+// All that an engine shows of a font.
+struct Look {
+  std::string Family;
+  std::string File;
+  int Ascent = 0;
+  int Descent = 0;
+  int AveCharWidth = 0;
+  int StrikeOutPosition = 0;
+  int Width = 0;
+  std::vector<std::uint32_t> Pixels;
+  bool operator==(const Look&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Look& look) {
+  return out << look.Family << " (" << look.File << ") " << look.Ascent << "+" << look.Descent
+             << ", width " << look.Width;
+}
+
+Look LookAt(FreeTypeText& engine, const FontSpec& font) {
+  Look look;
+  look.Family = engine.FamilyOf(font);
+  look.File = engine.FileOf(font);
+  platform::FontMetrics metrics = engine.GetMetrics(font);
+  look.Ascent = metrics.Ascent;
+  look.Descent = metrics.Descent;
+  look.AveCharWidth = metrics.AveCharWidth;
+  look.StrikeOutPosition = metrics.StrikeOutPosition;
+  look.Width = engine.TextWidth(font, "Quellon 2007");
+  look.Pixels.assign(40 * 20, 0);
+  engine.DrawRun(font, "Hg", 2, 2, 0xFFFFFF, {look.Pixels.data(), 40, 20, 40}, {0, 0, 40, 20});
+  return look;
+}
+
+std::vector<Look> LookAtAll(FreeTypeText& engine) {
+  std::vector<Look> looks;
+  for (const FontSpec& font : kFonts) looks.push_back(LookAt(engine, font));
+  return looks;
+}
+
+// What fontconfig says now, without any cache.
+std::vector<Look> Reference() {
+  FreeTypeText engine(PrivateFonts::Uncached());
+  return LookAtAll(engine);
+}
+
+void Touch(const fs::path& path) {
+  utimensat(AT_FDCWD, path.c_str(), nullptr, 0);
+}
+
+const char* const kEmptyConfig =
+    "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+    "<fontconfig></fontconfig>\n";
+
+class FontCacheTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(fonts_.Problem(), ""); }
+
+  // The cache as a first start writes it for every font.
+  std::string FirstStart() {
+    FreeTypeText engine(fonts_.Options());
+    LookAtAll(engine);
+    return ReadFile(fonts_.CacheFile());
+  }
+
+  PrivateFonts fonts_;
+};
+
+TEST_F(FontCacheTest, TheNextStartTakesTheFirstStartsAnswersWithoutFontconfig) {
+  FreeTypeText first(fonts_.Options());
+  EXPECT_TRUE(first.Ready());
+  EXPECT_TRUE(first.UsedFontconfig());
+  const std::vector<Look> looks = LookAtAll(first);
+  // The private set-up is the one in force, and bold is synthesised.
+  EXPECT_EQ(looks[0].Family, "DejaVu Sans");
+  EXPECT_EQ(looks[0].File, (fonts_.FontDirectory() / "DejaVuSans.ttf").string());
+  EXPECT_EQ(looks[1].File, looks[0].File);
+  EXPECT_NE(looks[1].Pixels, looks[0].Pixels);
+  EXPECT_EQ(looks, Reference());
+  ASSERT_TRUE(fs::is_regular_file(fonts_.CacheFile()));
+
+  FreeTypeText second(fonts_.Options());
+  EXPECT_TRUE(second.Ready());
+  EXPECT_EQ(LookAtAll(second), looks);
+  EXPECT_FALSE(second.UsedFontconfig());
+
+  // Not even fontconfig's library is needed.
+  FreeTypeText::Options withoutFontconfig = fonts_.Options();
+  withoutFontconfig.FontconfigLibrary = kMissingLibrary;
+  FreeTypeText third(withoutFontconfig);
+  EXPECT_TRUE(third.Ready());
+  EXPECT_EQ(LookAtAll(third), looks);
+  EXPECT_FALSE(third.UsedFontconfig());
+}
+
+TEST_F(FontCacheTest, AFontTheCacheLacksIsMatchedAndAdded) {
+  {
+    FreeTypeText first(fonts_.Options());
+    LookAt(first, kFonts[0]);
+  }
+  const std::vector<Look> reference = Reference();
+  FreeTypeText second(fonts_.Options());
+  EXPECT_EQ(LookAt(second, kFonts[0]), reference[0]);
+  EXPECT_FALSE(second.UsedFontconfig());
+  EXPECT_EQ(LookAt(second, kFonts[3]), reference[3]);
+  EXPECT_TRUE(second.UsedFontconfig());
+
+  FreeTypeText third(fonts_.Options());
+  EXPECT_EQ(LookAt(third, kFonts[0]), reference[0]);
+  EXPECT_EQ(LookAt(third, kFonts[3]), reference[3]);
+  EXPECT_FALSE(third.UsedFontconfig()) << ReadFile(fonts_.CacheFile());
+}
+
+// Each change may change fontconfig's answers: the next start must ask it,
+// show what it says, and once the change is old enough to trust, keep the
+// new answers.
+TEST(FontCacheInvalidationTest, ChangesToWhatDecidesAMatchMakeTheNextStartAskFontconfig) {
+  using Keep = std::vector<std::unique_ptr<ScopedVariable>>;
+  struct Change {
+    const char* Name;
+    std::function<void(PrivateFonts&, Keep&)> Apply;
+    std::function<void(const PrivateFonts&, const std::vector<Look>&)> Check;
+  };
+  const std::vector<Change> changes = {
+      {"the configuration file is touched",
+       [](PrivateFonts& fonts, Keep&) { Touch(fonts.ConfigFile()); }, nullptr},
+      {"a file appears in the configuration directory",
+       [](PrivateFonts& fonts, Keep&) {
+         WriteFile(fonts.ConfigDirectory() / "60-more.conf", kEmptyConfig);
+       },
+       nullptr},
+      {"the user's fonts.conf appears",
+       [](PrivateFonts& fonts, Keep&) {
+         fs::create_directories(fonts.UserConfigHome() / "fontconfig");
+         WriteFile(fonts.UserConfigHome() / "fontconfig" / "fonts.conf", kEmptyConfig);
+       },
+       nullptr},
+      {"a bold face is added to the font directory",
+       [](PrivateFonts& fonts, Keep&) { fonts.AddFace("DejaVuSans-Bold.ttf"); },
+       [](const PrivateFonts& fonts, const std::vector<Look>& looks) {
+         EXPECT_EQ(looks[1].File, (fonts.FontDirectory() / "DejaVuSans-Bold.ttf").string());
+       }},
+      {"a face is added to a font subdirectory",
+       [](PrivateFonts& fonts, Keep&) {
+         fonts.AddFace("DejaVuSerif.ttf", fonts.FontSubdirectory());
+       },
+       [](const PrivateFonts&, const std::vector<Look>& looks) {
+         EXPECT_EQ(looks[3].Family, "DejaVu Serif");
+       }},
+      {"the matched face file is rewritten",
+       [](PrivateFonts& fonts, Keep&) {
+         WriteFile(fonts.FontDirectory() / "DejaVuSans.ttf",
+                   ReadFile(texttest::SystemFace("DejaVuSans-Oblique.ttf")));
+       },
+       nullptr},
+      {"a variable that steers fontconfig changes",
+       [](PrivateFonts&, Keep& keep) {
+         keep.push_back(std::make_unique<ScopedVariable>("FC_LANG", "ja"));
+       },
+       nullptr},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.Name);
+    PrivateFonts fonts;
+    ASSERT_EQ(fonts.Problem(), "");
+    {
+      FreeTypeText first(fonts.Options());
+      LookAtAll(first);
+    }
+    Keep keep;
+    change.Apply(fonts, keep);
+
+    FreeTypeText changed(fonts.Options());
+    EXPECT_TRUE(changed.UsedFontconfig());
+    const std::vector<Look> looks = LookAtAll(changed);
+    EXPECT_EQ(looks, Reference());
+    if (change.Check) change.Check(fonts, looks);
+
+    // fontconfig's own cache may have missed a change that the font
+    // directory's time stamp does not show (a face rewritten in place); the
+    // new date makes it look again.
+    fonts.Backdate(std::chrono::minutes(30));
+    const std::vector<Look> settled = Reference();
+    {
+      FreeTypeText rewriting(fonts.Options());
+      EXPECT_EQ(LookAtAll(rewriting), settled);
+    }
+    FreeTypeText again(fonts.Options());
+    EXPECT_EQ(LookAtAll(again), settled);
+    EXPECT_FALSE(again.UsedFontconfig());
+  }
+}
+
+// The cache file's own format, for edits that keep its closing hash right.
+std::uint64_t Fnv1a(const std::string& text) {
+  std::uint64_t hash = 0xcbf29ce484222325u;
+  for (char c : text) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3u;
+  }
+  return hash;
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find(separator, start)) != std::string::npos; start = end + 1) {
+    parts.push_back(text.substr(start, end - start));
+  }
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+std::string Join(const std::vector<std::string>& parts, char separator) {
+  std::string text;
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    text += (i > 0 ? std::string(1, separator) : "") + parts[i];
+  return text;
+}
+
+// The lines of a file without the empty one after its last newline.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines = Split(text, '\n');
+  if (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+// The file with its closing line made to fit what comes before it.
+std::string Resealed(std::vector<std::string> lines) {
+  if (!lines.empty() && lines.back().starts_with("end\t")) lines.pop_back();
+  std::string body = lines.empty() ? std::string() : Join(lines, '\n') + "\n";
+  char hash[17];
+  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(Fnv1a(body)));
+  return body + "end\t" + hash + "\n";
+}
+
+// The file with the first line of a kind (and field count, unless 0) edited,
+// resealed.
+std::string Edited(const std::string& text, const std::string& kind, std::size_t fieldCount,
+                   const std::function<void(std::vector<std::string>&)>& edit) {
+  std::vector<std::string> lines = Lines(text);
+  for (std::string& line : lines) {
+    std::vector<std::string> fields = Split(line, '\t');
+    if (fields[0] != kind || (fieldCount != 0 && fields.size() != fieldCount)) continue;
+    edit(fields);
+    line = Join(fields, '\t');
+    return Resealed(lines);
+  }
+  ADD_FAILURE() << "no " << kind << " line in\n" << text;
+  return text;
+}
+
+std::string Garbage(std::size_t size) {
+  std::string bytes;
+  std::uint32_t state = 12345;
+  for (std::size_t i = 0; i < size; ++i) {
+    state = state * 1103515245u + 12345u;
+    bytes += static_cast<char>(state >> 24);
+  }
+  return bytes;
+}
+
+TEST_F(FontCacheTest, AnUnreadableCacheIsAMissAndIsWrittenAnew) {
+  const std::string valid = FirstStart();
+  ASSERT_FALSE(valid.empty());
+  const std::vector<Look> reference = Reference();
+  const std::vector<std::string> lines = Lines(valid);
+  ASSERT_TRUE(lines.back().starts_with("end\t"));
+  std::vector<std::string> withoutEnd(lines.begin(), lines.end() - 1);
+  auto withLine = [&](const std::string& line) {
+    std::vector<std::string> more = withoutEnd;
+    more.push_back(line);
+    return Resealed(more);
+  };
+  auto withoutFirst = [&](const std::string& kind) {
+    std::vector<std::string> fewer;
+    bool dropped = false;
+    for (const std::string& line : withoutEnd) {
+      if (!dropped && line.starts_with(kind + "\t")) {
+        dropped = true;
+      } else {
+        fewer.push_back(line);
+      }
+    }
+    return Resealed(fewer);
+  };
+  std::string matchLine;
+  for (const std::string& line : lines) {
+    if (line.starts_with("match\t")) matchLine = line;
+  }
+
+  struct Case {
+    const char* Name;
+    std::string Text;
+  };
+  const std::vector<Case> cases = {
+      {"empty", ""},
+      {"another version", Edited(valid, "quellon-font-matches 1", 0,
+                                 [](auto& fields) { fields[0] = "quellon-font-matches 2"; })},
+      {"another program's file", "[Desktop Entry]\nName=Fonts\n"},
+      {"cut inside a line", valid.substr(0, valid.size() / 2)},
+      {"cut before its closing line", Join(withoutEnd, '\n') + "\n"},
+      {"without its last newline", valid.substr(0, valid.size() - 1)},
+      {"a byte changed",
+       [&] {
+         std::string text = valid;
+         text[text.find("\tDejaVu Sans\t") + 8] = 'z';
+         return text;
+       }()},
+      {"garbage bytes", Garbage(4096)},
+      {"a line too long for any cache", valid + std::string(5 << 20, 'x') + "\n"},
+      {"a long unknown line", withLine(std::string(100000, 'x'))},
+      {"a match with a field missing",
+       Edited(valid, "match", 9, [](auto& fields) { fields.pop_back(); })},
+      {"a match with a field too many",
+       Edited(valid, "match", 9, [](auto& fields) { fields.push_back("0"); })},
+      {"a stamp with a field missing",
+       Edited(valid, "path", 7, [](auto& fields) { fields.pop_back(); })},
+      {"a stamp with a field too many",
+       Edited(valid, "path", 3, [](auto& fields) { fields.push_back("1"); })},
+      {"a setting without its value",
+       Edited(valid, "setting", 3, [](auto& fields) { fields.pop_back(); })},
+      {"a setting left out", withoutFirst("setting")},
+      {"a setting too many", withLine("setting\tEXTRA\t-")},
+      {"a flag neither 0 nor 1", Edited(valid, "match", 9, [](auto& fields) { fields[2] = "2"; })},
+      {"a number that is not one",
+       Edited(valid, "match", 9, [](auto& fields) { fields[7] = "80x"; })},
+      {"a negative face index", Edited(valid, "match", 9, [](auto& fields) { fields[5] = "-1"; })},
+      {"a broken escape", Edited(valid, "match", 9, [](auto& fields) { fields[6] += "\\q"; })},
+      {"a match whose file has no stamp",
+       Edited(
+           valid, "match", 9,
+           [](auto& fields) { fields[4] = texttest::SystemFace("DejaVuSansMono.ttf").string(); })},
+      {"the same request twice", withLine(matchLine)},
+      {"a stale stamp", Edited(valid, "path", 7, [](auto& fields) { fields[5] = "1"; })},
+      {"an unknown kind of line", withLine("font\tTahoma")},
+      {"a line after the closing line", valid + matchLine + "\n"},
+      {"a bad closing hash",
+       [&] {
+         std::string text = valid;
+         text[text.size() - 2] = text[text.size() - 2] == '0' ? '1' : '0';
+         return text;
+       }()},
+  };
+  for (const Case& bad : cases) {
+    SCOPED_TRACE(bad.Name);
+    WriteFile(fonts_.CacheFile(), bad.Text);
+    FreeTypeText engine(fonts_.Options());
+    EXPECT_TRUE(engine.Ready());
+    EXPECT_TRUE(engine.UsedFontconfig());
+    EXPECT_EQ(LookAtAll(engine), reference);
+    EXPECT_EQ(ReadFile(fonts_.CacheFile()), valid);
+  }
+}
+
+TEST_F(FontCacheTest, ACacheThatCannotBeWrittenStillGivesTheRightFaces) {
+  const std::vector<Look> reference = Reference();
+  // A file where a directory should be; and a directory where the file
+  // should be.
+  WriteFile(fonts_.Root() / "blocker", "");
+  fs::create_directories(fonts_.CacheFile());
+  for (const fs::path& file :
+       {fonts_.Root() / "blocker" / "quellon" / "font-matches", fonts_.CacheFile()}) {
+    SCOPED_TRACE(file.string());
+    for (int start = 0; start < 2; ++start) {
+      FreeTypeText::Options options;
+      options.CacheFile = file.string();
+      FreeTypeText engine(options);
+      EXPECT_TRUE(engine.Ready());
+      EXPECT_EQ(LookAtAll(engine), reference);
+      EXPECT_TRUE(engine.UsedFontconfig());
+    }
+  }
+  EXPECT_TRUE(fs::is_directory(fonts_.CacheFile()));
+  // No temporary file is left behind.
+  int entries = 0;
+  for (const auto& entry : fs::directory_iterator(fonts_.CacheFile().parent_path())) {
+    EXPECT_EQ(entry.path(), fonts_.CacheFile());
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1);
+}
+
+// Without fontconfig and without the cache's answers every font takes the
+// fixed metrics, as when fontconfig fails.
+TEST_F(FontCacheTest, WithoutFontconfigOrTheCachesAnswersTextTakesTheFixedMetrics) {
+  WriteFile(fonts_.Root() / "bad-cache", "garbage\n");
+  for (const std::string& cache : {std::string(), (fonts_.Root() / "bad-cache").string()}) {
+    SCOPED_TRACE(cache);
+    FreeTypeText::Options options;
+    options.CacheFile = cache;
+    options.FontconfigLibrary = kMissingLibrary;
+    FreeTypeText engine(options);
+    EXPECT_FALSE(engine.Ready());
+    EXPECT_FALSE(engine.UsedFontconfig());
+    platform::FixedMetricText fixed;
+    for (const FontSpec& font : kFonts) {
+      EXPECT_EQ(engine.FamilyOf(font), "");
+      EXPECT_EQ(engine.GetMetrics(font).TextHeight(), fixed.GetMetrics(font).TextHeight());
+      EXPECT_EQ(engine.TextWidth(font, "Quellon"), fixed.TextWidth(font, "Quellon"));
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+#include "platform/linux/FontMatchCache.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/text/PrivateFonts.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::FontMatch;
+using platform::FontMatchCache;
+using platform::FontRequest;
+using platform::FontSetting;
+using texttest::PrivateFonts;
+using texttest::ScopedVariable;
+
+const std::vector<FontSetting> kSettings = {
+    {"LANG", "de_DE.UTF-8"}, {"FC_LANG", std::nullopt}, {"program", "quellon"}};
+
+class FontMatchCacheTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(fonts_.Problem(), ""); }
+  fs::path File() const { return fonts_.Root() / "cache" / "matches"; }
+
+  PrivateFonts fonts_;
+};
+
+// Tabs, newlines and backslashes are a file format's usual victims.
+TEST_F(FontMatchCacheTest, NamesAndPathsComeBackAsTheyWere) {
+  const fs::path face = fonts_.FontDirectory() / "odd\tname\\with\nbreak.ttf";
+  texttest::WriteFile(face, "not really a face");
+  fonts_.Backdate(std::chrono::hours(1));
+  const FontRequest request{"odd\tfamily\\n\nname", true, false};
+  const FontMatch match{face.string(), 2, "Odd\tFamily\\", 200, 100};
+  const FontRequest plain{"tahoma", false, true};
+  const FontMatch plainMatch{(fonts_.FontDirectory() / "DejaVuSans.ttf").string(), 0, "DejaVu Sans",
+                             80, 0};
+
+  FontMatchCache cache(File());
+  cache.Set(request, match);
+  cache.Set(plain, plainMatch);
+  ASSERT_TRUE(cache.Save(kSettings, {fonts_.FontDirectory().string(), "/no/such/place"}));
+
+  FontMatchCache loaded(File());
+  ASSERT_TRUE(loaded.Load(kSettings));
+  EXPECT_EQ(loaded.Matches(), cache.Matches());
+  ASSERT_NE(loaded.Find(request), nullptr);
+  EXPECT_EQ(*loaded.Find(request), match);
+  EXPECT_EQ(loaded.Find({"odd\tfamily\\n\nname", false, false}), nullptr);
+}
+
+TEST_F(FontMatchCacheTest, OtherSettingsLoadNothing) {
+  FontMatchCache cache(File());
+  cache.Set({"tahoma", false, false},
+            {(fonts_.FontDirectory() / "DejaVuSans.ttf").string(), 0, "DejaVu Sans", 80, 0});
+  ASSERT_TRUE(cache.Save(kSettings, {}));
+
+  auto with = [](std::size_t index, std::optional<std::string> value) {
+    std::vector<FontSetting> settings = kSettings;
+    settings[index].Value = std::move(value);
+    return settings;
+  };
+  std::vector<FontSetting> more = kSettings;
+  more.push_back({"HOME", "/root"});
+  const std::vector<FontSetting> fewer(kSettings.begin(), kSettings.end() - 1);
+  // An empty value is not an unset variable.
+  for (const std::vector<FontSetting>& other :
+       {with(0, "ja_JP.UTF-8"), with(0, std::nullopt), with(1, ""), with(2, "quellon-preview"),
+        more, fewer}) {
+    FontMatchCache loaded(File());
+    EXPECT_FALSE(loaded.Load(other));
+    EXPECT_TRUE(loaded.Matches().empty());
+  }
+  FontMatchCache loaded(File());
+  EXPECT_TRUE(loaded.Load(kSettings));
+}
+
+// A change in the same clock tick as the one saved with could not show.
+TEST_F(FontMatchCacheTest, APathChangedJustNowIsNotTrustedToShowItsNextChange) {
+  FontMatchCache cache(File());
+  cache.Set({"tahoma", false, false},
+            {(fonts_.FontDirectory() / "DejaVuSans.ttf").string(), 0, "DejaVu Sans", 80, 0});
+  const fs::path fresh = fonts_.Root() / "fresh.conf";
+  texttest::WriteFile(fresh, "");
+  EXPECT_FALSE(cache.Save(kSettings, {fresh.string()}));
+  EXPECT_FALSE(fs::exists(File()));
+  fonts_.Backdate(std::chrono::seconds(10));
+  EXPECT_TRUE(cache.Save(kSettings, {fresh.string()}));
+}
+
+TEST(FontMatchCacheWithoutFileTest, NeitherLoadsNorSaves) {
+  FontMatchCache cache("");
+  EXPECT_FALSE(cache.Load(kSettings));
+  cache.Set({"tahoma", false, false}, {"/usr/share/fonts/x.ttf", 0, "X", 80, 0});
+  EXPECT_FALSE(cache.Save(kSettings, {}));
+}
+
+TEST(FontMatchCacheDefaultFileTest, FollowsTheXdgCacheDirectoryThenTheHomeDirectory) {
+  struct Case {
+    std::optional<std::string> CacheHome;
+    std::optional<std::string> Home;
+    std::string Expected;
+  };
+  for (const Case& c : {
+           Case{"/x/cache", "/home/u", "/x/cache/quellon/font-matches"},
+           Case{"/x/cache", std::nullopt, "/x/cache/quellon/font-matches"},
+           Case{std::nullopt, "/home/u", "/home/u/.cache/quellon/font-matches"},
+           Case{"", "/home/u", "/home/u/.cache/quellon/font-matches"},
+           Case{"relative/cache", "/home/u", "/home/u/.cache/quellon/font-matches"},
+           Case{std::nullopt, std::nullopt, ""},
+           Case{"relative", "relative", ""},
+       }) {
+    ScopedVariable cacheHome("XDG_CACHE_HOME", c.CacheHome);
+    ScopedVariable home("HOME", c.Home);
+    EXPECT_EQ(FontMatchCache::DefaultFile().string(), c.Expected)
+        << c.CacheHome.value_or("(unset)") << ", " << c.Home.value_or("(unset)");
+  }
+}
+
+}  // namespace
