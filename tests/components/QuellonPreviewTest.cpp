@@ -67,7 +67,9 @@ class PreviewTest : public ::testing::Test {
   RunResult Run(const std::string& arguments) {
     fs::path errors = dir_ / "stderr.txt";
     fs::path code = dir_ / "exit.txt";
-    std::string command = Quote(QUELLON_PREVIEW) + " " + arguments + " 2> " +
+    // The previewer keeps font matches under XDG_CACHE_HOME: a test's own.
+    std::string command = "XDG_CACHE_HOME=" + Quote((dir_ / "cache").string()) + " " +
+                          Quote(QUELLON_PREVIEW) + " " + arguments + " 2> " +
                           Quote(errors.string()) + "; echo $? > " + Quote(code.string());
     std::system(command.c_str());
     RunResult result;
