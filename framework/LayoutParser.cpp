@@ -331,16 +331,22 @@ class Parser {
     ++pos_;
     std::size_t close = text_.find('}', pos_);
     std::size_t end = close == std::string_view::npos ? text_.size() : close;
-    bytes.reserve((end - pos_) / 2);
+    bytes.resize((end - pos_) / 2);
+    std::size_t count = 0;
     int high = -1;
     for (; pos_ < end; ++pos_) {
       char c = text_[pos_];
       int digit = HexValue(c);
       if (digit >= 0) {
-        if (high < 0) {
+        // Whole pairs, the usual case, go two digits at a time.
+        int low = high < 0 && pos_ + 1 < end ? HexValue(text_[pos_ + 1]) : -1;
+        if (low >= 0) {
+          bytes[count++] = static_cast<std::uint8_t>(digit * 16 + low);
+          ++pos_;
+        } else if (high < 0) {
           high = digit;
         } else {
-          bytes.push_back(static_cast<std::uint8_t>(high * 16 + digit));
+          bytes[count++] = static_cast<std::uint8_t>(high * 16 + digit);
           high = -1;
         }
       } else if (c == '\n') {
@@ -352,6 +358,7 @@ class Parser {
     if (close == std::string_view::npos) {
       throw ELayoutError(startLine, "unterminated binary data: missing '}'");
     }
+    bytes.resize(count);
     ++pos_;
     if (high >= 0) Fail("truncated binary data: odd number of hex digits");
     return bytes;

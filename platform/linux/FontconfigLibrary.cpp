@@ -136,7 +136,7 @@ std::unique_ptr<FontconfigLibrary> FontconfigLibrary::Load(const std::string& li
   // Kept mapped after dlclose: fontconfig keeps process-wide state in its
   // own data, which must stay reachable (and its code nameable for the leak
   // checker's suppressions) after the engine goes.
-  impl->Handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  impl->Handle = dlopen(library.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE);
   if (impl->Handle == nullptr || !ResolveAll(impl->Handle, impl->Fc)) return nullptr;
   // The engine's own configuration, so that nothing of it outlives the engine.
   impl->Config = impl->Fc.InitLoadConfigAndFonts();

@@ -1,15 +1,11 @@
 #include "platform/linux/FreeTypeText.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_SIZES_H
-#include FT_SYNTHESIS_H
-#include FT_TRUETYPE_TABLES_H
-
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -17,6 +13,7 @@
 #include "platform/headless/FixedMetricText.h"
 #include "platform/linux/FontMatchCache.h"
 #include "platform/linux/FontconfigLibrary.h"
+#include "platform/linux/FreeTypeLibrary.h"
 
 namespace platform {
 
@@ -66,7 +63,11 @@ std::string Lowered(const std::string& text) {
 
 }  // namespace
 
+// Faces named in the cache that are opened ahead, at most.
+constexpr std::size_t kFacesOpenedAhead = 8;
+
 struct FreeTypeText::Impl {
+  const FreeTypeLibrary* Ft = nullptr;
   FT_Library Library = nullptr;
   FontMatchCache Cache;
   bool CacheLoaded = false;
@@ -75,17 +76,50 @@ struct FreeTypeText::Impl {
   bool FontconfigTried = false;
   std::map<std::tuple<std::string, bool, bool>, std::unique_ptr<Face>> Faces;
   FixedMetricText Fallback;
+  // Runs Start() while the rest of the program starts; joined before the
+  // engine is first used, so that nothing here is ever shared.
+  std::thread Starter;
 
   explicit Impl(const Options& options)
       : Cache(options.CacheFile), FontconfigName(options.FontconfigLibrary) {}
 
+  void Start() {
+    Ft = FreeTypeLibrary::Load();
+    if (Ft == nullptr || Ft->FT_Init_FreeType(&Library) != 0) Library = nullptr;
+    CacheLoaded = Cache.Load(FontconfigLibrary::Settings());
+    // Without the cache's answers fontconfig is needed for the first font
+    // anyway; starting it here keeps Ready() telling whether text can work.
+    if (!CacheLoaded) StartFontconfig();
+    OpenCachedFacesAhead();
+  }
+
+  // The faces this program asked for last time are likely to be asked for
+  // again: they are opened, sized at the default height and studied by the
+  // hinter (on a face's first glyph) now, rather than on the first paint.
+  void OpenCachedFacesAhead() {
+    if (Library == nullptr || !CacheLoaded) return;
+    std::size_t opened = 0;
+    for (const auto& entry : Cache.Matches()) {
+      if (opened++ == kFacesOpenedAhead) break;
+      const FontRequest& request = entry.first;
+      Face* face = FaceFor(FontSpec{request.Family, -kDefaultEm, request.Bold, request.Italic});
+      SizedFace* sized = face != nullptr ? SizeFor(*face, -kDefaultEm) : nullptr;
+      if (sized != nullptr) GlyphFor(*face, *sized, U'o');
+    }
+  }
+
+  void WaitStarted() {
+    if (Starter.joinable()) Starter.join();
+  }
+
   ~Impl() {
+    WaitStarted();
     for (auto& entry : Faces) {
       if (entry.second != nullptr && entry.second->Handle != nullptr) {
-        FT_Done_Face(entry.second->Handle);  // releases its sizes too
+        Ft->FT_Done_Face(entry.second->Handle);  // releases its sizes too
       }
     }
-    if (Library != nullptr) FT_Done_FreeType(Library);
+    if (Library != nullptr) Ft->FT_Done_FreeType(Library);
   }
 
   // fontconfig, loaded on first need; null when it cannot be.
@@ -138,12 +172,13 @@ struct FreeTypeText::Impl {
     auto face = std::make_unique<Face>();
     face->File = match->File;
     face->Family = match->Family;
-    if (FT_New_Face(Library, face->File.c_str(), match->Index, &face->Handle) != 0) return nullptr;
+    if (Ft->FT_New_Face(Library, face->File.c_str(), match->Index, &face->Handle) != 0)
+      return nullptr;
     if (!FT_IS_SCALABLE(face->Handle)) {
-      FT_Done_Face(face->Handle);
+      Ft->FT_Done_Face(face->Handle);
       return nullptr;
     }
-    FT_Select_Charmap(face->Handle, FT_ENCODING_UNICODE);
+    Ft->FT_Select_Charmap(face->Handle, FT_ENCODING_UNICODE);
     face->SynthBold = font.Bold && !FontconfigLibrary::IsBold(match->Weight);
     face->SynthItalic = font.Italic && !FontconfigLibrary::IsSlanted(match->Slant);
     return face;
@@ -153,12 +188,12 @@ struct FreeTypeText::Impl {
   SizedFace* SizeFor(Face& face, int height) {
     auto found = face.Sizes.find(height);
     if (found != face.Sizes.end()) {
-      FT_Activate_Size(found->second.Size);
+      Ft->FT_Activate_Size(found->second.Size);
       return &found->second;
     }
     FT_Face handle = face.Handle;
     double upem = handle->units_per_EM;
-    TT_OS2* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(handle, FT_SFNT_OS2));
+    TT_OS2* os2 = static_cast<TT_OS2*>(Ft->FT_Get_Sfnt_Table(handle, FT_SFNT_OS2));
     double winAscent = os2 != nullptr ? os2->usWinAscent : handle->ascender;
     double winDescent = os2 != nullptr ? os2->usWinDescent : -handle->descender;
     if (upem <= 0 || winAscent + winDescent <= 0) return nullptr;
@@ -168,10 +203,11 @@ struct FreeTypeText::Impl {
                 : height == 0 ? kDefaultEm
                               : height * upem / (winAscent + winDescent);
     SizedFace sized;
-    if (FT_New_Size(handle, &sized.Size) != 0) return nullptr;
-    FT_Activate_Size(sized.Size);
-    if (FT_Set_Char_Size(handle, 0, std::max<FT_F26Dot6>(1, std::lround(em * 64)), 72, 72) != 0) {
-      FT_Done_Size(sized.Size);
+    if (Ft->FT_New_Size(handle, &sized.Size) != 0) return nullptr;
+    Ft->FT_Activate_Size(sized.Size);
+    if (Ft->FT_Set_Char_Size(handle, 0, std::max<FT_F26Dot6>(1, std::lround(em * 64)), 72, 72) !=
+        0) {
+      Ft->FT_Done_Size(sized.Size);
       return nullptr;
     }
     double scale = em / upem;
@@ -193,16 +229,19 @@ struct FreeTypeText::Impl {
   }
 
   const Glyph& GlyphFor(Face& face, SizedFace& sized, char32_t code) {
-    FT_UInt index = FT_Get_Char_Index(face.Handle, code);
+    FT_UInt index = Ft->FT_Get_Char_Index(face.Handle, code);
     auto found = sized.Glyphs.find(index);
     if (found != sized.Glyphs.end()) return found->second;
     Glyph glyph;
     FT_GlyphSlot slot = face.Handle->glyph;
-    if (FT_Load_Glyph(face.Handle, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT) == 0) {
-      if (face.SynthItalic) FT_GlyphSlot_Oblique(slot);
-      if (face.SynthBold) FT_GlyphSlot_Embolden(slot);
+    // The face's own hinting instructions, as Windows uses them: the
+    // auto-hinter would first study the whole face, a cost on every start.
+    constexpr FT_Int32 kLoadFlags = FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_AUTOHINT;
+    if (Ft->FT_Load_Glyph(face.Handle, index, kLoadFlags) == 0) {
+      if (face.SynthItalic) Ft->FT_GlyphSlot_Oblique(slot);
+      if (face.SynthBold) Ft->FT_GlyphSlot_Embolden(slot);
       glyph.Advance = static_cast<int>((slot->advance.x + 32) >> 6);
-      if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0) Copy(slot, glyph);
+      if (Ft->FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0) Copy(slot, glyph);
     }
     return sized.Glyphs.emplace(index, std::move(glyph)).first->second;
   }
@@ -239,34 +278,47 @@ FreeTypeText::Options FreeTypeText::DefaultOptions() {
 FreeTypeText::FreeTypeText() : FreeTypeText(DefaultOptions()) {}
 
 FreeTypeText::FreeTypeText(const Options& options) : impl_(std::make_unique<Impl>(options)) {
-  if (FT_Init_FreeType(&impl_->Library) != 0) impl_->Library = nullptr;
-  impl_->CacheLoaded = impl_->Cache.Load(FontconfigLibrary::Settings());
-  // Without the cache's answers fontconfig is needed for the first font
-  // anyway; starting it here keeps Ready() telling whether text can work.
-  if (!impl_->CacheLoaded) impl_->StartFontconfig();
+  Impl* impl = impl_.get();
+  try {
+    impl->Starter = std::thread([impl] {
+      // Nothing may escape a thread; a start cut short leaves fonts to the
+      // fixed metrics, as a missing library does.
+      try {
+        impl->Start();
+      } catch (const std::exception&) {
+      }
+    });
+  } catch (const std::system_error&) {
+    impl->Start();  // no thread to spare: start here
+  }
 }
 
 FreeTypeText::~FreeTypeText() = default;
 
 bool FreeTypeText::Ready() const {
+  impl_->WaitStarted();
   return impl_->Library != nullptr && (impl_->CacheLoaded || impl_->Fontconfig != nullptr);
 }
 
 bool FreeTypeText::UsedFontconfig() const {
+  impl_->WaitStarted();
   return impl_->Fontconfig != nullptr;
 }
 
 std::string FreeTypeText::FamilyOf(const FontSpec& font) {
+  impl_->WaitStarted();
   Face* face = impl_->FaceFor(font);
   return face != nullptr ? face->Family : std::string();
 }
 
 std::string FreeTypeText::FileOf(const FontSpec& font) {
+  impl_->WaitStarted();
   Face* face = impl_->FaceFor(font);
   return face != nullptr ? face->File : std::string();
 }
 
 FontMetrics FreeTypeText::GetMetrics(const FontSpec& font) {
+  impl_->WaitStarted();
   Face* face = impl_->FaceFor(font);
   SizedFace* sized = face != nullptr ? impl_->SizeFor(*face, font.Height) : nullptr;
   if (sized == nullptr) return impl_->Fallback.GetMetrics(font);
@@ -274,6 +326,7 @@ FontMetrics FreeTypeText::GetMetrics(const FontSpec& font) {
 }
 
 int FreeTypeText::TextWidth(const FontSpec& font, std::string_view text) {
+  impl_->WaitStarted();
   Face* face = impl_->FaceFor(font);
   SizedFace* sized = face != nullptr ? impl_->SizeFor(*face, font.Height) : nullptr;
   if (sized == nullptr) return impl_->Fallback.TextWidth(font, text);
@@ -284,6 +337,7 @@ int FreeTypeText::TextWidth(const FontSpec& font, std::string_view text) {
 
 void FreeTypeText::DrawRun(const FontSpec& font, std::string_view text, int x, int y,
                            std::uint32_t color, const PixelTarget& target, const Rect& clip) {
+  impl_->WaitStarted();
   Face* face = impl_->FaceFor(font);
   SizedFace* sized = face != nullptr ? impl_->SizeFor(*face, font.Height) : nullptr;
   if (sized == nullptr) {

@@ -12,8 +12,14 @@
 // italic (synthesised when the matched face has neither), Windows metrics
 // (ascent and descent scaled from the face's OS/2 usWinAscent and
 // usWinDescent and each rounded; hhea values for faces without OS/2),
-// hinted whole-pixel advances, and anti-aliased glyphs blended over the
-// target.
+// glyphs hinted by the face's own TrueType instructions as on Windows (faces
+// without them are not hinted), whole-pixel advances, and anti-aliased
+// glyphs blended over the target.
+//
+// The engine starts on a thread of its own (FreeType loaded, the cache read,
+// the faces it names opened) while the program connects to its display; the
+// first call waits for that start, and from then on it is used from one
+// thread only.
 // Leaves out: kerning, ligatures and shaping, glyph fallback to other faces
 // for characters the face lacks (they show its missing-glyph box), and
 // bitmap-only faces. A font that cannot be opened at all is measured and

@@ -23,6 +23,18 @@ namespace {
 class LinuxPlatform : public NativePlatform {
  public:
   LinuxPlatform(bool wantDisplay, SystemRequests requests) {
+    // Text and system requests get ready on threads of their own; they go
+    // first so that they do so while the display connection is made.
+#if defined(QUELLON_HAVE_TEXT_LINUX)
+    text_ = (ownedText_ = std::make_unique<FreeTypeText>()).get();
+#endif
+#if defined(QUELLON_HAVE_SYSTEM_LINUX)
+    LogindSystem::Options systemOptions;
+    systemOptions.PrepareBuses = requests == SystemRequests::Expected;
+    system_ = (ownedSystem_ = std::make_unique<LogindSystem>(systemOptions)).get();
+#else
+    (void)requests;
+#endif
     if (wantDisplay) x11_ = X11Backend::Open();
     if (x11_ != nullptr) {
       backend_ = x11_.get();
@@ -31,16 +43,6 @@ class LinuxPlatform : public NativePlatform {
       headless_ = std::make_unique<HeadlessBackend>();
       backend_ = headless_.get();
     }
-#if defined(QUELLON_HAVE_SYSTEM_LINUX)
-    LogindSystem::Options systemOptions;
-    systemOptions.PrepareBuses = requests == SystemRequests::Expected;
-    system_ = (ownedSystem_ = std::make_unique<LogindSystem>(systemOptions)).get();
-#else
-    (void)requests;
-#endif
-#if defined(QUELLON_HAVE_TEXT_LINUX)
-    text_ = (ownedText_ = std::make_unique<FreeTypeText>()).get();
-#endif
   }
 
  private:

@@ -31,7 +31,8 @@ const SdBusLibrary* SdBusLibrary::Load(const std::string& fileName) {
   const std::lock_guard lock(mutex);
   if (auto found = loaded.find(fileName); found != loaded.end()) return &found->second;
   // Local: its symbols stay out of the way of everything loaded later.
-  void* library = dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // Lazy: only the functions it actually calls are ever bound.
+  void* library = dlopen(fileName.c_str(), RTLD_LAZY | RTLD_LOCAL);
   if (library == nullptr) return nullptr;
   SdBusLibrary table;
   if (!ResolveAll(library, table)) {

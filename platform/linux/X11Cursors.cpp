@@ -72,7 +72,7 @@ using ThemeCursorLoader = unsigned long (*)(Display*, const char*);
 // program: a window that never changes its pointer never needs it. Without
 // it, cursors come from the core cursor font.
 ThemeCursorLoader LoadThemeCursorLoader() {
-  void* library = dlopen("libXcursor.so.1", RTLD_NOW | RTLD_LOCAL);
+  void* library = dlopen("libXcursor.so.1", RTLD_LAZY | RTLD_LOCAL);
   if (library == nullptr) return nullptr;
   void* loader = dlsym(library, "XcursorLibraryLoadCursor");
   if (loader == nullptr) {

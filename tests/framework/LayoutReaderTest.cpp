@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -325,6 +327,31 @@ TEST(LayoutParserTest, DeepNestingIsRejectedNotOverflowed) {
   std::string text;
   for (int i = 0; i < 10000; ++i) text += "object A" + std::to_string(i) + ": TProbe\n";
   EXPECT_THROW(ParseLayout(text), ELayoutError);
+}
+
+TEST(LayoutParserTest, BinaryDataReadsPairsAcrossSpacesAndLines) {
+  struct Case {
+    const char* Data;
+    std::vector<std::uint8_t> Bytes;
+  };
+  const Case cases[] = {
+      {"{}", {}},
+      {"{0A0b}", {0x0A, 0x0B}},
+      {"{\n    00FF\n    7f80\n  }", {0x00, 0xFF, 0x7F, 0x80}},
+      // A pair may be split by spaces or a line break; it still makes one byte.
+      {"{0 A 0\n B C3}", {0x0A, 0x0B, 0xC3}},
+      {"{1\t2\r\n34}", {0x12, 0x34}},
+  };
+  for (const Case& c : cases) {
+    LayoutObject root = ParseLayout(std::string("object Main: TProbeRoot\n  Data = ") + c.Data +
+                                    "\n  Tag = 7\nend\n");
+    ASSERT_EQ(root.Properties.size(), 2u) << c.Data;
+    EXPECT_EQ(root.Properties[0].Value.Bytes, c.Bytes) << c.Data;
+    // Lines inside the data are counted for what follows.
+    EXPECT_EQ(root.Properties[1].Line,
+              3 + static_cast<int>(std::count(c.Data, c.Data + std::strlen(c.Data), '\n')))
+        << c.Data;
+  }
 }
 
 }  // namespace

@@ -140,6 +140,18 @@ TEST_F(FontCacheTest, TheNextStartTakesTheFirstStartsAnswersWithoutFontconfig) {
   EXPECT_FALSE(third.UsedFontconfig());
 }
 
+TEST_F(FontCacheTest, AnEngineDroppedWhileItIsStillStartingEndsCleanly) {
+  // With a cache, a start also opens the faces it names; an engine that
+  // goes before that is done waits for it rather than pulling the faces away.
+  const std::string cache = FirstStart();
+  for (int round = 0; round < 20; ++round) {
+    FreeTypeText engine(fonts_.Options());
+  }
+  FreeTypeText engine(fonts_.Options());
+  EXPECT_EQ(LookAtAll(engine), Reference());
+  EXPECT_EQ(ReadFile(fonts_.CacheFile()), cache);
+}
+
 TEST_F(FontCacheTest, AFontTheCacheLacksIsMatchedAndAdded) {
   {
     FreeTypeText first(fonts_.Options());
