@@ -52,8 +52,10 @@ std::uint64_t X11ErrorCount() {
 }
 
 X11ErrorTrap::X11ErrorTrap(_XDisplay* display) : display_(display), savedCode_(gTrappedCode) {
-  // Errors of earlier requests are not the caller's.
-  XSync(display_, False);
+  // Errors of earlier requests are not the caller's. When the server has
+  // answered every request so far, none of them can still be on its way,
+  // and the round trip is saved.
+  if (NextRequest(display_) - 1 != LastKnownRequestProcessed(display_)) XSync(display_, False);
   ++gTrapDepth;
   gTrappedCode = 0;
 }

@@ -818,6 +818,40 @@ TEST_F(X11BackendTest, ToolTipPopupIsOverrideRedirect) {
   EXPECT_TRUE(PumpUntil([&] { return MapState(tip) == IsUnmapped; }));
 }
 
+TEST_F(X11BackendTest, AnErrorTrapCatchesItsOwnRequestsErrorsOnly) {
+  OpenBackend();
+  Display* display = backend_->Connection();
+  const Window missing = 0x3FFFFFF;  // no client owns this id
+  auto failingRequest = [&] { XUnmapWindow(display, missing); };
+
+  // Opened with every request answered: it still catches its own error.
+  XSync(display, False);
+  {
+    platform::X11ErrorTrap trap(display);
+    failingRequest();
+    EXPECT_EQ(trap.Finish(), BadWindow);
+  }
+  // An error of a request made before the trap is the program's, reported
+  // as such, not the trap's.
+  std::uint64_t reported = platform::X11ErrorCount();
+  failingRequest();
+  {
+    platform::X11ErrorTrap trap(display);
+    XNoOp(display);
+    EXPECT_EQ(trap.Finish(), 0);
+  }
+  EXPECT_EQ(platform::X11ErrorCount(), reported + 1);
+  // After a request with a reply, nothing is outstanding.
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(display, DefaultRootWindow(display), &attributes);
+  {
+    platform::X11ErrorTrap trap(display);
+    failingRequest();
+    EXPECT_EQ(trap.Finish(), BadWindow);
+  }
+  EXPECT_EQ(platform::X11ErrorCount(), reported + 1);
+}
+
 // Whether a library of that file name is mapped into this process.
 bool LibraryMapped(const std::string& fileName) {
   std::ifstream maps("/proc/self/maps");
