@@ -173,15 +173,22 @@ X11Backend::X11Backend(_XDisplay* display, const Options& options)
   cursors_ = std::make_unique<X11Cursors>(display_);
   XVisualInfo info{};
   if (XMatchVisualInfo(display_, screen_, 32, TrueColor, &info)) argbVisual_ = info.visual;
-  int eventBase = 0;
-  int errorBase = 0;
-  int major = 0;
-  int minor = 0;
-  if (XShapeQueryExtension(display_, &eventBase, &errorBase) &&
-      XShapeQueryVersion(display_, &major, &minor)) {
-    inputShape_ = major > 1 || (major == 1 && minor >= 1);
-  }
   ReadDesktopSettings();
+}
+
+bool X11Backend::ShapesInput() {
+  // Asked only by windows with a shadow margin: most starts need no round
+  // trips for it.
+  if (!inputShape_.has_value()) {
+    int eventBase = 0;
+    int errorBase = 0;
+    int major = 0;
+    int minor = 0;
+    inputShape_ = XShapeQueryExtension(display_, &eventBase, &errorBase) &&
+                  XShapeQueryVersion(display_, &major, &minor) &&
+                  (major > 1 || (major == 1 && minor >= 1));
+  }
+  return *inputShape_;
 }
 
 X11Backend::~X11Backend() {
@@ -437,7 +444,7 @@ void X11Backend::ResizeImage(WindowRecord& r) {
                      r.Margins);
     r.Image->StoreTranslucent(shadow.data(), r.Image->Width());
   }
-  if (Alive(&r) && margin && inputShape_) {
+  if (Alive(&r) && margin && ShapesInput()) {
     XRectangle own{static_cast<short>(r.Margins.Left), static_cast<short>(r.Margins.Top),
                    static_cast<unsigned short>(r.Bounds.Width()),
                    static_cast<unsigned short>(r.Bounds.Height())};

@@ -48,6 +48,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,7 @@ class X11Backend : public IWindowBackend {
   bool WindowManagerRunning();
   bool WindowManagerSupports(unsigned long atom);
   bool CompositorRunning();
+  bool ShapesInput();
   void ReadDesktopSettings();
 
   // Events.
@@ -158,8 +160,8 @@ class X11Backend : public IWindowBackend {
   unsigned long root_ = 0;
   X11Atoms atoms_;
   std::unique_ptr<X11Cursors> cursors_;
-  void* argbVisual_ = nullptr;  // a 32-bit TrueColor Visual*, when the server has one
-  bool inputShape_ = false;     // the SHAPE extension can shape input
+  void* argbVisual_ = nullptr;      // a 32-bit TrueColor Visual*, when the server has one
+  std::optional<bool> inputShape_;  // the SHAPE extension can shape input
   std::map<WindowId, std::unique_ptr<WindowRecord>> windows_;
   WindowId nextWindow_ = 1;
   WindowId capture_ = 0;
