@@ -801,6 +801,8 @@ void X11Backend::RunMoveSizeLoop(WindowId window, MoveSizeEdge edge) {
         (buttons & held) == 0) {
       break;
     }
+    // The pointer query may have read events into the queue already.
+    if (XEventsQueued(display_, QueuedAfterFlush) > 0) continue;
     pollfd connection{ConnectionNumber(display_), POLLIN, 0};
     poll(&connection, 1, 20);
   }
@@ -1035,7 +1037,9 @@ bool X11Backend::WaitEvent(Event& event) {
       for (const auto& [id, timer] : timers_) next = std::min(next, timer.Due);
       timeout = next > now ? static_cast<int>(std::min<std::uint64_t>(next - now, 60000)) : 0;
     }
-    XFlush(display_);
+    // Flushing also reads what has come in meanwhile into Xlib's queue,
+    // where poll() cannot see it: only an empty queue may wait on the socket.
+    if (XEventsQueued(display_, QueuedAfterFlush) > 0) continue;
     pollfd connection{ConnectionNumber(display_), POLLIN, 0};
     poll(&connection, 1, timeout);
   }
