@@ -160,6 +160,13 @@ std::string PathLine(const std::string& path, const PathState& state) {
                std::to_string(state.ChangedNs)});
 }
 
+// A stamp as StampOf() gives it.
+std::string StampText(const PathState& state) {
+  return std::to_string(state.Device) + " " + std::to_string(state.Inode) + " " +
+         std::to_string(state.Size) + " " + std::to_string(state.ModifiedNs) + " " +
+         std::to_string(state.ChangedNs);
+}
+
 std::optional<PathState> ParsePathState(const std::vector<std::string>& fields) {
   PathState state;
   if (fields.size() == 3 && fields[2] == "-") return state;
@@ -173,20 +180,21 @@ std::optional<PathState> ParsePathState(const std::vector<std::string>& fields) 
   return state;
 }
 
-std::optional<std::string> ReadSmallFile(const std::filesystem::path& file) {
+std::optional<std::string> ReadSmallFile(const std::filesystem::path& file, std::size_t maxSize) {
   int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return std::nullopt;
   struct stat info {};
   std::optional<std::string> text;
   // Another user's file is not taken: it could name any font file.
   if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
-      static_cast<std::size_t>(info.st_size) <= kMaxFileSize) {
+      static_cast<std::size_t>(info.st_size) <= maxSize) {
     text.emplace();
+    text->reserve(static_cast<std::size_t>(info.st_size));
     char buffer[16384];
     for (;;) {
       ssize_t got = read(fd, buffer, sizeof buffer);
       if (got < 0 && errno == EINTR) continue;
-      if (got < 0 || text->size() + static_cast<std::size_t>(got) > kMaxFileSize) {
+      if (got < 0 || text->size() + static_cast<std::size_t>(got) > maxSize) {
         text.reset();
         break;
       }
@@ -238,25 +246,19 @@ std::filesystem::path FontMatchCache::DefaultFile() {
 
 bool FontMatchCache::Load(const std::vector<FontSetting>& settings) {
   matches_.clear();
+  stamps_.clear();
   if (file_.empty()) return false;
-  std::optional<std::string> text = ReadSmallFile(file_);
-  if (!text || text->empty() || text->back() != '\n') return false;
+  std::optional<std::string> text = ReadSealed(file_, kMaxFileSize);
+  if (!text || !text->starts_with(std::string(kHeader) + '\n')) return false;
 
   std::map<FontRequest, FontMatch> matches;
+  std::map<std::string, std::string> stamps;
   std::set<std::string> stamped;
   std::size_t settingCount = 0;
-  bool ended = false;
-  std::size_t lineNumber = 0;
-  for (std::size_t start = 0; start < text->size(); ++lineNumber) {
+  for (std::size_t start = kHeader.size() + 1; start < text->size();) {
     std::size_t end = text->find('\n', start);
     std::string_view line(text->data() + start, end - start);
-    std::size_t lineStart = start;
     start = end + 1;
-    if (ended) return false;  // nothing may follow the closing line
-    if (lineNumber == 0) {
-      if (line != kHeader) return false;
-      continue;
-    }
     std::optional<std::vector<std::string>> fields = Fields(line);
     if (!fields || fields->empty()) return false;
     const std::string& kind = fields->front();
@@ -274,6 +276,7 @@ bool FontMatchCache::Load(const std::vector<FontSetting>& settings) {
       std::optional<PathState> state = ParsePathState(*fields);
       if (!state || StateOf((*fields)[1]) != *state) return false;
       stamped.insert((*fields)[1]);
+      if (state->Exists) stamps[(*fields)[1]] = StampText(*state);
     } else if (kind == "match") {
       if (fields->size() != 9) return false;
       FontRequest request;
@@ -289,19 +292,13 @@ bool FontMatchCache::Load(const std::vector<FontSetting>& settings) {
       // Only a matched file whose own stamp was checked above is trusted.
       if (!stamped.contains(match.File)) return false;
       if (!matches.emplace(std::move(request), std::move(match)).second) return false;
-    } else if (kind == "end") {
-      std::uint64_t hash = 0;
-      if (fields->size() != 2 || (*fields)[1].size() != 16) return false;
-      auto [stop, error] = std::from_chars((*fields)[1].data(), (*fields)[1].data() + 16, hash, 16);
-      if (error != std::errc() || stop != (*fields)[1].data() + 16) return false;
-      if (hash != Fnv1a(std::string_view(text->data(), lineStart))) return false;
-      ended = true;
     } else {
       return false;
     }
   }
-  if (!ended || settingCount != settings.size()) return false;
+  if (settingCount != settings.size()) return false;
   matches_ = std::move(matches);
+  stamps_ = std::move(stamps);
   return true;
 }
 
@@ -315,13 +312,14 @@ void FontMatchCache::Set(const FontRequest& request, const FontMatch& match) {
 }
 
 bool FontMatchCache::Save(const std::vector<FontSetting>& settings,
-                          const std::vector<std::string>& watched) const {
+                          const std::vector<std::string>& watched) {
   if (file_.empty()) return false;
   std::set<std::string> paths(watched.begin(), watched.end());
   for (const auto& entry : matches_) paths.insert(entry.second.File);
 
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
+  std::map<std::string, std::string> stamps;
   std::string text(kHeader);
   text += '\n';
   for (const FontSetting& setting : settings) text += SettingLine(setting);
@@ -329,29 +327,62 @@ bool FontMatchCache::Save(const std::vector<FontSetting>& settings,
     PathState state = StateOf(path);
     if (state.Exists && state.ModifiedNs > Nanoseconds(now) - kRacyNanoseconds) return false;
     text += PathLine(path, state);
+    if (state.Exists) stamps[path] = StampText(state);
   }
   for (const auto& [request, match] : matches_) {
     text += Line({"match", request.Family, request.Bold ? "1" : "0", request.Italic ? "1" : "0",
                   match.File, std::to_string(match.Index), match.Family,
                   std::to_string(match.Weight), std::to_string(match.Slant)});
   }
-  char hash[17];
-  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(Fnv1a(text)));
-  text += Line({"end", hash});
+  if (!WriteSealed(file_, std::move(text))) return false;
+  stamps_ = std::move(stamps);
+  return true;
+}
 
-  const std::filesystem::path directory = file_.parent_path();
+const std::string* FontMatchCache::StampOf(const std::string& path) const {
+  auto found = stamps_.find(path);
+  return found != stamps_.end() ? &found->second : nullptr;
+}
+
+bool FontMatchCache::WriteSealed(const std::filesystem::path& file, std::string body) {
+  if (file.empty()) return false;
+  char hash[17];
+  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(Fnv1a(body)));
+  body += Line({"end", hash});
+
+  const std::filesystem::path directory = file.parent_path();
   if (!MakeDirectories(directory)) return false;
-  std::string temporary = (directory / ("." + file_.filename().string() + "-XXXXXX")).string();
+  std::string temporary = (directory / ("." + file.filename().string() + "-XXXXXX")).string();
   int fd = mkstemp(temporary.data());
   if (fd < 0) return false;
   // Not synced: a file cut short by a crash fails its hash and is rewritten.
-  bool written = WriteAll(fd, text);
+  bool written = WriteAll(fd, body);
   written = close(fd) == 0 && written;
-  if (!written || rename(temporary.c_str(), file_.c_str()) != 0) {
+  if (!written || rename(temporary.c_str(), file.c_str()) != 0) {
     unlink(temporary.c_str());
     return false;
   }
   return true;
+}
+
+std::optional<std::string> FontMatchCache::ReadSealed(const std::filesystem::path& file,
+                                                      std::size_t maxSize) {
+  if (file.empty()) return std::nullopt;
+  std::optional<std::string> text = ReadSmallFile(file, maxSize);
+  if (!text || text->empty() || text->back() != '\n') return std::nullopt;
+  const std::size_t last =
+      text->size() < 2 ? std::string::npos : text->rfind('\n', text->size() - 2);
+  const std::size_t lineStart = last == std::string::npos ? 0 : last + 1;
+  std::string_view line(text->data() + lineStart, text->size() - 1 - lineStart);
+  constexpr std::string_view kEnd = "end\t";
+  if (!line.starts_with(kEnd) || line.size() != kEnd.size() + 16) return std::nullopt;
+  std::uint64_t hash = 0;
+  const char* digits = line.data() + kEnd.size();
+  auto [stop, error] = std::from_chars(digits, digits + 16, hash, 16);
+  if (error != std::errc() || stop != digits + 16) return std::nullopt;
+  if (hash != Fnv1a(std::string_view(text->data(), lineStart))) return std::nullopt;
+  text->resize(lineStart);
+  return text;
 }
 
 }  // namespace platform

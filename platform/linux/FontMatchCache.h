@@ -55,12 +55,27 @@ class FontMatchCache {
   // matched files. False when there is no cache, it cannot be written, or a
   // stamped path changed too recently for a change in the same clock tick to
   // show (it is saved by a later start).
-  bool Save(const std::vector<FontSetting>& settings,
-            const std::vector<std::string>& watched) const;
+  bool Save(const std::vector<FontSetting>& settings, const std::vector<std::string>& watched);
+
+  // The stamp of an existing path in the file as last loaded or saved (the
+  // file on disk vouches for it: a change to the path makes the file
+  // invalid); null when the file has none. Opaque text without tabs or
+  // newlines, equal for equal stamps.
+  const std::string* StampOf(const std::string& path) const;
+
+  // The way of this file, for the files kept beside it: `body` (whole lines)
+  // followed by a closing line with its hash, written to a temporary file
+  // renamed over the old one; read back only when whole, this user's, a
+  // regular file and at most `maxSize` bytes, and then without the closing
+  // line.
+  static bool WriteSealed(const std::filesystem::path& file, std::string body);
+  static std::optional<std::string> ReadSealed(const std::filesystem::path& file,
+                                               std::size_t maxSize);
 
  private:
   std::filesystem::path file_;
   std::map<FontRequest, FontMatch> matches_;
+  std::map<std::string, std::string> stamps_;
 };
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <system_error>
@@ -14,40 +15,48 @@
 #include "platform/linux/FontMatchCache.h"
 #include "platform/linux/FontconfigLibrary.h"
 #include "platform/linux/FreeTypeLibrary.h"
+#include "platform/linux/GlyphCache.h"
 
 namespace platform {
 
 namespace {
 
-// A rendered glyph: its coverage and where it sits against the pen.
-struct Glyph {
-  int Advance = 0;
-  int Left = 0;  // from the pen to the first column
-  int Top = 0;   // from the baseline up to the first row
-  int Width = 0;
-  int Rows = 0;
-  std::vector<std::uint8_t> Coverage;
-};
-
-// One face at one pixel size.
+// One face at one font height.
 struct SizedFace {
-  FT_Size Size = nullptr;
-  FontMetrics Metrics;
-  std::unordered_map<FT_UInt, Glyph> Glyphs;
+  int Height = 0;
+  GlyphSize* Kept = nullptr;  // its metrics and glyphs, in the glyph cache
+  FT_Size Size = nullptr;     // made when a glyph has to be rendered
+  bool SizeTried = false;
+  // Characters that could not be rendered (FreeType gone since the glyph
+  // cache was written); never kept.
+  std::unordered_map<char32_t, Glyph> Blanks;
 };
 
 // A face as fontconfig matched it (now or on an earlier start) for a name
 // and style.
 struct Face {
-  FT_Face Handle = nullptr;
-  bool SynthBold = false;
-  bool SynthItalic = false;
+  GlyphFace Key;
   std::string Family;
-  std::string File;
+  FT_Face Handle = nullptr;  // opened when something has to be rendered
+  bool HandleTried = false;
   std::map<int, SizedFace> Sizes;  // by the font's Height
 };
 
 constexpr int kDefaultEm = 11;
+
+// The face's own hinting instructions, as Windows uses them: the
+// auto-hinter would first study the whole face, a cost on every start.
+constexpr FT_Int32 kLoadFlags = FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_AUTOHINT;
+// Raised whenever a glyph or a size's metrics come out differently for
+// another reason than the load flags, so that kept glyphs are not mixed
+// with new ones.
+constexpr int kRenderingVersion = 1;
+
+std::string Renderer() {
+  char flags[16];
+  std::snprintf(flags, sizeof flags, "%x", static_cast<unsigned>(kLoadFlags));
+  return "freetype " + std::to_string(kRenderingVersion) + " load-flags " + flags;
+}
 
 int Round(double value) {
   return static_cast<int>(std::lround(value));
@@ -69,28 +78,50 @@ constexpr std::size_t kFacesOpenedAhead = 8;
 struct FreeTypeText::Impl {
   const FreeTypeLibrary* Ft = nullptr;
   FT_Library Library = nullptr;
+  bool FreeTypeTried = false;
   FontMatchCache Cache;
   bool CacheLoaded = false;
+  GlyphCache Glyphs;
+  bool GlyphsLoaded = false;
+  bool SavedAfterDraw = false;
   std::string FontconfigName;
   std::unique_ptr<FontconfigLibrary> Fontconfig;
   bool FontconfigTried = false;
   std::map<std::tuple<std::string, bool, bool>, std::unique_ptr<Face>> Faces;
   FixedMetricText Fallback;
-  // Runs Start() while the rest of the program starts; joined before the
-  // engine is first used, so that nothing here is ever shared.
+  // Runs StartLibraries() while the rest of the program starts; joined
+  // before the engine is first used, so that nothing here is ever shared.
   std::thread Starter;
 
   explicit Impl(const Options& options)
-      : Cache(options.CacheFile), FontconfigName(options.FontconfigLibrary) {}
+      : Cache(options.CacheFile),
+        Glyphs(GlyphCache::BesideMatches(options.CacheFile), Renderer()),
+        FontconfigName(options.FontconfigLibrary) {}
 
-  void Start() {
-    Ft = FreeTypeLibrary::Load();
-    if (Ft == nullptr || Ft->FT_Init_FreeType(&Library) != 0) Library = nullptr;
+  // The caches' answers; on a hit (faces and glyphs kept) all of a start.
+  void ReadCaches() {
     CacheLoaded = Cache.Load(FontconfigLibrary::Settings());
-    // Without the cache's answers fontconfig is needed for the first font
-    // anyway; starting it here keeps Ready() telling whether text can work.
+    GlyphsLoaded = CacheLoaded && Glyphs.Load(Cache) && !Glyphs.Empty();
+  }
+
+  // What the caches did not answer is needed for the first text anyway.
+  void StartLibraries() {
+    // Starting fontconfig here keeps Ready() telling whether text can work.
     if (!CacheLoaded) StartFontconfig();
-    OpenCachedFacesAhead();
+    if (!GlyphsLoaded) {
+      StartFreeType();
+      OpenCachedFacesAhead();
+    }
+  }
+
+  // FreeType, loaded on first need; false when it cannot be.
+  bool StartFreeType() {
+    if (!FreeTypeTried) {
+      FreeTypeTried = true;
+      Ft = FreeTypeLibrary::Load();
+      if (Ft == nullptr || Ft->FT_Init_FreeType(&Library) != 0) Library = nullptr;
+    }
+    return Library != nullptr;
   }
 
   // The faces this program asked for last time are likely to be asked for
@@ -114,12 +145,24 @@ struct FreeTypeText::Impl {
 
   ~Impl() {
     WaitStarted();
+    // A cache that cannot be written only means the next start renders
+    // those glyphs again.
+    if (Glyphs.Added()) Glyphs.Save(Cache);
     for (auto& entry : Faces) {
       if (entry.second != nullptr && entry.second->Handle != nullptr) {
         Ft->FT_Done_Face(entry.second->Handle);  // releases its sizes too
       }
     }
     if (Library != nullptr) Ft->FT_Done_FreeType(Library);
+  }
+
+  // A desktop program is ended by a signal as often as it is closed (at the
+  // end of a session, say) and then never gets to the destructor: what was
+  // added before its first draw (its first frame's text) is written at once.
+  void AfterDraw() {
+    if (SavedAfterDraw || !Glyphs.Added()) return;
+    SavedAfterDraw = true;
+    Glyphs.Save(Cache);
   }
 
   // fontconfig, loaded on first need; null when it cannot be.
@@ -156,7 +199,7 @@ struct FreeTypeText::Impl {
 
   // The face for a font, opened on first use; null when none can be opened.
   Face* FaceFor(const FontSpec& font) {
-    if (Library == nullptr) return nullptr;
+    if (FreeTypeTried && Library == nullptr && Glyphs.Empty()) return nullptr;
     auto key = std::make_tuple(Lowered(font.Name), font.Bold, font.Italic);
     auto found = Faces.find(key);
     if (found != Faces.end()) return found->second.get();
@@ -170,48 +213,76 @@ struct FreeTypeText::Impl {
     std::optional<FontMatch> match = MatchFor(font);
     if (!match) return nullptr;
     auto face = std::make_unique<Face>();
-    face->File = match->File;
+    face->Key.File = match->File;
+    face->Key.Index = match->Index;
+    face->Key.SynthBold = font.Bold && !FontconfigLibrary::IsBold(match->Weight);
+    face->Key.SynthItalic = font.Italic && !FontconfigLibrary::IsSlanted(match->Slant);
     face->Family = match->Family;
-    if (Ft->FT_New_Face(Library, face->File.c_str(), match->Index, &face->Handle) != 0)
-      return nullptr;
-    if (!FT_IS_SCALABLE(face->Handle)) {
-      Ft->FT_Done_Face(face->Handle);
-      return nullptr;
-    }
-    Ft->FT_Select_Charmap(face->Handle, FT_ENCODING_UNICODE);
-    face->SynthBold = font.Bold && !FontconfigLibrary::IsBold(match->Weight);
-    face->SynthItalic = font.Italic && !FontconfigLibrary::IsSlanted(match->Slant);
+    // A face with kept glyphs opened well when they were rendered; any
+    // other has to open now to be used at all.
+    if (!Glyphs.Has(face->Key) && !OpenHandle(*face)) return nullptr;
     return face;
   }
 
-  // The face at the font's size, made current; null when there is none.
+  bool OpenHandle(Face& face) {
+    if (face.Handle != nullptr) return true;
+    if (face.HandleTried || !StartFreeType()) return false;
+    face.HandleTried = true;
+    FT_Face handle = nullptr;
+    if (Ft->FT_New_Face(Library, face.Key.File.c_str(), face.Key.Index, &handle) != 0) return false;
+    if (!FT_IS_SCALABLE(handle)) {
+      Ft->FT_Done_Face(handle);
+      return false;
+    }
+    Ft->FT_Select_Charmap(handle, FT_ENCODING_UNICODE);
+    face.Handle = handle;
+    return true;
+  }
+
+  // The face at the font's size: its kept metrics and glyphs, or new ones;
+  // null when there is none.
   SizedFace* SizeFor(Face& face, int height) {
     auto found = face.Sizes.find(height);
-    if (found != face.Sizes.end()) {
-      Ft->FT_Activate_Size(found->second.Size);
-      return &found->second;
+    if (found != face.Sizes.end()) return &found->second;
+    SizedFace sized;
+    sized.Height = height;
+    sized.Kept = Glyphs.Find(face.Key, height);
+    if (sized.Kept == nullptr) {
+      std::optional<FontMetrics> metrics = MakeSize(face, sized);
+      if (!metrics) return nullptr;
+      sized.Kept = &Glyphs.AddSize(face.Key, height, *metrics);
     }
+    return &face.Sizes.emplace(height, std::move(sized)).first->second;
+  }
+
+  // Sizes the face for rendering at the font's height; its metrics, or
+  // nothing when it cannot be sized.
+  std::optional<FontMetrics> MakeSize(Face& face, SizedFace& sized) {
+    sized.SizeTried = true;
+    if (!OpenHandle(face)) return std::nullopt;
     FT_Face handle = face.Handle;
     double upem = handle->units_per_EM;
     TT_OS2* os2 = static_cast<TT_OS2*>(Ft->FT_Get_Sfnt_Table(handle, FT_SFNT_OS2));
     double winAscent = os2 != nullptr ? os2->usWinAscent : handle->ascender;
     double winDescent = os2 != nullptr ? os2->usWinDescent : -handle->descender;
-    if (upem <= 0 || winAscent + winDescent <= 0) return nullptr;
+    if (upem <= 0 || winAscent + winDescent <= 0) return std::nullopt;
 
     // Below zero the height is the em; above, the whole cell.
+    const int height = sized.Height;
     double em = height < 0    ? -height
                 : height == 0 ? kDefaultEm
                               : height * upem / (winAscent + winDescent);
-    SizedFace sized;
-    if (Ft->FT_New_Size(handle, &sized.Size) != 0) return nullptr;
-    Ft->FT_Activate_Size(sized.Size);
+    FT_Size size = nullptr;
+    if (Ft->FT_New_Size(handle, &size) != 0) return std::nullopt;
+    Ft->FT_Activate_Size(size);
     if (Ft->FT_Set_Char_Size(handle, 0, std::max<FT_F26Dot6>(1, std::lround(em * 64)), 72, 72) !=
         0) {
-      Ft->FT_Done_Size(sized.Size);
-      return nullptr;
+      Ft->FT_Done_Size(size);
+      return std::nullopt;
     }
+    sized.Size = size;
     double scale = em / upem;
-    FontMetrics& m = sized.Metrics;
+    FontMetrics m;
     m.Ascent = Round(winAscent * scale);
     m.Descent = Round(winDescent * scale);
     m.AveCharWidth = os2 != nullptr && os2->xAvgCharWidth > 0 ? Round(os2->xAvgCharWidth * scale)
@@ -224,26 +295,38 @@ struct FreeTypeText::Impl {
     m.StrikeOutPosition = os2 != nullptr && os2->yStrikeoutPosition > 0
                               ? Round(os2->yStrikeoutPosition * scale)
                               : m.Ascent / 3;
-    auto inserted = face.Sizes.emplace(height, std::move(sized));
-    return &inserted.first->second;
+    return m;
   }
 
   const Glyph& GlyphFor(Face& face, SizedFace& sized, char32_t code) {
+    auto kept = sized.Kept->Glyphs.find(code);
+    if (kept != sized.Kept->Glyphs.end()) return kept->second;
+    auto blank = sized.Blanks.find(code);
+    if (blank != sized.Blanks.end()) return blank->second;
+    if (std::optional<Glyph> glyph = Render(face, sized, code)) {
+      return Glyphs.AddGlyph(*sized.Kept, code, std::move(*glyph));
+    }
+    // The text keeps its length, if not its looks.
+    Glyph none;
+    none.Advance = sized.Kept->Metrics.AveCharWidth;
+    return sized.Blanks.emplace(code, std::move(none)).first->second;
+  }
+
+  // The glyph as FreeType renders it; nothing when FreeType or the face
+  // cannot be had.
+  std::optional<Glyph> Render(Face& face, SizedFace& sized, char32_t code) {
+    if (sized.Size == nullptr && (sized.SizeTried || !MakeSize(face, sized))) return std::nullopt;
+    Ft->FT_Activate_Size(sized.Size);
     FT_UInt index = Ft->FT_Get_Char_Index(face.Handle, code);
-    auto found = sized.Glyphs.find(index);
-    if (found != sized.Glyphs.end()) return found->second;
     Glyph glyph;
     FT_GlyphSlot slot = face.Handle->glyph;
-    // The face's own hinting instructions, as Windows uses them: the
-    // auto-hinter would first study the whole face, a cost on every start.
-    constexpr FT_Int32 kLoadFlags = FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_AUTOHINT;
     if (Ft->FT_Load_Glyph(face.Handle, index, kLoadFlags) == 0) {
-      if (face.SynthItalic) Ft->FT_GlyphSlot_Oblique(slot);
-      if (face.SynthBold) Ft->FT_GlyphSlot_Embolden(slot);
+      if (face.Key.SynthItalic) Ft->FT_GlyphSlot_Oblique(slot);
+      if (face.Key.SynthBold) Ft->FT_GlyphSlot_Embolden(slot);
       glyph.Advance = static_cast<int>((slot->advance.x + 32) >> 6);
       if (Ft->FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0) Copy(slot, glyph);
     }
-    return sized.Glyphs.emplace(index, std::move(glyph)).first->second;
+    return glyph;
   }
 
   static void Copy(FT_GlyphSlot slot, Glyph& glyph) {
@@ -266,6 +349,49 @@ struct FreeTypeText::Impl {
       }
     }
   }
+
+  void Draw(const FontSpec& font, std::string_view text, int x, int y, std::uint32_t color,
+            const PixelTarget& target, const Rect& clip) {
+    Face* face = FaceFor(font);
+    SizedFace* sized = face != nullptr ? SizeFor(*face, font.Height) : nullptr;
+    if (sized == nullptr) {
+      Fallback.DrawRun(font, text, x, y, color, target, clip);
+      return;
+    }
+    if (target.Pixels == nullptr) return;
+    Rect area{std::max(clip.Left, 0), std::max(clip.Top, 0), std::min(clip.Right, target.Width),
+              std::min(clip.Bottom, target.Height)};
+    if (area.Left >= area.Right || area.Top >= area.Bottom) return;
+    std::uint32_t red = (color >> 16) & 0xFF;
+    std::uint32_t green = (color >> 8) & 0xFF;
+    std::uint32_t blue = color & 0xFF;
+    int baseline = y + sized->Kept->Metrics.Ascent;
+    int pen = x;
+    for (char32_t code : DecodeText(text)) {
+      const Glyph& glyph = GlyphFor(*face, *sized, code);
+      int left = pen + glyph.Left;
+      int top = baseline - glyph.Top;
+      for (int row = std::max(0, area.Top - top); row < glyph.Rows && top + row < area.Bottom;
+           ++row) {
+        std::uint32_t* line =
+            target.Pixels + static_cast<std::ptrdiff_t>(top + row) * target.Stride;
+        const std::uint8_t* coverage =
+            glyph.Coverage.data() + static_cast<std::size_t>(row) * glyph.Width;
+        for (int col = std::max(0, area.Left - left); col < glyph.Width && left + col < area.Right;
+             ++col) {
+          std::uint32_t a = coverage[col];
+          if (a == 0) continue;
+          std::uint32_t& pixel = line[left + col];
+          auto mix = [a](std::uint32_t from, std::uint32_t to) {
+            return (to * a + from * (255 - a) + 127) / 255;
+          };
+          pixel = mix((pixel >> 16) & 0xFF, red) << 16 | mix((pixel >> 8) & 0xFF, green) << 8 |
+                  mix(pixel & 0xFF, blue);
+        }
+      }
+      pen += glyph.Advance;
+    }
+  }
 };
 
 FreeTypeText::Options FreeTypeText::DefaultOptions() {
@@ -279,17 +405,21 @@ FreeTypeText::FreeTypeText() : FreeTypeText(DefaultOptions()) {}
 
 FreeTypeText::FreeTypeText(const Options& options) : impl_(std::make_unique<Impl>(options)) {
   Impl* impl = impl_.get();
+  // Reading the caches costs less than a thread to read them would: its
+  // start and its competing for the processor delayed the first frame more.
+  impl->ReadCaches();
+  if (impl->GlyphsLoaded) return;
   try {
     impl->Starter = std::thread([impl] {
       // Nothing may escape a thread; a start cut short leaves fonts to the
       // fixed metrics, as a missing library does.
       try {
-        impl->Start();
+        impl->StartLibraries();
       } catch (const std::exception&) {
       }
     });
   } catch (const std::system_error&) {
-    impl->Start();  // no thread to spare: start here
+    impl->StartLibraries();  // no thread to spare: start here
   }
 }
 
@@ -297,12 +427,18 @@ FreeTypeText::~FreeTypeText() = default;
 
 bool FreeTypeText::Ready() const {
   impl_->WaitStarted();
-  return impl_->Library != nullptr && (impl_->CacheLoaded || impl_->Fontconfig != nullptr);
+  return (impl_->Library != nullptr || impl_->GlyphsLoaded) &&
+         (impl_->CacheLoaded || impl_->Fontconfig != nullptr);
 }
 
 bool FreeTypeText::UsedFontconfig() const {
   impl_->WaitStarted();
   return impl_->Fontconfig != nullptr;
+}
+
+bool FreeTypeText::UsedFreeType() const {
+  impl_->WaitStarted();
+  return impl_->FreeTypeTried;
 }
 
 std::string FreeTypeText::FamilyOf(const FontSpec& font) {
@@ -314,7 +450,7 @@ std::string FreeTypeText::FamilyOf(const FontSpec& font) {
 std::string FreeTypeText::FileOf(const FontSpec& font) {
   impl_->WaitStarted();
   Face* face = impl_->FaceFor(font);
-  return face != nullptr ? face->File : std::string();
+  return face != nullptr ? face->Key.File : std::string();
 }
 
 FontMetrics FreeTypeText::GetMetrics(const FontSpec& font) {
@@ -322,7 +458,7 @@ FontMetrics FreeTypeText::GetMetrics(const FontSpec& font) {
   Face* face = impl_->FaceFor(font);
   SizedFace* sized = face != nullptr ? impl_->SizeFor(*face, font.Height) : nullptr;
   if (sized == nullptr) return impl_->Fallback.GetMetrics(font);
-  return sized->Metrics;
+  return sized->Kept->Metrics;
 }
 
 int FreeTypeText::TextWidth(const FontSpec& font, std::string_view text) {
@@ -338,44 +474,8 @@ int FreeTypeText::TextWidth(const FontSpec& font, std::string_view text) {
 void FreeTypeText::DrawRun(const FontSpec& font, std::string_view text, int x, int y,
                            std::uint32_t color, const PixelTarget& target, const Rect& clip) {
   impl_->WaitStarted();
-  Face* face = impl_->FaceFor(font);
-  SizedFace* sized = face != nullptr ? impl_->SizeFor(*face, font.Height) : nullptr;
-  if (sized == nullptr) {
-    impl_->Fallback.DrawRun(font, text, x, y, color, target, clip);
-    return;
-  }
-  if (target.Pixels == nullptr) return;
-  Rect area{std::max(clip.Left, 0), std::max(clip.Top, 0), std::min(clip.Right, target.Width),
-            std::min(clip.Bottom, target.Height)};
-  if (area.Left >= area.Right || area.Top >= area.Bottom) return;
-  std::uint32_t red = (color >> 16) & 0xFF;
-  std::uint32_t green = (color >> 8) & 0xFF;
-  std::uint32_t blue = color & 0xFF;
-  int baseline = y + sized->Metrics.Ascent;
-  int pen = x;
-  for (char32_t code : DecodeText(text)) {
-    const Glyph& glyph = impl_->GlyphFor(*face, *sized, code);
-    int left = pen + glyph.Left;
-    int top = baseline - glyph.Top;
-    for (int row = std::max(0, area.Top - top); row < glyph.Rows && top + row < area.Bottom;
-         ++row) {
-      std::uint32_t* line = target.Pixels + static_cast<std::ptrdiff_t>(top + row) * target.Stride;
-      const std::uint8_t* coverage =
-          glyph.Coverage.data() + static_cast<std::size_t>(row) * glyph.Width;
-      for (int col = std::max(0, area.Left - left); col < glyph.Width && left + col < area.Right;
-           ++col) {
-        std::uint32_t a = coverage[col];
-        if (a == 0) continue;
-        std::uint32_t& pixel = line[left + col];
-        auto mix = [a](std::uint32_t from, std::uint32_t to) {
-          return (to * a + from * (255 - a) + 127) / 255;
-        };
-        pixel = mix((pixel >> 16) & 0xFF, red) << 16 | mix((pixel >> 8) & 0xFF, green) << 8 |
-                mix(pixel & 0xFF, blue);
-      }
-    }
-    pen += glyph.Advance;
-  }
+  impl_->Draw(font, text, x, y, color, target, clip);
+  impl_->AfterDraw();
 }
 
 }  // namespace platform

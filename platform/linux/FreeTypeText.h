@@ -5,7 +5,11 @@
 // fontconfig's answers are kept in a per-user cache; a start whose fonts and
 // font configuration are unchanged takes them from there and never loads
 // fontconfig (reading its configuration costs more than all the rest of the
-// text engine's start).
+// text engine's start). Beside it the glyphs rendered so far are kept with
+// their faces' metrics (GlyphCache), so that such a start draws the text it
+// drew before without loading FreeType either; a glyph, size or face not
+// kept loads it then. What was added is written after the first draw that
+// follows it and, if more came since, when the engine goes.
 //
 // Implements: face matching by family name with the system's substitutes
 // (so "Tahoma" falls back to the best sans face, DejaVu Sans here), bold and
@@ -16,10 +20,11 @@
 // without them are not hinted), whole-pixel advances, and anti-aliased
 // glyphs blended over the target.
 //
-// The engine starts on a thread of its own (FreeType loaded, the cache read,
-// the faces it names opened) while the program connects to its display; the
-// first call waits for that start, and from then on it is used from one
-// thread only.
+// Making the engine reads the caches; when they answer, that is all of its
+// start. Otherwise FreeType (and fontconfig, without the cache's answers) is
+// started on a thread of its own, the faces the cache names opened too,
+// while the program connects to its display; the first call waits for that
+// start, and from then on the engine is used from one thread only.
 // Leaves out: kerning, ligatures and shaping, glyph fallback to other faces
 // for characters the face lacks (they show its missing-glyph box), and
 // bitmap-only faces. A font that cannot be opened at all is measured and
@@ -35,7 +40,8 @@ namespace platform {
 class FreeTypeText : public ITextEngine {
  public:
   struct Options {
-    // The file of the font-match cache; empty: no cache.
+    // The file of the font-match cache (the glyph cache is kept beside it);
+    // empty: no caches.
     std::string CacheFile;
     // Where fontconfig is loaded from when a font has to be matched.
     std::string FontconfigLibrary = "libfontconfig.so.1";
@@ -50,12 +56,16 @@ class FreeTypeText : public ITextEngine {
   FreeTypeText(const FreeTypeText&) = delete;
   FreeTypeText& operator=(const FreeTypeText&) = delete;
 
-  // False when FreeType could not start, or fontconfig could not when the
-  // cache did not answer; every font then takes the fixed metrics.
+  // False when FreeType could not start when no glyphs were kept, or
+  // fontconfig could not when the cache did not answer; every font then
+  // takes the fixed metrics.
   bool Ready() const;
   // Whether fontconfig was loaded: it is not when the cache answers every
   // font asked for.
   bool UsedFontconfig() const;
+  // Whether FreeType was needed: it is not when the kept glyphs answer
+  // everything asked for.
+  bool UsedFreeType() const;
   // The family and file of the face a font is drawn with; empty when it
   // takes the fixed metrics.
   std::string FamilyOf(const FontSpec& font);

@@ -1,7 +1,8 @@
 # Text through fontconfig (face matching) and FreeType (glyphs). Both are
-# loaded with dlopen, not linked: FreeType on the engine's starting thread
-# (FreeTypeLibrary), fontconfig only when its answers are not cached
-# (FontconfigLibrary); only their headers are used at build time.
+# loaded with dlopen, not linked, and only when their answers are not cached:
+# FreeType when glyphs are not kept (FreeTypeLibrary, GlyphCache), fontconfig
+# when font matches are not (FontconfigLibrary, FontMatchCache); only their
+# headers are used at build time.
 pkg_check_modules(FREETYPE REQUIRED freetype2)
 pkg_check_modules(FONTCONFIG REQUIRED fontconfig)
 find_package(Threads REQUIRED)
@@ -11,6 +12,7 @@ add_library(quellon_text_linux STATIC
   ${CMAKE_CURRENT_LIST_DIR}/FontconfigLibrary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FontMatchCache.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FreeTypeLibrary.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GlyphCache.cpp
 )
 target_include_directories(quellon_text_linux SYSTEM PRIVATE ${FREETYPE_INCLUDE_DIRS}
                            ${FONTCONFIG_INCLUDE_DIRS})

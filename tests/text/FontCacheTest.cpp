@@ -18,78 +18,30 @@
 #include "platform/headless/FixedMetricText.h"
 #include "platform/linux/FreeTypeText.h"
 #include "tests/text/PrivateFonts.h"
+#include "tests/text/SealedFiles.h"
+#include "tests/text/TextLooks.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using platform::FontSpec;
 using platform::FreeTypeText;
+using texttest::Edited;
+using texttest::Garbage;
+using texttest::Join;
+using texttest::kFonts;
+using texttest::Lines;
+using texttest::Look;
+using texttest::LookAt;
+using texttest::LookAtAll;
 using texttest::PrivateFonts;
 using texttest::ReadFile;
+using texttest::Reference;
+using texttest::Resealed;
 using texttest::ScopedVariable;
 using texttest::WriteFile;
 
 constexpr const char* kMissingLibrary = "libquellon-no-such-fontconfig.so.1";
-
-FontSpec Font(const std::string& name, int height, bool bold = false, bool italic = false) {
-  FontSpec font;
-  font.Name = name;
-  font.Height = height;
-  font.Bold = bold;
-  font.Italic = italic;
-  return font;
-}
-
-// A substitute (Tahoma), a synthesised bold, a synthesised italic, and a
-// family the private set-up lacks at first.
-const std::vector<FontSpec> kFonts = {Font("Tahoma", -11), Font("Tahoma", -11, true),
-                                      Font("DejaVu Sans", -13, false, true),
-                                      Font("DejaVu Serif", 13)};
-
-// All that an engine shows of a font.
-struct Look {
-  std::string Family;
-  std::string File;
-  int Ascent = 0;
-  int Descent = 0;
-  int AveCharWidth = 0;
-  int StrikeOutPosition = 0;
-  int Width = 0;
-  std::vector<std::uint32_t> Pixels;
-  bool operator==(const Look&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Look& look) {
-  return out << look.Family << " (" << look.File << ") " << look.Ascent << "+" << look.Descent
-             << ", width " << look.Width;
-}
-
-Look LookAt(FreeTypeText& engine, const FontSpec& font) {
-  Look look;
-  look.Family = engine.FamilyOf(font);
-  look.File = engine.FileOf(font);
-  platform::FontMetrics metrics = engine.GetMetrics(font);
-  look.Ascent = metrics.Ascent;
-  look.Descent = metrics.Descent;
-  look.AveCharWidth = metrics.AveCharWidth;
-  look.StrikeOutPosition = metrics.StrikeOutPosition;
-  look.Width = engine.TextWidth(font, "Quellon 2007");
-  look.Pixels.assign(40 * 20, 0);
-  engine.DrawRun(font, "Hg", 2, 2, 0xFFFFFF, {look.Pixels.data(), 40, 20, 40}, {0, 0, 40, 20});
-  return look;
-}
-
-std::vector<Look> LookAtAll(FreeTypeText& engine) {
-  std::vector<Look> looks;
-  for (const FontSpec& font : kFonts) looks.push_back(LookAt(engine, font));
-  return looks;
-}
-
-// What fontconfig says now, without any cache.
-std::vector<Look> Reference() {
-  FreeTypeText engine(PrivateFonts::Uncached());
-  return LookAtAll(engine);
-}
 
 void Touch(const fs::path& path) {
   utimensat(AT_FDCWD, path.c_str(), nullptr, 0);
@@ -248,75 +200,6 @@ TEST(FontCacheInvalidationTest, ChangesToWhatDecidesAMatchMakeTheNextStartAskFon
     EXPECT_EQ(LookAtAll(again), settled);
     EXPECT_FALSE(again.UsedFontconfig());
   }
-}
-
-// The cache file's own format, for edits that keep its closing hash right.
-std::uint64_t Fnv1a(const std::string& text) {
-  std::uint64_t hash = 0xcbf29ce484222325u;
-  for (char c : text) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001b3u;
-  }
-  return hash;
-}
-
-std::vector<std::string> Split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find(separator, start)) != std::string::npos; start = end + 1) {
-    parts.push_back(text.substr(start, end - start));
-  }
-  parts.push_back(text.substr(start));
-  return parts;
-}
-
-std::string Join(const std::vector<std::string>& parts, char separator) {
-  std::string text;
-  for (std::size_t i = 0; i < parts.size(); ++i)
-    text += (i > 0 ? std::string(1, separator) : "") + parts[i];
-  return text;
-}
-
-// The lines of a file without the empty one after its last newline.
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines = Split(text, '\n');
-  if (!lines.empty() && lines.back().empty()) lines.pop_back();
-  return lines;
-}
-
-// The file with its closing line made to fit what comes before it.
-std::string Resealed(std::vector<std::string> lines) {
-  if (!lines.empty() && lines.back().starts_with("end\t")) lines.pop_back();
-  std::string body = lines.empty() ? std::string() : Join(lines, '\n') + "\n";
-  char hash[17];
-  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(Fnv1a(body)));
-  return body + "end\t" + hash + "\n";
-}
-
-// The file with the first line of a kind (and field count, unless 0) edited,
-// resealed.
-std::string Edited(const std::string& text, const std::string& kind, std::size_t fieldCount,
-                   const std::function<void(std::vector<std::string>&)>& edit) {
-  std::vector<std::string> lines = Lines(text);
-  for (std::string& line : lines) {
-    std::vector<std::string> fields = Split(line, '\t');
-    if (fields[0] != kind || (fieldCount != 0 && fields.size() != fieldCount)) continue;
-    edit(fields);
-    line = Join(fields, '\t');
-    return Resealed(lines);
-  }
-  ADD_FAILURE() << "no " << kind << " line in\n" << text;
-  return text;
-}
-
-std::string Garbage(std::size_t size) {
-  std::string bytes;
-  std::uint32_t state = 12345;
-  for (std::size_t i = 0; i < size; ++i) {
-    state = state * 1103515245u + 12345u;
-    bytes += static_cast<char>(state >> 24);
-  }
-  return bytes;
 }
 
 TEST_F(FontCacheTest, AnUnreadableCacheIsAMissAndIsWrittenAnew) {

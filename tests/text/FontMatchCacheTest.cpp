@@ -94,6 +94,58 @@ TEST_F(FontMatchCacheTest, APathChangedJustNowIsNotTrustedToShowItsNextChange) {
   EXPECT_TRUE(cache.Save(kSettings, {fresh.string()}));
 }
 
+// The glyph cache trusts a face's glyphs only as long as the match cache
+// holds the same stamp of its file.
+TEST_F(FontMatchCacheTest, StampsAreThoseOfTheFileAsSavedOrLoaded) {
+  const std::string face = (fonts_.FontDirectory() / "DejaVuSans.ttf").string();
+  const std::string directory = fonts_.FontDirectory().string();
+  FontMatchCache cache(File());
+  EXPECT_EQ(cache.StampOf(face), nullptr);
+  cache.Set({"tahoma", false, false}, {face, 0, "DejaVu Sans", 80, 0});
+  ASSERT_TRUE(cache.Save(kSettings, {directory, "/no/such/place"}));
+  ASSERT_NE(cache.StampOf(face), nullptr);
+  ASSERT_NE(cache.StampOf(directory), nullptr);
+  EXPECT_NE(*cache.StampOf(face), *cache.StampOf(directory));
+  EXPECT_EQ(cache.StampOf("/no/such/place"), nullptr);              // stamped as absent
+  EXPECT_EQ(cache.StampOf(fonts_.ConfigFile().string()), nullptr);  // not stamped
+  const std::string saved = *cache.StampOf(face);
+  EXPECT_EQ(saved.find_first_of("\t\n"), std::string::npos);
+
+  FontMatchCache loaded(File());
+  ASSERT_TRUE(loaded.Load(kSettings));
+  ASSERT_NE(loaded.StampOf(face), nullptr);
+  EXPECT_EQ(*loaded.StampOf(face), saved);
+
+  texttest::WriteFile(face, texttest::ReadFile(texttest::SystemFace("DejaVuSans-Oblique.ttf")));
+  fonts_.Backdate(std::chrono::minutes(30));
+  FontMatchCache stale(File());
+  EXPECT_FALSE(stale.Load(kSettings));
+  EXPECT_EQ(stale.StampOf(face), nullptr);
+  ASSERT_TRUE(loaded.Save(kSettings, {directory}));
+  ASSERT_NE(loaded.StampOf(face), nullptr);
+  EXPECT_NE(*loaded.StampOf(face), saved);
+}
+
+TEST_F(FontMatchCacheTest, SealedFilesComeBackWholeOrNotAtAll) {
+  const fs::path file = fonts_.Root() / "cache" / "deeper" / "sealed";
+  const std::string body = "first\tline\nsecond line\n";
+  ASSERT_TRUE(FontMatchCache::WriteSealed(file, body));
+  EXPECT_EQ(FontMatchCache::ReadSealed(file, 1 << 20), body);
+  const std::string whole = texttest::ReadFile(file);
+  EXPECT_EQ(FontMatchCache::ReadSealed(file, whole.size() - 1), std::nullopt);
+
+  std::string changed = whole;
+  changed[2] = 'X';
+  texttest::WriteFile(file, changed);
+  EXPECT_EQ(FontMatchCache::ReadSealed(file, 1 << 20), std::nullopt);
+  EXPECT_EQ(FontMatchCache::ReadSealed(fonts_.Root() / "missing", 1 << 20), std::nullopt);
+
+  // A file where a directory should be.
+  texttest::WriteFile(fonts_.Root() / "blocker", "");
+  EXPECT_FALSE(FontMatchCache::WriteSealed(fonts_.Root() / "blocker" / "sealed", body));
+  EXPECT_FALSE(FontMatchCache::WriteSealed("", body));
+}
+
 TEST(FontMatchCacheWithoutFileTest, NeitherLoadsNorSaves) {
   FontMatchCache cache("");
   EXPECT_FALSE(cache.Load(kSettings));

@@ -2,8 +2,8 @@
 // A private fontconfig set-up for a test, in a temporary directory:
 // FONTCONFIG_FILE names a fonts.conf whose font directory holds a copy of
 // DejaVu Sans (and an empty subdirectory), fontconfig's own cache and the
-// font-match cache live there too, and XDG_CONFIG_HOME and XDG_DATA_HOME
-// point at places in it that do not exist yet. Everything is dated an hour
+// font-match and glyph caches live there too, and XDG_CONFIG_HOME and
+// XDG_DATA_HOME point at places in it that do not exist yet. Everything is dated an hour
 // back, so that a change a test makes shows in the time stamps. The
 // environment is restored and the directory removed at the end.
 
@@ -55,6 +55,7 @@ class PrivateFonts {
   std::filesystem::path FontSubdirectory() const { return root_ / "fonts" / "more"; }
   std::filesystem::path UserConfigHome() const { return root_ / "xdg-config"; }
   std::filesystem::path CacheFile() const { return root_ / "cache" / "quellon" / "font-matches"; }
+  std::filesystem::path GlyphFile() const { return root_ / "cache" / "quellon" / "glyphs"; }
 
   // The engine's options: the private cache, the system's fontconfig.
   platform::FreeTypeText::Options Options() const;
