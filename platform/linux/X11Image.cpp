@@ -49,7 +49,6 @@ X11Image::X11Image(_XDisplay* display, void* visual, int depth, bool sharedMemor
   greenBits_ = BitCount(v->green_mask);
   blueBits_ = BitCount(v->blue_mask);
   if (depth_ == 32) alphaMask_ = 0xFFFFFFFFUL & ~(v->red_mask | v->green_mask | v->blue_mask);
-  if (wantShared_ && !XShmQueryExtension(display_)) wantShared_ = false;
 }
 
 X11Image::~X11Image() {
@@ -82,7 +81,8 @@ bool X11Image::Resize(int width, int height) {
     return true;
   }
   Release();
-  bool made = (wantShared_ && CreateShared(width, height)) || CreatePlain(width, height);
+  bool made =
+      (wantShared_ && sharedChecked_ && CreateShared(width, height)) || CreatePlain(width, height);
   if (!made) return false;
   width_ = width;
   height_ = height;
@@ -227,7 +227,33 @@ void X11Image::Put(unsigned long drawable, _XGC* gc, const Rect& area) {
   } else {
     XPutImage(display_, drawable, gc, image_, left, top, left, top, w, h);
     XFlush(display_);
+    MoveIntoSharedMemory();
   }
+}
+
+void X11Image::MoveIntoSharedMemory() {
+  if (!wantShared_ || shared_ || image_ == nullptr) return;
+  if (!sharedChecked_) {
+    sharedChecked_ = true;
+    if (!XShmQueryExtension(display_)) {
+      wantShared_ = false;
+      return;
+    }
+  }
+  XImage* plain = image_;
+  image_ = nullptr;
+  if (!CreateShared(width_, height_)) {
+    image_ = plain;
+    return;
+  }
+  // The picture stays what it was, for the next Expose.
+  const std::size_t rowBytes =
+      static_cast<std::size_t>(std::min(plain->bytes_per_line, image_->bytes_per_line));
+  for (int y = 0; y < height_; ++y) {
+    std::memcpy(image_->data + static_cast<std::ptrdiff_t>(y) * image_->bytes_per_line,
+                plain->data + static_cast<std::ptrdiff_t>(y) * plain->bytes_per_line, rowBytes);
+  }
+  XDestroyImage(plain);  // frees its data too
 }
 
 }  // namespace platform

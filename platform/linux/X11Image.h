@@ -4,7 +4,9 @@
 // asks (Expose) without the framework painting anything.
 //
 // Uses a MIT-SHM shared segment when the display is local and accepts one,
-// plain XPutImage otherwise.
+// plain XPutImage otherwise. A new image starts plain: the window's first
+// frame goes out without the round trips a segment needs, and the image
+// moves into a segment right after that frame has been sent.
 
 #include <cstdint>
 
@@ -48,12 +50,14 @@ class X11Image {
   void Release();
   bool CreateShared(int width, int height);
   bool CreatePlain(int width, int height);
+  void MoveIntoSharedMemory();
   void SetPixel(int x, int y, std::uint32_t argb);
 
   _XDisplay* display_;
   void* visual_;  // Visual*
   int depth_;
   bool wantShared_;
+  bool sharedChecked_ = false;  // the server's MIT-SHM has been asked for
   _XImage* image_ = nullptr;
   bool shared_ = false;
   void* shmInfo_ = nullptr;  // XShmSegmentInfo, allocated when shared

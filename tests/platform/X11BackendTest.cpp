@@ -328,7 +328,9 @@ class X11PresentTest : public X11BackendTest, public ::testing::WithParamInterfa
 TEST_P(X11PresentTest, PresentedPixelsReachTheScreenAndSurviveExposure) {
   OpenBackend(GetParam());
   WindowId window = MakeWindow(kMainRect);
-  EXPECT_EQ(backend_->PresentsThroughSharedMemory(window), GetParam());
+  // The first frame goes out plainly, without the set-up a segment needs;
+  // the frames after it through shared memory where that was asked for.
+  EXPECT_FALSE(backend_->PresentsThroughSharedMemory(window));
   ShowAndWait(window);
   const int w = kMainRect.Width();
   const int h = kMainRect.Height();
@@ -336,6 +338,7 @@ TEST_P(X11PresentTest, PresentedPixelsReachTheScreenAndSurviveExposure) {
 
   std::vector<std::uint32_t> first = Pattern(w, h, 1);
   Present(window, first, w, h, whole);
+  EXPECT_EQ(backend_->PresentsThroughSharedMemory(window), GetParam());
   std::vector<std::uint32_t> shown = ReadBack(window, whole);
   ASSERT_EQ(shown.size(), first.size());
   for (std::size_t i = 0; i < first.size(); ++i) {
