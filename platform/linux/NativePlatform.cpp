@@ -7,6 +7,7 @@
 
 #include "platform/TextEngine.h"
 #include "platform/headless/HeadlessBackend.h"
+#include "platform/linux/StartupHeap.h"
 #include "platform/linux/X11Backend.h"
 
 #if defined(QUELLON_HAVE_SYSTEM_LINUX)
@@ -23,6 +24,9 @@ namespace {
 class LinuxPlatform : public NativePlatform {
  public:
   LinuxPlatform(bool wantDisplay, SystemRequests requests) {
+    // What the main window's start-up allocates (measured: about 540 KiB
+    // by its first frame), with room to spare.
+    PopulateStartupHeap(640 * 1024);
     // Text and system requests get ready on threads of their own; they go
     // first so that they do so while the display connection is made.
 #if defined(QUELLON_HAVE_TEXT_LINUX)

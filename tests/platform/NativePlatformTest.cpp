@@ -1,12 +1,17 @@
 #include "platform/NativePlatform.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/headless/HeadlessBackend.h"
+#include "platform/linux/StartupHeap.h"
 #include "platform/linux/X11Backend.h"
 #include "tests/platform/XvfbServer.h"
 
@@ -82,6 +87,38 @@ TEST(NativePlatformTest, ADisplayGivesX11WindowsUnlessNoneIsWanted) {
   auto headless = CreateNativePlatform(false);
   EXPECT_FALSE(headless->HasDisplay());
   EXPECT_NE(dynamic_cast<HeadlessBackend*>(headless->Backend()), nullptr);
+}
+
+// Whether every page of the block is in memory.
+bool Resident(void* block, std::size_t bytes) {
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto first = reinterpret_cast<std::uintptr_t>(block) & ~(page - 1);
+  const auto end = reinterpret_cast<std::uintptr_t>(block) + bytes;
+  std::vector<unsigned char> pages((end - first + page - 1) / page);
+  if (mincore(reinterpret_cast<void*>(first), end - first, pages.data()) != 0) return false;
+  for (unsigned char state : pages) {
+    if ((state & 1) == 0) return false;
+  }
+  return true;
+}
+
+TEST(StartupHeapTest, TheAllocationsToComeFindTheirPagesInMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator keeps no heap of malloc's own";
+#endif
+  // Each test runs in a fresh process under CTest: nothing else has been
+  // freed into the heap to make the blocks resident by chance.
+  platform::PopulateStartupHeap(512 * 1024);
+  std::vector<void*> blocks;
+  bool resident = true;
+  for (int i = 0; i < 6; ++i) {
+    void* block = std::malloc(64 * 1024);
+    ASSERT_NE(block, nullptr);
+    blocks.push_back(block);
+    resident = resident && Resident(block, 64 * 1024);
+  }
+  for (void* block : blocks) std::free(block);
+  EXPECT_TRUE(resident);
 }
 
 }  // namespace
