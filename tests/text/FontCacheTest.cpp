@@ -187,18 +187,7 @@ TEST(FontCacheInvalidationTest, ChangesToWhatDecidesAMatchMakeTheNextStartAskFon
     EXPECT_EQ(looks, Reference());
     if (change.Check) change.Check(fonts, looks);
 
-    // fontconfig's own cache may have missed a change that the font
-    // directory's time stamp does not show (a face rewritten in place); the
-    // new date makes it look again.
-    fonts.Backdate(std::chrono::minutes(30));
-    const std::vector<Look> settled = Reference();
-    {
-      FreeTypeText rewriting(fonts.Options());
-      EXPECT_EQ(LookAtAll(rewriting), settled);
-    }
-    FreeTypeText again(fonts.Options());
-    EXPECT_EQ(LookAtAll(again), settled);
-    EXPECT_FALSE(again.UsedFontconfig());
+    ExpectSettledAfterBackdating(fonts, &FreeTypeText::UsedFontconfig);
   }
 }
 

@@ -228,17 +228,7 @@ TEST(KeptGlyphsInvalidationTest, ChangesToAFaceOrItsMatchMakeTheNextStartRenderA
     EXPECT_EQ(looks, Reference());
     EXPECT_EQ(looks != before, change.ChangesLooks);
 
-    // fontconfig's own cache may have missed a face rewritten in place (the
-    // directory's time stamp does not show it); the new date makes it look.
-    fonts.Backdate(std::chrono::minutes(30));
-    const std::vector<Look> settled = Reference();
-    {
-      FreeTypeText rewriting(fonts.Options());
-      EXPECT_EQ(LookAtAll(rewriting), settled);
-    }
-    FreeTypeText again(fonts.Options());
-    EXPECT_EQ(LookAtAll(again), settled);
-    EXPECT_FALSE(again.UsedFreeType());
+    ExpectSettledAfterBackdating(fonts, &FreeTypeText::UsedFreeType);
   }
 }
 

@@ -1,5 +1,9 @@
 #include "tests/text/TextLooks.h"
 
+#include <gtest/gtest.h>
+
+#include <chrono>
+
 #include "tests/text/PrivateFonts.h"
 
 namespace texttest {
@@ -69,6 +73,19 @@ std::vector<Look> LookAtAll(platform::FreeTypeText& engine,
 std::vector<Look> Reference(const std::vector<platform::FontSpec>& fonts) {
   platform::FreeTypeText engine(PrivateFonts::Uncached());
   return LookAtAll(engine, fonts);
+}
+
+void ExpectSettledAfterBackdating(PrivateFonts& fonts,
+                                  bool (platform::FreeTypeText::*used)() const) {
+  fonts.Backdate(std::chrono::minutes(30));
+  const std::vector<Look> settled = Reference();
+  {
+    platform::FreeTypeText rewriting(fonts.Options());
+    EXPECT_EQ(LookAtAll(rewriting), settled);
+  }
+  platform::FreeTypeText again(fonts.Options());
+  EXPECT_EQ(LookAtAll(again), settled);
+  EXPECT_FALSE((again.*used)());
 }
 
 }  // namespace texttest

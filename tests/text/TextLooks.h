@@ -42,4 +42,14 @@ std::vector<Look> LookAtAll(platform::FreeTypeText& engine,
 // What fontconfig and FreeType say now, without any cache.
 std::vector<Look> Reference(const std::vector<platform::FontSpec>& fonts = kFonts);
 
+class PrivateFonts;
+
+// After a change that fontconfig's own cache may miss (a face rewritten in
+// place, which the directory's time stamp does not show), dates the fonts
+// back so that it looks again; then a start writes the caches anew and the
+// start after it shows the same without `used` (the library it should no
+// longer need).
+void ExpectSettledAfterBackdating(PrivateFonts& fonts,
+                                  bool (platform::FreeTypeText::*used)() const);
+
 }  // namespace texttest
