@@ -801,10 +801,7 @@ void X11Backend::RunMoveSizeLoop(WindowId window, MoveSizeEdge edge) {
         (buttons & held) == 0) {
       break;
     }
-    // The pointer query may have read events into the queue already.
-    if (XEventsQueued(display_, QueuedAfterFlush) > 0) continue;
-    pollfd connection{ConnectionNumber(display_), POLLIN, 0};
-    poll(&connection, 1, 20);
+    AwaitInput(20);
   }
 
   // Where the window ended up, from the server rather than from the events
@@ -836,6 +833,15 @@ void X11Backend::RunMoveSizeLoop(WindowId window, MoveSizeEdge edge) {
 }
 
 // --- Events ---
+
+void X11Backend::AwaitInput(int timeoutMs) {
+  // Flushing, and any round trip before it, reads what has come in into
+  // Xlib's queue, where poll() cannot see it: only an empty queue may wait
+  // on the socket.
+  if (XEventsQueued(display_, QueuedAfterFlush) > 0) return;
+  pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+  poll(&connection, 1, timeoutMs);
+}
 
 void X11Backend::Pump() {
   while (XPending(display_) > 0) {
@@ -1037,11 +1043,7 @@ bool X11Backend::WaitEvent(Event& event) {
       for (const auto& [id, timer] : timers_) next = std::min(next, timer.Due);
       timeout = next > now ? static_cast<int>(std::min<std::uint64_t>(next - now, 60000)) : 0;
     }
-    // Flushing also reads what has come in meanwhile into Xlib's queue,
-    // where poll() cannot see it: only an empty queue may wait on the socket.
-    if (XEventsQueued(display_, QueuedAfterFlush) > 0) continue;
-    pollfd connection{ConnectionNumber(display_), POLLIN, 0};
-    poll(&connection, 1, timeout);
+    AwaitInput(timeout);
   }
 }
 

@@ -147,6 +147,9 @@ class X11Backend : public IWindowBackend {
   void ReadDesktopSettings();
 
   // Events.
+  // Returns when the connection has something to read, at once when Xlib
+  // holds events already, or after `timeoutMs` (-1: no limit).
+  void AwaitInput(int timeoutMs);
   void Pump();
   void Translate(_XEvent& event);
   void OnConfigure(WindowRecord& record, const _XEvent& event);
