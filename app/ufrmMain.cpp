@@ -64,7 +64,7 @@ std::string_view TfrmMain::StoredLayout() const {
 void TfrmMain::CreateParams(TCreateParams& params) {
   TForm::CreateParams(params);
   Application->ProcessMessages();
-  if (IsWindowsXPOrLater()) params.WindowClass.style |= platform::CS_DROPSHADOW;
+  if (IsWindowsXPOrLater()) params.WindowClass.style |= platform::kClassStyleDropShadow;
 }
 
 void TfrmMain::OrvLLCloseClick(TObject*) {
@@ -72,15 +72,15 @@ void TfrmMain::OrvLLCloseClick(TObject*) {
 }
 
 void TfrmMain::ACLogoffExecute(TObject*) {
-  Platform().System->ExitWindowsEx(platform::EWX_LOGOFF, 0);
+  Platform().System->ExitWindowsEx(platform::kEwxLogoff, 0);
 }
 
 void TfrmMain::ACRestartExecute(TObject*) {
-  ExitWindowsPrivileged(platform::EWX_REBOOT);
+  ExitWindowsPrivileged(platform::kEwxReboot);
 }
 
 void TfrmMain::ACShutdownExecute(TObject*) {
-  ExitWindowsPrivileged(platform::EWX_POWEROFF);
+  ExitWindowsPrivileged(platform::kEwxPowerOff);
 }
 
 void TfrmMain::ACStandbyExecute(TObject*) {
@@ -138,7 +138,7 @@ platform::FARPROC gSuspendEntry = nullptr;
 }  // namespace
 
 bool IsWindowsXPOrLater() {
-  if (Win32Platform != platform::VER_PLATFORM_WIN32_NT) return false;
+  if (Win32Platform != platform::kVerPlatformWin32NT) return false;
   return (Win32MajorVersion >= 5 && Win32MinorVersion >= 1) || Win32MajorVersion > 5;
 }
 
@@ -157,17 +157,17 @@ bool SuspendSystem(bool hibernate, bool force, bool disableWakeEvent) {
 }
 
 bool ExitWindowsPrivileged(std::uint32_t flags) {
-  if (Win32Platform == platform::VER_PLATFORM_WIN32_NT) {
+  if (Win32Platform == platform::kVerPlatformWin32NT) {
     platform::HANDLE token = nullptr;
     if (System().OpenProcessToken(System().GetCurrentProcess(),
-                                  platform::TOKEN_ADJUST_PRIVILEGES | platform::TOKEN_QUERY,
+                                  platform::kTokenAdjustPrivileges | platform::kTokenQuery,
                                   &token) != 0) {
       platform::TOKEN_PRIVILEGES privileges{};
       platform::TOKEN_PRIVILEGES previous{};
       platform::BOOL found = System().LookupPrivilegeValueA(nullptr, "SeShutdownPrivilege",
                                                             &privileges.Privileges[0].Luid);
       privileges.PrivilegeCount = 1;
-      privileges.Privileges[0].Attributes = platform::SE_PRIVILEGE_ENABLED;
+      privileges.Privileges[0].Attributes = platform::kSePrivilegeEnabled;
       platform::DWORD returnLength = 0;
       if (found != 0) {
         System().AdjustTokenPrivileges(token, platform::FALSE_, &privileges,

@@ -169,7 +169,7 @@ void TOrvLinkLabel::Paint() {
   bool picture = HasPicture();
   if (GetLayout() != tlTop) {
     TRect calc = rect;
-    DrawLabelText(calc, drawStyle | DT_CALCRECT);
+    DrawLabelText(calc, drawStyle | dtCalcRect);
     int textHeight = calc.Bottom;
     int dy = 0;
     if (GetLayout() == tlBottom) {
@@ -300,7 +300,7 @@ bool ShellOpen(platform::HWND window, const std::string& target) {
     platform::ISystemApi* system = Platform().System;
     if (system != nullptr) {
       platform::HINSTANCE instance =
-          system->ShellExecuteA(window, "open", target.c_str(), "", "", platform::SW_SHOWNORMAL);
+          system->ShellExecuteA(window, "open", target.c_str(), "", "", platform::kSwShowNormal);
       auto value = static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(instance));
       result = value > 32;
     }

@@ -78,7 +78,7 @@ class TOrvLinkLabel : public TCustomLabel {
   // A new parent also resets the font colour to clActiveCaption.
   void SetParent(TWinControl* parent) override;
 
-  // Draws the caption into `rect`, or measures it with DT_CALCRECT.
+  // Draws the caption into `rect`, or measures it with dtCalcRect.
   void DrawLabelText(TRect& rect, std::uint32_t flags);
 
  protected:

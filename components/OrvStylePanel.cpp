@@ -64,28 +64,28 @@ class GradientRun {
 };
 
 // Where a point lies against the form's edges: 0 inside, otherwise the
-// sizing edge code of WM_SYSCOMMAND's SC_SIZE.
+// sizing edge code of wmSysCommand's scSize.
 std::uint32_t ClassifyEdge(int px, int py, int formWidth, int formHeight) {
   bool left = px < 5;
   bool right = px > formWidth - 5;
-  if (py < 5) return left ? WMSZ_TOPLEFT : right ? WMSZ_TOPRIGHT : WMSZ_TOP;
-  if (py > formHeight - 5) return left ? WMSZ_BOTTOMLEFT : right ? WMSZ_BOTTOMRIGHT : WMSZ_BOTTOM;
-  return left ? WMSZ_LEFT : right ? WMSZ_RIGHT : 0;
+  if (py < 5) return left ? wmszTopLeft : right ? wmszTopRight : wmszTop;
+  if (py > formHeight - 5) return left ? wmszBottomLeft : right ? wmszBottomRight : wmszBottom;
+  return left ? wmszLeft : right ? wmszRight : 0;
 }
 
 TCursor EdgeCursor(std::uint32_t edge) {
   switch (edge) {
-    case WMSZ_TOPLEFT:
-    case WMSZ_BOTTOMRIGHT:
+    case wmszTopLeft:
+    case wmszBottomRight:
       return crSizeNWSE;
-    case WMSZ_TOPRIGHT:
-    case WMSZ_BOTTOMLEFT:
+    case wmszTopRight:
+    case wmszBottomLeft:
       return crSizeNESW;
-    case WMSZ_TOP:
-    case WMSZ_BOTTOM:
+    case wmszTop:
+    case wmszBottom:
       return crSizeNS;
-    case WMSZ_LEFT:
-    case WMSZ_RIGHT:
+    case wmszLeft:
+    case wmszRight:
       return crSizeWE;
     default:
       return crDefault;
@@ -93,7 +93,7 @@ TCursor EdgeCursor(std::uint32_t edge) {
 }
 
 // The move command: a drag on the title bar.
-constexpr std::intptr_t kMoveCommand = SC_MOVE + HTCAPTION;
+constexpr std::intptr_t kMoveCommand = scMove + htCaption;
 
 }  // namespace
 
@@ -342,14 +342,14 @@ void TOrvStylePanel::MouseDown(TMouseButton button, TShiftState shift, int x, in
     ReleaseCapture();
     std::uint32_t edge =
         ClassifyEdge(GetLeft() + x, GetTop() + y, form->GetWidth(), form->GetHeight());
-    if (edge != 0) form->Perform(WM_SYSCOMMAND, SC_SIZE + edge, 0);
+    if (edge != 0) form->Perform(wmSysCommand, scSize + edge, 0);
   }
   // The sizing loop may have changed the form: classify against it anew.
   if (TForm* form = ParentForm(); formMove_ && form != nullptr) {
     ReleaseCapture();
     std::uint32_t edge =
         ClassifyEdge(GetLeft() + x, GetTop() + y, form->GetWidth(), form->GetHeight());
-    if (edge == 0 || !formResize_) form->Perform(WM_SYSCOMMAND, kMoveCommand, 0);
+    if (edge == 0 || !formResize_) form->Perform(wmSysCommand, kMoveCommand, 0);
   }
 }
 

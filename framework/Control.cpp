@@ -275,7 +275,7 @@ void TControl::WndProc(TMessage& message) {
     case CM_PARENTCOLORCHANGED:
       ParentColorChanged();
       break;
-    case WM_SYSCOMMAND:
+    case wmSysCommand:
       // Only forms act on system commands.
       break;
     default:

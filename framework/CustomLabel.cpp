@@ -19,17 +19,17 @@ void ChangeBiDiModeAlignment(TAlignment& alignment) {
 namespace {
 
 std::uint32_t WordWrapFlag(bool wordWrap) {
-  return wordWrap ? DT_WORDBREAK : 0;
+  return wordWrap ? dtWordBreak : 0;
 }
 
 std::uint32_t AlignmentFlag(TAlignment alignment) {
   switch (alignment) {
     case taRightJustify:
-      return DT_RIGHT;
+      return dtRight;
     case taCenter:
-      return DT_CENTER;
+      return dtCenter;
     default:
-      return DT_LEFT;
+      return dtLeft;
   }
 }
 
@@ -96,15 +96,15 @@ void TCustomLabel::SetFocusControl(TWinControl* value) {
 }
 
 std::uint32_t TCustomLabel::DrawTextBiDiModeFlagsReadingOnly() const {
-  return UseRightToLeftReading() ? DT_RTLREADING : 0;
+  return UseRightToLeftReading() ? dtRtlReading : 0;
 }
 
 std::uint32_t TCustomLabel::DrawTextBiDiModeFlags(std::uint32_t flags) const {
   if (UseRightToLeftAlignment()) {
-    if ((flags & DT_RIGHT) == DT_RIGHT) {
-      flags &= ~DT_RIGHT;
-    } else if ((flags & DT_CENTER) != DT_CENTER) {
-      flags |= DT_RIGHT;
+    if ((flags & dtRight) == dtRight) {
+      flags &= ~dtRight;
+    } else if ((flags & dtCenter) != dtCenter) {
+      flags |= dtRight;
     }
   }
   return flags | DrawTextBiDiModeFlagsReadingOnly();
@@ -125,7 +125,7 @@ TRect TCustomLabel::MeasureCaption() {
   TRect rect = GetClientRect();
   HDC dc = GetDC(0);
   SetCanvasHandle(Canvas, dc);
-  DoDrawText(rect, DT_EXPANDTABS | DT_CALCRECT | WordWrapFlag(wordWrap_));
+  DoDrawText(rect, dtExpandTabs | dtCalcRect | WordWrapFlag(wordWrap_));
   SetCanvasHandle(Canvas, nullptr);
   ReleaseDC(0, dc);
   return rect;
@@ -140,16 +140,16 @@ void TCustomLabel::SetAutoSizeBounds(int width, int height) {
 }
 
 std::uint32_t TCustomLabel::CaptionDrawStyle() const {
-  return DT_EXPANDTABS | WordWrapFlag(wordWrap_) | AlignmentFlag(alignment_);
+  return dtExpandTabs | WordWrapFlag(wordWrap_) | AlignmentFlag(alignment_);
 }
 
 void TCustomLabel::DoDrawText(TRect& rect, std::uint32_t flags) {
   std::string text = GetLabelText();
   // An empty caption, or a lone accelerator mark, still measures one line.
-  if ((flags & DT_CALCRECT) != 0 && (text.empty() || (showAccelChar_ && text == "&"))) {
+  if ((flags & dtCalcRect) != 0 && (text.empty() || (showAccelChar_ && text == "&"))) {
     text += ' ';
   }
-  if (!showAccelChar_) flags |= DT_NOPREFIX;
+  if (!showAccelChar_) flags |= dtNoPrefix;
   flags = DrawTextBiDiModeFlags(flags);
   Canvas.Font.Assign(Font());
   int length = static_cast<int>(text.size());
@@ -176,7 +176,7 @@ void TCustomLabel::Paint() {
   std::uint32_t drawStyle = CaptionDrawStyle();
   if (layout_ != tlTop) {
     TRect calc = rect;
-    DoDrawText(calc, drawStyle | DT_CALCRECT);
+    DoDrawText(calc, drawStyle | dtCalcRect);
     if (layout_ == tlBottom) {
       OffsetRect(rect, 0, GetHeight() - calc.Bottom);
     } else {

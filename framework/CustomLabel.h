@@ -51,9 +51,9 @@ class TCustomLabel : public TGraphicControl {
   virtual std::string GetLabelText() const { return GetText(); }
 
   // DrawText flags with right-to-left alignment and reading applied: under
-  // right-to-left alignment DT_RIGHT is removed, or added when neither
-  // DT_RIGHT nor DT_CENTER is set; under right-to-left reading
-  // DT_RTLREADING is added.
+  // right-to-left alignment dtRight is removed, or added when neither
+  // dtRight nor dtCenter is set; under right-to-left reading
+  // dtRtlReading is added.
   std::uint32_t DrawTextBiDiModeFlags(std::uint32_t flags) const;
   std::uint32_t DrawTextBiDiModeFlagsReadingOnly() const;
 
@@ -62,7 +62,7 @@ class TCustomLabel : public TGraphicControl {
  protected:
   // Sizes the label to its caption when AutoSize is on (file comment).
   virtual void AdjustBounds();
-  // Draws the caption into `rect`, or measures it with DT_CALCRECT.
+  // Draws the caption into `rect`, or measures it with dtCalcRect.
   virtual void DoDrawText(TRect& rect, std::uint32_t flags);
   // The caption's extent from (0, 0), measured on the screen and wrapped at
   // the current width under WordWrap.

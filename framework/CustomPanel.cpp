@@ -194,13 +194,13 @@ void TCustomPanel::PaintCaption(const TRect& area) {
   TRect rect = area;
   rect.Top = (area.Top + area.Bottom - textHeight) / 2;
   rect.Bottom = rect.Top + textHeight;
-  std::uint32_t flags = DT_EXPANDTABS | DT_VCENTER;
+  std::uint32_t flags = dtExpandTabs | dtVCenter;
   TAlignment alignment = alignment_;
   if (UseRightToLeftAlignment() && alignment != taCenter) {
     alignment = alignment == taLeftJustify ? taRightJustify : taLeftJustify;
   }
-  flags |= alignment == taCenter ? DT_CENTER : alignment == taRightJustify ? DT_RIGHT : DT_LEFT;
-  if (UseRightToLeftReading()) flags |= DT_RTLREADING;
+  flags |= alignment == taCenter ? dtCenter : alignment == taRightJustify ? dtRight : dtLeft;
+  if (UseRightToLeftReading()) flags |= dtRtlReading;
   DrawTextA(Canvas, GetCaption().c_str(), -1, rect, flags);
   Canvas.Brush.Style = bsSolid;
 }

@@ -116,8 +116,8 @@ int LineWidth(const Context& ctx, const Line& line) {
 // Splits a paragraph into cells: prefixes resolved, tabs marked.
 Line CellsOf(std::string_view paragraph, bool utf8, std::uint32_t format) {
   Line cells;
-  bool prefixes = (format & DT_NOPREFIX) == 0;
-  bool tabs = (format & DT_EXPANDTABS) != 0;
+  bool prefixes = (format & dtNoPrefix) == 0;
+  bool tabs = (format & dtExpandTabs) != 0;
   bool underlineNext = false;
   for (std::size_t i = 0; i < paragraph.size();) {
     auto lead = static_cast<unsigned char>(paragraph[i]);
@@ -183,13 +183,13 @@ std::vector<Line> LayOut(const Context& ctx, std::string_view text, int width) {
   if (text.empty()) return lines;
   // Decoding shortens a text exactly when it holds UTF-8 sequences.
   bool utf8 = platform::DecodeText(text).size() < text.size();
-  bool single = (ctx.Format & DT_SINGLELINE) != 0;
+  bool single = (ctx.Format & dtSingleLine) != 0;
   std::size_t start = 0;
   while (true) {
     std::size_t end = single ? text.size() : text.find_first_of("\r\n", start);
     if (end == std::string_view::npos) end = text.size();
     Line cells = CellsOf(text.substr(start, end - start), utf8, ctx.Format);
-    if ((ctx.Format & DT_WORDBREAK) != 0 && !single) {
+    if ((ctx.Format & dtWordBreak) != 0 && !single) {
       WrapInto(ctx, cells, width, lines);
     } else {
       lines.push_back(std::move(cells));
@@ -197,7 +197,7 @@ std::vector<Line> LayOut(const Context& ctx, std::string_view text, int width) {
     if (end >= text.size()) break;
     start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
   }
-  if ((ctx.Format & DT_RTLREADING) != 0) {
+  if ((ctx.Format & dtRtlReading) != 0) {
     for (Line& line : lines) ReorderRightToLeft(line);
   }
   return lines;
@@ -265,7 +265,7 @@ int DrawTextA(TCanvas& canvas, const char* text, int count, TRect& rect, std::ui
   std::vector<Line> lines = LayOut(ctx, source, rect.Width());
   int height = static_cast<int>(lines.size()) * lineHeight;
 
-  if ((format & DT_CALCRECT) != 0) {
+  if ((format & dtCalcRect) != 0) {
     int widest = 0;
     for (const Line& line : lines) widest = std::max(widest, LineWidth(ctx, line));
     rect.Right = rect.Left + widest;
@@ -276,7 +276,7 @@ int DrawTextA(TCanvas& canvas, const char* text, int count, TRect& rect, std::ui
   TPixelBuffer* target = canvas.Target();
   if (target == nullptr) return height;
   TRect clip = canvas.ClipRect();
-  if ((format & DT_NOCLIP) == 0) clip = clip.Intersect(rect);
+  if ((format & dtNoClip) == 0) clip = clip.Intersect(rect);
   TPoint origin = canvas.Origin();
   TRect device = clip.Offset(origin.X, origin.Y);
   platform::PixelTarget pixels{target->Row(0), target->Width(), target->Height(), target->Width()};
@@ -286,10 +286,10 @@ int DrawTextA(TCanvas& canvas, const char* text, int count, TRect& rect, std::ui
   const platform::FontMetrics& m = ctx.Metrics;
 
   int y = rect.Top;
-  if ((format & DT_SINGLELINE) != 0) {
-    if ((format & DT_VCENTER) != 0) {
+  if ((format & dtSingleLine) != 0) {
+    if ((format & dtVCenter) != 0) {
       y = rect.Top + (rect.Height() - lineHeight) / 2;
-    } else if ((format & DT_BOTTOM) != 0) {
+    } else if ((format & dtBottom) != 0) {
       y = rect.Bottom - lineHeight;
     }
   }
@@ -301,9 +301,9 @@ int DrawTextA(TCanvas& canvas, const char* text, int count, TRect& rect, std::ui
   for (const Line& line : lines) {
     int width = LineWidth(ctx, line);
     int x = rect.Left;
-    if ((format & DT_CENTER) != 0) {
+    if ((format & dtCenter) != 0) {
       x = rect.Left + (rect.Width() - width) / 2;
-    } else if ((format & DT_RIGHT) != 0) {
+    } else if ((format & dtRight) != 0) {
       x = rect.Right - width;
     }
     // An opaque background: a solid brush fills the line's cells first.

@@ -1,17 +1,17 @@
 #pragma once
 // Formatted text on a canvas, with the semantics of the classic DrawText call:
-// lines broken at CR/LF (and, with DT_WORDBREAK, between words at the
+// lines broken at CR/LF (and, with dtWordBreak, between words at the
 // rectangle's width), tabs expanded to stops eight average characters apart,
 // '&' marking the next character for an underline ("&&" is one '&'), left,
-// centred or right alignment, and DT_CALCRECT measuring instead of drawing.
+// centred or right alignment, and dtCalcRect measuring instead of drawing.
 //
 // The text is drawn in the canvas's font and font colour, clipped to the
-// canvas and (without DT_NOCLIP) to the rectangle; a solid brush fills the
+// canvas and (without dtNoClip) to the rectangle; a solid brush fills the
 // text's cells first, a clear brush leaves the background. Glyphs come from
 // the installed text engine (Platform().Text), or from the fixed-metric
 // engine when none is installed.
 //
-// Right-to-left reading (DT_RTLREADING) lays a line out as a right-to-left
+// Right-to-left reading (dtRtlReading) lays a line out as a right-to-left
 // paragraph of left-to-right text: the neutral characters at its ends
 // (blanks and punctuation) move to the opposite side, brackets mirrored.
 // There is no reordering of right-to-left scripts.
@@ -25,19 +25,19 @@
 #include "platform/TextEngine.h"
 #include "platform/WindowBackend.h"
 
-inline constexpr std::uint32_t DT_TOP = 0x0;
-inline constexpr std::uint32_t DT_LEFT = 0x0;
-inline constexpr std::uint32_t DT_CENTER = 0x1;
-inline constexpr std::uint32_t DT_RIGHT = 0x2;
-inline constexpr std::uint32_t DT_VCENTER = 0x4;  // with DT_SINGLELINE
-inline constexpr std::uint32_t DT_BOTTOM = 0x8;   // with DT_SINGLELINE
-inline constexpr std::uint32_t DT_WORDBREAK = 0x10;
-inline constexpr std::uint32_t DT_SINGLELINE = 0x20;
-inline constexpr std::uint32_t DT_EXPANDTABS = 0x40;
-inline constexpr std::uint32_t DT_NOCLIP = 0x100;
-inline constexpr std::uint32_t DT_CALCRECT = 0x400;
-inline constexpr std::uint32_t DT_NOPREFIX = 0x800;
-inline constexpr std::uint32_t DT_RTLREADING = 0x20000;
+inline constexpr std::uint32_t dtTop = 0x0;
+inline constexpr std::uint32_t dtLeft = 0x0;
+inline constexpr std::uint32_t dtCenter = 0x1;
+inline constexpr std::uint32_t dtRight = 0x2;
+inline constexpr std::uint32_t dtVCenter = 0x4;  // with dtSingleLine
+inline constexpr std::uint32_t dtBottom = 0x8;   // with dtSingleLine
+inline constexpr std::uint32_t dtWordBreak = 0x10;
+inline constexpr std::uint32_t dtSingleLine = 0x20;
+inline constexpr std::uint32_t dtExpandTabs = 0x40;
+inline constexpr std::uint32_t dtNoClip = 0x100;
+inline constexpr std::uint32_t dtCalcRect = 0x400;
+inline constexpr std::uint32_t dtNoPrefix = 0x800;
+inline constexpr std::uint32_t dtRtlReading = 0x20000;
 
 // A device context: the surface a canvas bound to it draws on. The screen's
 // context (GetDC(0)) is for measuring: text drawn through it lands nowhere.
@@ -55,7 +55,7 @@ int ReleaseDC(platform::WindowId window, HDC dc);
 void SetCanvasHandle(TCanvas& canvas, HDC dc);
 
 // Draws or measures `count` bytes of `text` (up to its terminating zero when
-// count < 0) on the canvas; returns the height of the text. With DT_CALCRECT nothing is
+// count < 0) on the canvas; returns the height of the text. With dtCalcRect nothing is
 // drawn: the rectangle's right edge becomes its left edge plus the widest
 // line, its bottom its top plus the lines' heights.
 int DrawTextA(TCanvas& canvas, const char* text, int count, TRect& rect, std::uint32_t format);

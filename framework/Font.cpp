@@ -23,7 +23,7 @@ const IdentMap& CharsetIdents() {
 const TClassInfo& TFont::StaticClass() {
   static const TClassInfo info =
       ClassBuilder<TFont>("TFont", nullptr)
-          .Property<&TFont::GetCharset, &TFont::SetCharset>("Charset", DEFAULT_CHARSET,
+          .Property<&TFont::GetCharset, &TFont::SetCharset>("Charset", kDefaultCharset,
                                                             &CharsetIdents())
           .Property<&TFont::GetColor, &TFont::SetColor>("Color", clWindowText, &ColorIdents())
           .Property<&TFont::GetHeight, &TFont::SetHeight>("Height", -11)

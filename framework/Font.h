@@ -15,8 +15,8 @@ using TFontStyles = TSet<TFontStyle>;
 const EnumInfo& GetEnumInfo(TFontStyle*);
 
 using TFontCharset = std::uint8_t;
-inline constexpr TFontCharset ANSI_CHARSET = 0;
-inline constexpr TFontCharset DEFAULT_CHARSET = 1;
+inline constexpr TFontCharset kAnsiCharset = 0;
+inline constexpr TFontCharset kDefaultCharset = 1;
 const IdentMap& CharsetIdents();
 
 class TFont : public TPersistent {
@@ -53,5 +53,5 @@ class TFont : public TPersistent {
   int height_ = -11;
   TFontStyles style_;
   TColor color_ = clWindowText;
-  TFontCharset charset_ = DEFAULT_CHARSET;
+  TFontCharset charset_ = kDefaultCharset;
 };

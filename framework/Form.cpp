@@ -228,21 +228,21 @@ void TForm::CreateParams(TCreateParams& params) {
   params.WindowClass.style = 0x0008;  // CS_DBLCLKS
   switch (borderStyle_) {
     case bsNone:
-      params.Style = platform::WS_POPUP | platform::WS_CLIPCHILDREN;
+      params.Style = platform::kStylePopup | platform::kStyleClipChildren;
       break;
     case bsToolWindow:
     case bsSizeToolWin:
-      params.Style = platform::WS_CAPTION | platform::WS_SYSMENU | platform::WS_CLIPCHILDREN;
-      if (borderStyle_ == bsSizeToolWin) params.Style |= platform::WS_THICKFRAME;
-      params.ExStyle = platform::WS_EX_TOOLWINDOW;
+      params.Style = platform::kStyleCaption | platform::kStyleSysMenu | platform::kStyleClipChildren;
+      if (borderStyle_ == bsSizeToolWin) params.Style |= platform::kStyleThickFrame;
+      params.ExStyle = platform::kExStyleToolWindow;
       break;
     case bsSizeable:
-      params.Style = platform::WS_CAPTION | platform::WS_SYSMENU | platform::WS_THICKFRAME |
-                     platform::WS_MINIMIZEBOX | platform::WS_MAXIMIZEBOX |
-                     platform::WS_CLIPCHILDREN;
+      params.Style = platform::kStyleCaption | platform::kStyleSysMenu | platform::kStyleThickFrame |
+                     platform::kStyleMinimizeBox | platform::kStyleMaximizeBox |
+                     platform::kStyleClipChildren;
       break;
     default:
-      params.Style = platform::WS_CAPTION | platform::WS_SYSMENU | platform::WS_CLIPCHILDREN;
+      params.Style = platform::kStyleCaption | platform::kStyleSysMenu | platform::kStyleClipChildren;
       break;
   }
 }
@@ -354,29 +354,29 @@ void TForm::DoClose(TCloseAction& action) {
 }
 
 void TForm::WndProc(TMessage& message) {
-  if (message.Msg != WM_SYSCOMMAND) {
+  if (message.Msg != wmSysCommand) {
     TCustomControl::WndProc(message);
     return;
   }
   std::intptr_t command = message.WParam & 0xFFF0;
   platform::IWindowBackend* backend = Backend();
   if (backend == nullptr || window_ == 0) return;
-  if (command == SC_SIZE) {
+  if (command == scSize) {
     auto edge = static_cast<platform::MoveSizeEdge>(message.WParam & 0x0F);
     if (edge != platform::MoveSizeEdge::Move) {
       backend->RunMoveSizeLoop(window_, edge);
       SyncBoundsFromWindow();
     }
-  } else if (command == SC_MOVE) {
+  } else if (command == scMove) {
     backend->RunMoveSizeLoop(window_, platform::MoveSizeEdge::Move);
     SyncBoundsFromWindow();
-  } else if (command == SC_MAXIMIZE) {
+  } else if (command == scMaximize) {
     SetWindowState(wsMaximized);
-  } else if (command == SC_MINIMIZE) {
+  } else if (command == scMinimize) {
     SetWindowState(wsMinimized);
-  } else if (command == SC_RESTORE) {
+  } else if (command == scRestore) {
     SetWindowState(wsNormal);
-  } else if (command == SC_CLOSE) {
+  } else if (command == scClose) {
     Close();
   }
 }

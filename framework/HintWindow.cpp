@@ -8,7 +8,7 @@ namespace {
 // Text lies this far inside the frame, on every side.
 constexpr int kTextMargin = 2;
 
-constexpr std::uint32_t kHintTextFlags = DT_LEFT | DT_NOPREFIX | DT_WORDBREAK;
+constexpr std::uint32_t kHintTextFlags = dtLeft | dtNoPrefix | dtWordBreak;
 
 }  // namespace
 
@@ -35,8 +35,8 @@ THintWindow::~THintWindow() {
 }
 
 void THintWindow::CreateParams(platform::WindowParams& params) {
-  params.Style = platform::WS_POPUP;
-  params.ExStyle = platform::WS_EX_TOOLWINDOW | platform::WS_EX_TOPMOST;
+  params.Style = platform::kStylePopup;
+  params.ExStyle = platform::kExStyleToolWindow | platform::kExStyleTopmost;
   params.X = GetLeft();
   params.Y = GetTop();
   params.Width = GetWidth();
@@ -60,7 +60,7 @@ TRect THintWindow::CalcHintRect(int maxWidth, const std::string& hint) {
   HDC dc = GetDC(0);
   SetCanvasHandle(Canvas, dc);
   Canvas.Font.Assign(Font());
-  DrawTextA(Canvas, hint.c_str(), -1, rect, DT_CALCRECT | kHintTextFlags);
+  DrawTextA(Canvas, hint.c_str(), -1, rect, dtCalcRect | kHintTextFlags);
   SetCanvasHandle(Canvas, nullptr);
   ReleaseDC(0, dc);
   // The frame and the margins on both sides.

@@ -11,23 +11,23 @@ struct TMessage {
   std::intptr_t Result = 0;
 };
 
-inline constexpr std::uint32_t WM_SYSCOMMAND = 0x0112;
-inline constexpr std::intptr_t SC_SIZE = 0xF000;
-inline constexpr std::intptr_t SC_MOVE = 0xF010;
-inline constexpr std::intptr_t SC_MINIMIZE = 0xF020;
-inline constexpr std::intptr_t SC_MAXIMIZE = 0xF030;
-inline constexpr std::intptr_t SC_CLOSE = 0xF060;
-inline constexpr std::intptr_t SC_RESTORE = 0xF120;
-inline constexpr std::intptr_t HTCAPTION = 2;
+inline constexpr std::uint32_t wmSysCommand = 0x0112;
+inline constexpr std::intptr_t scSize = 0xF000;
+inline constexpr std::intptr_t scMove = 0xF010;
+inline constexpr std::intptr_t scMinimize = 0xF020;
+inline constexpr std::intptr_t scMaximize = 0xF030;
+inline constexpr std::intptr_t scClose = 0xF060;
+inline constexpr std::intptr_t scRestore = 0xF120;
+inline constexpr std::intptr_t htCaption = 2;
 
-inline constexpr std::uint32_t WMSZ_LEFT = 1;
-inline constexpr std::uint32_t WMSZ_RIGHT = 2;
-inline constexpr std::uint32_t WMSZ_TOP = 3;
-inline constexpr std::uint32_t WMSZ_TOPLEFT = 4;
-inline constexpr std::uint32_t WMSZ_TOPRIGHT = 5;
-inline constexpr std::uint32_t WMSZ_BOTTOM = 6;
-inline constexpr std::uint32_t WMSZ_BOTTOMLEFT = 7;
-inline constexpr std::uint32_t WMSZ_BOTTOMRIGHT = 8;
+inline constexpr std::uint32_t wmszLeft = 1;
+inline constexpr std::uint32_t wmszRight = 2;
+inline constexpr std::uint32_t wmszTop = 3;
+inline constexpr std::uint32_t wmszTopLeft = 4;
+inline constexpr std::uint32_t wmszTopRight = 5;
+inline constexpr std::uint32_t wmszBottom = 6;
+inline constexpr std::uint32_t wmszBottomLeft = 7;
+inline constexpr std::uint32_t wmszBottomRight = 8;
 
 inline constexpr std::uint32_t CM_BASE = 0xB000;
 inline constexpr std::uint32_t CM_ACTIVATE = CM_BASE + 0;

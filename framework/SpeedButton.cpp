@@ -29,7 +29,7 @@ struct ButtonPlacement {
 ButtonPlacement PlaceGlyphAndText(TCanvas& canvas, const TRect& client, TPoint offset,
                                   const std::string& caption, TButtonLayout layout, int margin,
                                   int spacing, TPoint glyphSize, std::uint32_t biDiFlags) {
-  if ((biDiFlags & DT_RIGHT) == DT_RIGHT) {
+  if ((biDiFlags & dtRight) == dtRight) {
     if (layout == blGlyphLeft) {
       layout = blGlyphRight;
     } else if (layout == blGlyphRight) {
@@ -40,7 +40,7 @@ ButtonPlacement PlaceGlyphAndText(TCanvas& canvas, const TRect& client, TPoint o
   TPoint textSize;
   if (!caption.empty()) {
     textBounds = {0, 0, client.Width(), 0};
-    DrawTextA(canvas, caption.c_str(), -1, textBounds, DT_CALCRECT | biDiFlags);
+    DrawTextA(canvas, caption.c_str(), -1, textBounds, dtCalcRect | biDiFlags);
     textSize = {textBounds.Width(), textBounds.Height()};
   }
   TPoint clientSize{client.Width(), client.Height()};
@@ -416,8 +416,8 @@ void TSpeedButton::Paint() {
   }
 
   std::uint32_t biDiFlags = 0;
-  if (UseRightToLeftAlignment()) biDiFlags |= DT_RIGHT;
-  if (UseRightToLeftReading()) biDiFlags |= DT_RTLREADING;
+  if (UseRightToLeftAlignment()) biDiFlags |= dtRight;
+  if (UseRightToLeftReading()) biDiFlags |= dtRtlReading;
   TPoint glyphSize;
   if (!glyph_.Empty()) glyphSize = {glyph_.Width() / numGlyphs_, glyph_.Height()};
   const std::string& caption = GetCaption();
@@ -426,7 +426,7 @@ void TSpeedButton::Paint() {
   DrawGlyph(placement.Glyph, state_);
   if (caption.empty()) return;
   Canvas.Brush.Style = bsClear;
-  std::uint32_t flags = DT_CENTER | DT_VCENTER | biDiFlags;
+  std::uint32_t flags = dtCenter | dtVCenter | biDiFlags;
   TRect text = placement.Text;
   int length = static_cast<int>(caption.size());
   if (state_ == bsDisabled) {

@@ -14,7 +14,7 @@ std::vector<std::string>& Args() {
 }  // namespace
 
 void InitVersionInfo(platform::ISystemApi& system) {
-  platform::OSVERSIONINFO info;
+  platform::OsVersionInfo info;
   if (system.GetVersionExA(&info) != 0) {
     Win32Platform = info.dwPlatformId;
     Win32MajorVersion = info.dwMajorVersion;

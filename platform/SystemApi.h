@@ -29,24 +29,24 @@ using FARPROC = const ProcEntry*;
 inline constexpr BOOL FALSE_ = 0;
 inline constexpr BOOL TRUE_ = 1;
 
-inline constexpr DWORD VER_PLATFORM_WIN32s = 0;
-inline constexpr DWORD VER_PLATFORM_WIN32_WINDOWS = 1;
-inline constexpr DWORD VER_PLATFORM_WIN32_NT = 2;
+inline constexpr DWORD kVerPlatformWin32s = 0;
+inline constexpr DWORD kVerPlatformWin32Windows = 1;
+inline constexpr DWORD kVerPlatformWin32NT = 2;
 
-inline constexpr UINT EWX_LOGOFF = 0;
-inline constexpr UINT EWX_SHUTDOWN = 1;
-inline constexpr UINT EWX_REBOOT = 2;
-inline constexpr UINT EWX_FORCE = 4;
-inline constexpr UINT EWX_POWEROFF = 8;
-inline constexpr UINT EWX_FORCEIFHUNG = 0x10;
+inline constexpr UINT kEwxLogoff = 0;
+inline constexpr UINT kEwxShutdown = 1;
+inline constexpr UINT kEwxReboot = 2;
+inline constexpr UINT kEwxForce = 4;
+inline constexpr UINT kEwxPowerOff = 8;
+inline constexpr UINT kEwxForceIfHung = 0x10;
 
-inline constexpr DWORD TOKEN_QUERY = 0x0008;
-inline constexpr DWORD TOKEN_ADJUST_PRIVILEGES = 0x0020;
-inline constexpr DWORD SE_PRIVILEGE_ENABLED = 0x00000002;
+inline constexpr DWORD kTokenQuery = 0x0008;
+inline constexpr DWORD kTokenAdjustPrivileges = 0x0020;
+inline constexpr DWORD kSePrivilegeEnabled = 0x00000002;
 
-inline constexpr int SW_SHOWNORMAL = 1;
+inline constexpr int kSwShowNormal = 1;
 
-struct OSVERSIONINFO {
+struct OsVersionInfo {
   DWORD dwMajorVersion = 0;
   DWORD dwMinorVersion = 0;
   DWORD dwBuildNumber = 0;
@@ -77,7 +77,7 @@ class ISystemApi {
   virtual ~ISystemApi() = default;
 
   // kernel32
-  virtual BOOL GetVersionExA(OSVERSIONINFO* info) = 0;
+  virtual BOOL GetVersionExA(OsVersionInfo* info) = 0;
   virtual HANDLE GetCurrentProcess() = 0;
   virtual HMODULE GetModuleHandleA(const char* moduleName) = 0;
   virtual HMODULE LoadLibraryA(const char* moduleName) = 0;

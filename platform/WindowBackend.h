@@ -17,21 +17,21 @@ using WindowId = std::uint32_t;  // 0 is no window
 using TimerId = std::uint32_t;   // 0 is no timer
 
 // Window class style bit asking for a drop shadow under the window.
-inline constexpr std::uint32_t CS_DROPSHADOW = 0x00020000;
+inline constexpr std::uint32_t kClassStyleDropShadow = 0x00020000;
 
 // Window styles the backends understand.
-inline constexpr std::uint32_t WS_POPUP = 0x80000000;
-inline constexpr std::uint32_t WS_VISIBLE = 0x10000000;
-inline constexpr std::uint32_t WS_CLIPCHILDREN = 0x02000000;
-inline constexpr std::uint32_t WS_CAPTION = 0x00C00000;
-inline constexpr std::uint32_t WS_SYSMENU = 0x00080000;
-inline constexpr std::uint32_t WS_THICKFRAME = 0x00040000;
-inline constexpr std::uint32_t WS_MINIMIZEBOX = 0x00020000;
-inline constexpr std::uint32_t WS_MAXIMIZEBOX = 0x00010000;
-inline constexpr std::uint32_t WS_EX_TOOLWINDOW = 0x00000080;
-inline constexpr std::uint32_t WS_EX_TOPMOST = 0x00000008;
+inline constexpr std::uint32_t kStylePopup = 0x80000000;
+inline constexpr std::uint32_t kStyleVisible = 0x10000000;
+inline constexpr std::uint32_t kStyleClipChildren = 0x02000000;
+inline constexpr std::uint32_t kStyleCaption = 0x00C00000;
+inline constexpr std::uint32_t kStyleSysMenu = 0x00080000;
+inline constexpr std::uint32_t kStyleThickFrame = 0x00040000;
+inline constexpr std::uint32_t kStyleMinimizeBox = 0x00020000;
+inline constexpr std::uint32_t kStyleMaximizeBox = 0x00010000;
+inline constexpr std::uint32_t kExStyleToolWindow = 0x00000080;
+inline constexpr std::uint32_t kExStyleTopmost = 0x00000008;
 
-// A window with WS_POPUP and WS_EX_TOOLWINDOW is a tool-tip popup: no window
+// A window with kStylePopup and kExStyleToolWindow is a tool-tip popup: no window
 // manager or taskbar sees it, and it is shown above every other window.
 struct WindowParams {
   std::string Caption;
@@ -78,7 +78,7 @@ enum ShiftBits : std::uint16_t {
 enum class WindowState : std::uint8_t { Normal, Minimized, Maximized };
 
 // What the system's interactive move or size loop works on. The values are
-// the sizing edges of WM_SYSCOMMAND's SC_SIZE; Move is the caption drag.
+// the sizing edges of wmSysCommand's scSize; Move is the caption drag.
 enum class MoveSizeEdge : std::uint8_t {
   Move = 0,
   Left = 1,

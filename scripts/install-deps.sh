@@ -10,6 +10,8 @@ PACKAGES=(
   libx11-dev libxext-dev libxcursor-dev libxrandr-dev libxtst-dev
   libsystemd-dev libfreetype-dev libfontconfig-dev libpng-dev
   fonts-dejavu-core
+  # the Windows build: cross compilers, and Wine to run its tests
+  g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils dbus python3 python3-dbusmock

@@ -285,12 +285,12 @@ BOOL LogindSystem::LogOff() {
   return CallForOwnSession(LogindMethod::TerminateSession);
 }
 
-BOOL LogindSystem::GetVersionExA(OSVERSIONINFO* info) {
+BOOL LogindSystem::GetVersionExA(OsVersionInfo* info) {
   if (info == nullptr) return FALSE_;
   info->dwMajorVersion = 10;
   info->dwMinorVersion = 0;
   info->dwBuildNumber = 0;
-  info->dwPlatformId = VER_PLATFORM_WIN32_NT;
+  info->dwPlatformId = kVerPlatformWin32NT;
   return TRUE_;
 }
 
@@ -325,16 +325,16 @@ BOOL LogindSystem::LockWorkStation() {
 }
 
 BOOL LogindSystem::ExitWindowsEx(UINT flags, DWORD /*reason*/) {
-  // EWX_FORCE and EWX_FORCEIFHUNG have no logind counterpart: inhibitors and
+  // kEwxForce and kEwxForceIfHung have no logind counterpart: inhibitors and
   // the desktop decide what happens to running programs.
-  switch (flags & (EWX_SHUTDOWN | EWX_REBOOT | EWX_POWEROFF)) {
-    case EWX_LOGOFF:
+  switch (flags & (kEwxShutdown | kEwxReboot | kEwxPowerOff)) {
+    case kEwxLogoff:
       return LogOff();
-    case EWX_REBOOT:
+    case kEwxReboot:
       return CallPower(LogindMethod::Reboot);
-    case EWX_SHUTDOWN:
-    case EWX_POWEROFF:
-    case EWX_SHUTDOWN | EWX_POWEROFF:
+    case kEwxShutdown:
+    case kEwxPowerOff:
+    case kEwxShutdown | kEwxPowerOff:
       return CallPower(LogindMethod::PowerOff);
     default:
       return FALSE_;

@@ -9,7 +9,7 @@
 // - ExitWindowsEx: log-off asks the desktop's session manager to log out
 //   without confirmation (GNOME and its relatives, KDE Plasma, Xfce, LXQt),
 //   else logind TerminateSession for the own session; restart → Reboot,
-//   power off (and EWX_SHUTDOWN) → PowerOff.
+//   power off (and kEwxShutdown) → PowerOff.
 // - "POWRPROF.dll" and its SetSuspendState export → Suspend or Hibernate.
 //   The module is only "loaded" while logind is reachable, so a missing bus
 //   (or libsystemd) makes the caller's look-up fail and be repeated on its
@@ -27,7 +27,7 @@
 //   Hello meanwhile; the first request waits for it to hand over. Nothing is
 //   sent to logind ahead of a request.
 //
-// Leaves out: EWX_FORCE and EWX_FORCEIFHUNG (ignored), the force and
+// Leaves out: kEwxForce and kEwxForceIfHung (ignored), the force and
 // disable-wake-up arguments of SetSuspendState (logind has no such options),
 // ShellExecuteA's parameters, directory and show command, and every verb but
 // "open". Every request waits for its reply, because polkit checks the caller
@@ -71,7 +71,7 @@ class LogindSystem : public ISystemApi {
   LogindSystem(const LogindSystem&) = delete;
   LogindSystem& operator=(const LogindSystem&) = delete;
 
-  BOOL GetVersionExA(OSVERSIONINFO* info) override;
+  BOOL GetVersionExA(OsVersionInfo* info) override;
   HANDLE GetCurrentProcess() override;
   HMODULE GetModuleHandleA(const char* moduleName) override;
   HMODULE LoadLibraryA(const char* moduleName) override;

@@ -272,14 +272,14 @@ WindowId X11Backend::CreateNativeWindow(const WindowParams& params) {
   r.Id = nextWindow_++;
   r.Params = params;
   r.Caption = params.Caption;
-  r.Tooltip = (params.Style & WS_POPUP) != 0 && (params.ExStyle & WS_EX_TOOLWINDOW) != 0;
-  r.Framed = (params.Style & WS_POPUP) == 0 && (params.Style & WS_CAPTION) == WS_CAPTION;
+  r.Tooltip = (params.Style & kStylePopup) != 0 && (params.ExStyle & kExStyleToolWindow) != 0;
+  r.Framed = (params.Style & kStylePopup) == 0 && (params.Style & kStyleCaption) == kStyleCaption;
   int width = std::clamp(params.Width, 1, kMaxSide);
   int height = std::clamp(params.Height, 1, kMaxSide);
   r.Bounds = {params.X, params.Y, params.X + width, params.Y + height};
 
   bool shadow =
-      (params.ClassStyle & CS_DROPSHADOW) != 0 && argbVisual_ != nullptr && CompositorRunning();
+      (params.ClassStyle & kClassStyleDropShadow) != 0 && argbVisual_ != nullptr && CompositorRunning();
   r.VisualPtr = shadow ? static_cast<Visual*>(argbVisual_) : DefaultVisual(display_, screen_);
   r.Depth = shadow ? 32 : DefaultDepth(display_, screen_);
   if (shadow) r.Margins = DropShadowMargins();
@@ -331,7 +331,7 @@ WindowId X11Backend::CreateNativeWindow(const WindowParams& params) {
   XSetWMProtocols(display_, r.Handle, protocols, 2);
 
   Atom type = r.Tooltip                                  ? atoms_.NetWmWindowTypeTooltip
-              : (params.ExStyle & WS_EX_TOOLWINDOW) != 0 ? atoms_.NetWmWindowTypeUtility
+              : (params.ExStyle & kExStyleToolWindow) != 0 ? atoms_.NetWmWindowTypeUtility
                                                          : atoms_.NetWmWindowTypeNormal;
   XChangeProperty(display_, r.Handle, atoms_.NetWmWindowType, XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&type), 1);
@@ -425,7 +425,7 @@ void X11Backend::ApplySizeHints(WindowRecord& r) {
   hints.height = r.OuterHeight();
   // Positions name the window itself, not the frame around it.
   hints.win_gravity = StaticGravity;
-  if (r.Framed && (r.Params.Style & WS_THICKFRAME) == 0) {
+  if (r.Framed && (r.Params.Style & kStyleThickFrame) == 0) {
     // A frame without a sizing border: the user cannot size the window.
     hints.flags |= PMinSize | PMaxSize;
     hints.min_width = hints.max_width = hints.width;
@@ -527,7 +527,7 @@ void X11Backend::SetInitialIconic(WindowRecord& r, bool iconic) {
 
 void X11Backend::WriteStateProperty(WindowRecord& r, bool maximized) {
   std::vector<Atom> states;
-  if ((r.Params.ExStyle & WS_EX_TOPMOST) != 0) states.push_back(atoms_.NetWmStateAbove);
+  if ((r.Params.ExStyle & kExStyleTopmost) != 0) states.push_back(atoms_.NetWmStateAbove);
   if (maximized) {
     states.push_back(atoms_.NetWmStateMaximizedVert);
     states.push_back(atoms_.NetWmStateMaximizedHorz);

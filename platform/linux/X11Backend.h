@@ -3,13 +3,13 @@
 //
 // Implements:
 // - Top-level windows placed exactly where asked (static gravity). Without
-//   WS_CAPTION a window has no frame (Motif hints). WM_CLASS "quellon",
+//   kStyleCaption a window has no frame (Motif hints). WM_CLASS "quellon",
 //   "Quellon"; _NET_WM_PID; WM_CLIENT_MACHINE; the built-in application
 //   icon (_NET_WM_ICON, 16, 32 and 48 pixels). A window without a title bar
 //   carries the application title as its name, which is what taskbars show;
 //   a framed window shows its own caption. WM_DELETE_WINDOW arrives as
 //   CloseRequest; _NET_WM_PING is answered.
-// - Popups: WS_POPUP together with WS_EX_TOOLWINDOW asks for a tool-tip
+// - Popups: kStylePopup together with kExStyleToolWindow asks for a tool-tip
 //   window (override-redirect, _NET_WM_WINDOW_TYPE_TOOLTIP), raised when
 //   shown. Any other window is managed by the window manager.
 // - Pixels: each window keeps the picture last presented in the visual's own
@@ -26,7 +26,7 @@
 //   supports the request or no button is held.
 // - Window state through _NET_WM_STATE and XIconifyWindow. With no window
 //   manager, maximize fills the primary monitor and minimize unmaps.
-// - A drop shadow for CS_DROPSHADOW windows while a compositing manager runs:
+// - A drop shadow for kClassStyleDropShadow windows while a compositing manager runs:
 //   a 32-bit ARGB window with a soft shadow in a transparent margin, input
 //   limited to the window's own rectangle (XShape), and bounds reported
 //   without the margin. Without a compositing manager there is no shadow.

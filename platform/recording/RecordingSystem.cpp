@@ -93,7 +93,7 @@ void RecordingSystem::Record(std::string name, std::vector<std::string> args) {
   calls_.push_back(Call{std::move(name), std::move(args)});
 }
 
-BOOL RecordingSystem::GetVersionExA(OSVERSIONINFO* info) {
+BOOL RecordingSystem::GetVersionExA(OsVersionInfo* info) {
   Record("GetVersionExA", {});
   if (VersionResult != 0 && info != nullptr) *info = Version;
   return VersionResult;

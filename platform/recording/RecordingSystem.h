@@ -32,7 +32,7 @@ class RecordingSystem : public ISystemApi {
 
   // --- Scripted results ---
   BOOL VersionResult = TRUE_;
-  OSVERSIONINFO Version{10, 0, 19045, VER_PLATFORM_WIN32_NT};
+  OsVersionInfo Version{10, 0, 19045, kVerPlatformWin32NT};
   BOOL LockResult = TRUE_;
   BOOL ExitResult = TRUE_;
   BOOL OpenTokenResult = TRUE_;
@@ -53,7 +53,7 @@ class RecordingSystem : public ISystemApi {
   const std::vector<AdjustRecord>& Adjustments() const { return adjustments_; }
 
   // --- ISystemApi ---
-  BOOL GetVersionExA(OSVERSIONINFO* info) override;
+  BOOL GetVersionExA(OsVersionInfo* info) override;
   HANDLE GetCurrentProcess() override;
   HMODULE GetModuleHandleA(const char* moduleName) override;
   HMODULE LoadLibraryA(const char* moduleName) override;

@@ -15,7 +15,7 @@ class PowerOperationsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ForgetSuspendEntryForTesting();
-    UseVersion(platform::VER_PLATFORM_WIN32_NT, 5, 1);
+    UseVersion(platform::kVerPlatformWin32NT, 5, 1);
   }
   void TearDown() override { ForgetSuspendEntryForTesting(); }
 
@@ -90,7 +90,7 @@ TEST_F(PowerOperationsTest, PrivilegeRecordIsBuiltExactly) {
   EXPECT_EQ(record.DisableAll, 0);
   EXPECT_EQ(record.Count, 1u);
   EXPECT_EQ(record.Luid.LowPart, system.ShutdownLuid.LowPart);
-  EXPECT_EQ(record.Attributes, platform::SE_PRIVILEGE_ENABLED);
+  EXPECT_EQ(record.Attributes, platform::kSePrivilegeEnabled);
   EXPECT_EQ(record.BufferLength, 16u);
   EXPECT_TRUE(record.HasPreviousState);
   EXPECT_TRUE(record.HasReturnLength);
@@ -121,13 +121,13 @@ TEST_F(PowerOperationsTest, EveryPrivilegeFailureStillAsksToExit) {
     system.LookupResult = c.LookupFails ? platform::FALSE_ : platform::TRUE_;
     system.AdjustResult = c.AdjustFails ? platform::FALSE_ : platform::TRUE_;
     system.ClearCalls();
-    EXPECT_TRUE(ExitWindowsPrivileged(platform::EWX_REBOOT)) << c.Name;
+    EXPECT_TRUE(ExitWindowsPrivileged(platform::kEwxReboot)) << c.Name;
     EXPECT_EQ(system.CallTexts(), c.Expected) << c.Name;
   }
 }
 
 TEST_F(PowerOperationsTest, OutsideTheNTFamilyNoTokenIsTouched) {
-  UseVersion(platform::VER_PLATFORM_WIN32_WINDOWS, 4, 90);
+  UseVersion(platform::kVerPlatformWin32Windows, 4, 90);
   form.ACShutdownExecute(nullptr);
   form.ACRestartExecute(nullptr);
   EXPECT_EQ(system.CallTexts(), (Calls{"ExitWindowsEx(8, 0)", "ExitWindowsEx(2, 0)"}));
@@ -135,9 +135,9 @@ TEST_F(PowerOperationsTest, OutsideTheNTFamilyNoTokenIsTouched) {
 
 TEST_F(PowerOperationsTest, ExitResultIsPassedOn) {
   system.ExitResult = platform::FALSE_;
-  EXPECT_FALSE(ExitWindowsPrivileged(platform::EWX_POWEROFF));
+  EXPECT_FALSE(ExitWindowsPrivileged(platform::kEwxPowerOff));
   system.ExitResult = platform::TRUE_;
-  EXPECT_TRUE(ExitWindowsPrivileged(platform::EWX_POWEROFF));
+  EXPECT_TRUE(ExitWindowsPrivileged(platform::kEwxPowerOff));
 }
 
 const Calls kLookUp = {"GetModuleHandleA(\"POWRPROF.dll\")", "LoadLibraryA(\"POWRPROF.dll\")",

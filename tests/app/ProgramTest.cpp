@@ -153,8 +153,8 @@ TEST_F(ProgramTest, WithoutArgumentsTheWindowStaysUntilClosed) {
   EXPECT_TRUE(visible);
   EXPECT_EQ(bounds, (platform::Rect{398, 349, 398 + 228, 349 + 69}));
   EXPECT_EQ(title, "Quellon 2007");
-  EXPECT_TRUE(style & platform::WS_POPUP);
-  EXPECT_FALSE(style & platform::WS_CAPTION);
+  EXPECT_TRUE(style & platform::kStylePopup);
+  EXPECT_FALSE(style & platform::kStyleCaption);
   EXPECT_TRUE(Requests(system).empty());
 }
 
@@ -193,7 +193,7 @@ TEST_F(ProgramTest, DropShadowFromVersion51On) {
     system = platform::RecordingSystem();
     system.Version = {c.Major, c.Minor, 0, c.Platform};
     Run({"/x"});
-    bool shadow = MainWindow().Params.ClassStyle & platform::CS_DROPSHADOW;
+    bool shadow = MainWindow().Params.ClassStyle & platform::kClassStyleDropShadow;
     EXPECT_EQ(shadow, c.Shadow) << c.Platform << " " << c.Major << "." << c.Minor;
   }
 }

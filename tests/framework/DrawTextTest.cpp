@@ -32,7 +32,7 @@ TEST_P(DrawTextMeasureTest, CalcRectGivesWidestLineAndLineHeights) {
   const MeasureCase& c = GetParam();
   TCanvas canvas;
   TRect rect{3, 4, 3 + c.Width, 100};
-  int height = DrawTextA(canvas, c.Text.c_str(), -1, rect, c.Format | DT_CALCRECT);
+  int height = DrawTextA(canvas, c.Text.c_str(), -1, rect, c.Format | dtCalcRect);
   EXPECT_EQ(rect.Left, 3);
   EXPECT_EQ(rect.Top, 4);
   EXPECT_EQ(rect.Width(), c.ExpectedWidth);
@@ -47,19 +47,19 @@ INSTANTIATE_TEST_SUITE_P(
         MeasureCase{"OneBlank", " ", 0, 0, 6, 13},
         MeasureCase{"PrefixTakesNoRoom", "a&bc", 0, 0, 18, 13},
         MeasureCase{"DoubleAmpersandIsOne", "a&&b", 0, 0, 18, 13},
-        MeasureCase{"NoPrefixKeepsAmpersands", "a&&b", DT_NOPREFIX, 0, 24, 13},
+        MeasureCase{"NoPrefixKeepsAmpersands", "a&&b", dtNoPrefix, 0, 24, 13},
         MeasureCase{"LoneTrailingAmpersandShowsNothing", "ab&", 0, 0, 12, 13},
         MeasureCase{"AmpersandBeforeBlank", "& ", 0, 0, 6, 13},
-        MeasureCase{"TabExpandsToEightAverageCharacters", "a\tb", DT_EXPANDTABS, 0, 54, 13},
+        MeasureCase{"TabExpandsToEightAverageCharacters", "a\tb", dtExpandTabs, 0, 54, 13},
         MeasureCase{"TabWithoutExpansionIsACharacter", "a\tb", 0, 0, 18, 13},
         MeasureCase{"LineFeedBreaks", "ab\ncd e", 0, 0, 24, 26},
         MeasureCase{"CarriageReturnLineFeedIsOneBreak", "a\r\nb", 0, 0, 6, 26},
-        MeasureCase{"SingleLineKeepsBreakCharacters", "a\nb", DT_SINGLELINE, 0, 18, 13},
-        MeasureCase{"WordBreakAtWidth", "one two three", DT_WORDBREAK, 50, 42, 26},
-        MeasureCase{"WordBreakKeepsLongWordWhole", "abcdefghij", DT_WORDBREAK, 30, 60, 13},
-        MeasureCase{"WordBreakDropsBlanksAtTheBreak", "ab   cd", DT_WORDBREAK, 20, 12, 26},
-        MeasureCase{"WordBreakKeepsALoneBlank", " ", DT_WORDBREAK, 0, 6, 13},
-        MeasureCase{"AlignmentTakesNoPart", "abc", DT_RIGHT | DT_CENTER, 100, 18, 13},
+        MeasureCase{"SingleLineKeepsBreakCharacters", "a\nb", dtSingleLine, 0, 18, 13},
+        MeasureCase{"WordBreakAtWidth", "one two three", dtWordBreak, 50, 42, 26},
+        MeasureCase{"WordBreakKeepsLongWordWhole", "abcdefghij", dtWordBreak, 30, 60, 13},
+        MeasureCase{"WordBreakDropsBlanksAtTheBreak", "ab   cd", dtWordBreak, 20, 12, 26},
+        MeasureCase{"WordBreakKeepsALoneBlank", " ", dtWordBreak, 0, 6, 13},
+        MeasureCase{"AlignmentTakesNoPart", "abc", dtRight | dtCenter, 100, 18, 13},
         MeasureCase{"Utf8CountsCharacters", "\xC3\xA4\xC3\xB6", 0, 0, 12, 13},
         MeasureCase{"Latin1CountsBytes", "\xE4\xF6", 0, 0, 12, 13}),
     [](const ::testing::TestParamInfo<MeasureCase>& info) { return info.param.Name; });
@@ -69,7 +69,7 @@ TEST(DrawTextMetricsTest, CountLimitsTheTextAndFontHeightSetsTheLine) {
   TCanvas canvas;
   canvas.Font.SetHeight(-20);
   TRect rect{0, 0, 0, 0};
-  DrawTextA(canvas, "abcdef", 2, rect, DT_CALCRECT);
+  DrawTextA(canvas, "abcdef", 2, rect, dtCalcRect);
   EXPECT_EQ(rect, (TRect{0, 0, 12, 22}));
   EXPECT_EQ(TextHeightOf(canvas.Font), 22);
   EXPECT_EQ(TextWidthOf(canvas.Font, "abc"), 18);
@@ -108,7 +108,7 @@ class DrawTextPixelTest : public ::testing::Test {
 };
 
 TEST_F(DrawTextPixelTest, GlyphCellSitsAtTheRectangle) {
-  Draw("a", {2, 3, 40, 30}, DT_LEFT);
+  Draw("a", {2, 3, 40, 30}, dtLeft);
   EXPECT_FALSE(Inked(2, 8));
   EXPECT_TRUE(Inked(3, 5));
   EXPECT_TRUE(Inked(6, 13));
@@ -123,7 +123,7 @@ TEST_F(DrawTextPixelTest, AlignmentPlacesEachLine) {
     std::uint32_t Format;
     int FirstInkColumn;
   };
-  for (Case c : {Case{DT_LEFT, 1}, Case{DT_CENTER, 10}, Case{DT_RIGHT, 19}}) {
+  for (Case c : {Case{dtLeft, 1}, Case{dtCenter, 10}, Case{dtRight, 19}}) {
     buffer_.Resize(40, 30, kPaper);
     Draw("ab", {0, 0, 30, 30}, c.Format);
     EXPECT_EQ(FirstInk(5), c.FirstInkColumn) << c.Format;
@@ -131,34 +131,34 @@ TEST_F(DrawTextPixelTest, AlignmentPlacesEachLine) {
 }
 
 TEST_F(DrawTextPixelTest, PrefixUnderlinesTheMarkedCharacterOnly) {
-  Draw("a&bc", {0, 0, 40, 30}, DT_LEFT);
+  Draw("a&bc", {0, 0, 40, 30}, dtLeft);
   for (int x = 0; x < 24; ++x) EXPECT_EQ(Inked(x, 12), x >= 6 && x < 12) << x;
 }
 
 TEST_F(DrawTextPixelTest, NoPrefixDrawsTheAmpersand) {
-  Draw("&a", {0, 0, 40, 30}, DT_NOPREFIX);
+  Draw("&a", {0, 0, 40, 30}, dtNoPrefix);
   EXPECT_EQ(FirstInk(12), -1);
   EXPECT_TRUE(Inked(7, 5));  // 'a' in the second cell
 }
 
 TEST_F(DrawTextPixelTest, UnderlinedFontUnderlinesTheLine) {
   canvas_.Font.SetStyle({fsUnderline});
-  Draw("ab", {1, 0, 40, 30}, DT_LEFT);
+  Draw("ab", {1, 0, 40, 30}, dtLeft);
   for (int x = 0; x < 20; ++x) EXPECT_EQ(Inked(x, 12), x >= 1 && x < 13) << x;
 }
 
 TEST_F(DrawTextPixelTest, ClipsToTheRectangleUnlessNoClip) {
-  Draw("abc", {0, 0, 8, 30}, DT_LEFT);
+  Draw("abc", {0, 0, 8, 30}, dtLeft);
   EXPECT_TRUE(Inked(7, 5));
   EXPECT_FALSE(Inked(8, 5));
   buffer_.Resize(40, 30, kPaper);
-  Draw("abc", {0, 0, 8, 30}, DT_LEFT | DT_NOCLIP);
+  Draw("abc", {0, 0, 8, 30}, dtLeft | dtNoClip);
   EXPECT_TRUE(Inked(13, 5));
 }
 
 TEST_F(DrawTextPixelTest, ClipsToTheCanvas) {
   canvas_.SetTarget(&buffer_, {10, 0}, {0, 0, 8, 30});
-  Draw("abc", {0, 0, 40, 30}, DT_LEFT);
+  Draw("abc", {0, 0, 40, 30}, dtLeft);
   EXPECT_TRUE(Inked(17, 5));
   EXPECT_FALSE(Inked(19, 5));
   EXPECT_FALSE(Inked(9, 5));
@@ -167,7 +167,7 @@ TEST_F(DrawTextPixelTest, ClipsToTheCanvas) {
 TEST_F(DrawTextPixelTest, SolidBrushFillsTheCellsFirst) {
   canvas_.Brush.Style = bsSolid;
   canvas_.Brush.Color = clLime;
-  Draw("a", {0, 0, 40, 30}, DT_LEFT);
+  Draw("a", {0, 0, 40, 30}, dtLeft);
   EXPECT_EQ(buffer_.At(0, 0), 0x00FF00u);
   EXPECT_EQ(buffer_.At(5, 12), 0x00FF00u);
   EXPECT_TRUE(Inked(1, 2));
@@ -176,14 +176,14 @@ TEST_F(DrawTextPixelTest, SolidBrushFillsTheCellsFirst) {
 
 TEST_F(DrawTextPixelTest, RightToLeftReadingMovesEndNeutralsAcross) {
   // A trailing blank comes first, so the letters start one cell later.
-  Draw("ab ", {0, 0, 40, 30}, DT_RTLREADING);
+  Draw("ab ", {0, 0, 40, 30}, dtRtlReading);
   EXPECT_EQ(FirstInk(5), 7);
   buffer_.Resize(40, 30, kPaper);
-  Draw(" ab", {0, 0, 40, 30}, DT_RTLREADING);
+  Draw(" ab", {0, 0, 40, 30}, dtRtlReading);
   EXPECT_EQ(FirstInk(5), 1);
   // The underline follows its character through the reordering.
   buffer_.Resize(40, 30, kPaper);
-  Draw("&ab ", {0, 0, 40, 30}, DT_RTLREADING);
+  Draw("&ab ", {0, 0, 40, 30}, dtRtlReading);
   EXPECT_EQ(FirstInk(12), 6);
 }
 
@@ -191,7 +191,7 @@ TEST_F(DrawTextPixelTest, MeasuringContextDrawsNothing) {
   HDC dc = GetDC(0);
   ASSERT_NE(dc, nullptr);
   SetCanvasHandle(canvas_, dc);
-  Draw("abc", {0, 0, 40, 30}, DT_LEFT);
+  Draw("abc", {0, 0, 40, 30}, dtLeft);
   SetCanvasHandle(canvas_, nullptr);
   EXPECT_EQ(ReleaseDC(0, dc), 1);
   EXPECT_EQ(InkCount(), 0);

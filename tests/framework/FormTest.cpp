@@ -157,9 +157,9 @@ TEST_F(FormTest, SystemCommandsRunTheBackendsLoopsAndFollowTheResult) {
     }
     return r;
   };
-  form->Perform(WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
+  form->Perform(wmSysCommand, scMove | htCaption, 0);
   EXPECT_EQ(form->BoundsRect(), (TRect{403, 356, 631, 425}));
-  form->Perform(WM_SYSCOMMAND, SC_SIZE | WMSZ_RIGHT, 0);
+  form->Perform(wmSysCommand, scSize | wmszRight, 0);
   EXPECT_EQ(form->GetWidth(), 258);
   ASSERT_EQ(backend.MoveSizeRequests().size(), 2u);
   EXPECT_EQ(backend.MoveSizeRequests()[1].Edge, platform::MoveSizeEdge::Right);

@@ -98,8 +98,8 @@ TEST_F(HintTest, ShowsTheHintBelowThePointerAfterThePause) {
   EXPECT_EQ(HintBounds(), (platform::Rect{110, 230, 110 + 78, 230 + 19}));
 
   const auto* window = backend.Find(Application->HintWindow()->WindowHandle());
-  EXPECT_EQ(window->Params.Style, platform::WS_POPUP);
-  EXPECT_EQ(window->Params.ExStyle, platform::WS_EX_TOOLWINDOW | platform::WS_EX_TOPMOST);
+  EXPECT_EQ(window->Params.Style, platform::kStylePopup);
+  EXPECT_EQ(window->Params.ExStyle, platform::kExStyleToolWindow | platform::kExStyleTopmost);
   platform::WindowId id = Application->HintWindow()->WindowHandle();
   EXPECT_EQ(backend.PixelAt(id, 0, 0), Px(clWindowFrame));
   EXPECT_EQ(backend.PixelAt(id, 77, 18), Px(clWindowFrame));

@@ -184,18 +184,18 @@ TEST(LabelBiDiTest, DrawTextFlagsFollowTheReadingAndAlignment) {
     std::uint32_t Out;
   };
   const Case cases[] = {
-      {bdLeftToRight, DT_LEFT, DT_LEFT},
-      {bdLeftToRight, DT_RIGHT, DT_RIGHT},
-      {bdRightToLeft, DT_LEFT, DT_RIGHT | DT_RTLREADING},
-      {bdRightToLeft, DT_RIGHT, DT_LEFT | DT_RTLREADING},
-      {bdRightToLeft, DT_CENTER, DT_CENTER | DT_RTLREADING},
-      {bdRightToLeftReadingOnly, DT_LEFT, DT_LEFT | DT_RTLREADING},
-      {bdRightToLeftNoAlign, DT_RIGHT, DT_RIGHT | DT_RTLREADING},
+      {bdLeftToRight, dtLeft, dtLeft},
+      {bdLeftToRight, dtRight, dtRight},
+      {bdRightToLeft, dtLeft, dtRight | dtRtlReading},
+      {bdRightToLeft, dtRight, dtLeft | dtRtlReading},
+      {bdRightToLeft, dtCenter, dtCenter | dtRtlReading},
+      {bdRightToLeftReadingOnly, dtLeft, dtLeft | dtRtlReading},
+      {bdRightToLeftNoAlign, dtRight, dtRight | dtRtlReading},
   };
   TLabel label(nullptr);
   for (const Case& c : cases) {
     label.SetBiDiMode(c.Mode);
-    EXPECT_EQ(label.DrawTextBiDiModeFlags(c.In | DT_EXPANDTABS), c.Out | DT_EXPANDTABS)
+    EXPECT_EQ(label.DrawTextBiDiModeFlags(c.In | dtExpandTabs), c.Out | dtExpandTabs)
         << c.Mode << " " << c.In;
   }
   TAlignment alignment = taLeftJustify;

@@ -110,7 +110,7 @@ class X11BackendTest : public ::testing::Test {
     ASSERT_NE(backend_, nullptr);
   }
 
-  WindowId MakeWindow(const Rect& bounds, std::uint32_t style = platform::WS_POPUP,
+  WindowId MakeWindow(const Rect& bounds, std::uint32_t style = platform::kStylePopup,
                       std::uint32_t exStyle = 0, std::uint32_t classStyle = 0) {
     WindowParams params;
     params.Caption = "Quellon";
@@ -229,7 +229,7 @@ testsupport::XvfbServer* X11BackendTest::server_ = nullptr;
 TEST_F(X11BackendTest, TopLevelWindowIsBorderlessAtItsPlaceWithTheProgramsIdentity) {
   OpenBackend();
   backend_->SetApplicationTitle("Quellon 2007");
-  WindowId window = MakeWindow(kMainRect, platform::WS_POPUP | platform::WS_CLIPCHILDREN);
+  WindowId window = MakeWindow(kMainRect, platform::kStylePopup | platform::kStyleClipChildren);
   ShowAndWait(window);
   Window handle = Handle(window);
 
@@ -297,7 +297,7 @@ TEST_F(X11BackendTest, TopLevelWindowIsBorderlessAtItsPlaceWithTheProgramsIdenti
 TEST_F(X11BackendTest, NamesFollowTheApplicationTitleAndFramedCaptions) {
   OpenBackend();
   WindowId borderless = MakeWindow(kMainRect);
-  WindowId framed = MakeWindow({10, 10, 210, 110}, platform::WS_CAPTION | platform::WS_SYSMENU);
+  WindowId framed = MakeWindow({10, 10, 210, 110}, platform::kStyleCaption | platform::kStyleSysMenu);
   EXPECT_EQ(ReadString(probe_, Handle(borderless), "_NET_WM_NAME"), "Quellon");
 
   backend_->SetApplicationTitle("Quellon 2007");
@@ -743,7 +743,7 @@ class SelectionOwner {
 TEST_F(X11BackendTest, DropShadowIsDrawnInAMarginWhenACompositorRuns) {
   SelectionOwner compositor(probe_, "_NET_WM_CM_S0");
   OpenBackend();
-  WindowId window = MakeWindow(kMainRect, platform::WS_POPUP, 0, platform::CS_DROPSHADOW);
+  WindowId window = MakeWindow(kMainRect, platform::kStylePopup, 0, platform::kClassStyleDropShadow);
   ShowAndWait(window);
   platform::ShadowMargins m = backend_->Margins(window);
   ASSERT_GT(m.Right, 0);
@@ -796,7 +796,7 @@ TEST_F(X11BackendTest, DropShadowIsDrawnInAMarginWhenACompositorRuns) {
 
 TEST_F(X11BackendTest, NoShadowWithoutACompositor) {
   OpenBackend();
-  WindowId window = MakeWindow(kMainRect, platform::WS_POPUP, 0, platform::CS_DROPSHADOW);
+  WindowId window = MakeWindow(kMainRect, platform::kStylePopup, 0, platform::kClassStyleDropShadow);
   ShowAndWait(window);
   EXPECT_EQ(backend_->Margins(window), platform::ShadowMargins{});
   EXPECT_EQ(ScreenGeometry(window), kMainRect);
@@ -807,8 +807,8 @@ TEST_F(X11BackendTest, NoShadowWithoutACompositor) {
 
 TEST_F(X11BackendTest, ToolTipPopupIsOverrideRedirect) {
   OpenBackend();
-  WindowId tip = MakeWindow({500, 420, 580, 440}, platform::WS_POPUP,
-                            platform::WS_EX_TOOLWINDOW | platform::WS_EX_TOPMOST);
+  WindowId tip = MakeWindow({500, 420, 580, 440}, platform::kStylePopup,
+                            platform::kExStyleToolWindow | platform::kExStyleTopmost);
   ShowAndWait(tip);
   XWindowAttributes attributes{};
   XGetWindowAttributes(probe_, Handle(tip), &attributes);

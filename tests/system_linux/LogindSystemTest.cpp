@@ -39,13 +39,13 @@ int Lock(LogindSystem& system) {
   return system.LockWorkStation();
 }
 int LogOff(LogindSystem& system) {
-  return system.ExitWindowsEx(platform::EWX_LOGOFF, 0);
+  return system.ExitWindowsEx(platform::kEwxLogoff, 0);
 }
 int Reboot(LogindSystem& system) {
-  return system.ExitWindowsEx(platform::EWX_REBOOT, 0);
+  return system.ExitWindowsEx(platform::kEwxReboot, 0);
 }
 int PowerOff(LogindSystem& system) {
-  return system.ExitWindowsEx(platform::EWX_POWEROFF, 0);
+  return system.ExitWindowsEx(platform::kEwxPowerOff, 0);
 }
 
 // Looks the export up the way the program does, then calls it.
@@ -232,16 +232,16 @@ TEST_F(LogindSystemTest, EachRequestReachesItsLogindMethod) {
       {"reboot", Reboot, {"Reboot true"}},
       {"power off", PowerOff, {"PowerOff true"}},
       {"shutdown",
-       [](LogindSystem& s) { return s.ExitWindowsEx(platform::EWX_SHUTDOWN, 0); },
+       [](LogindSystem& s) { return s.ExitWindowsEx(platform::kEwxShutdown, 0); },
        {"PowerOff true"}},
       {"forced reboot",
        [](LogindSystem& s) {
-         return s.ExitWindowsEx(platform::EWX_REBOOT | platform::EWX_FORCE, 0);
+         return s.ExitWindowsEx(platform::kEwxReboot | platform::kEwxForce, 0);
        },
        {"Reboot true"}},
       {"power off if hung",
        [](LogindSystem& s) {
-         return s.ExitWindowsEx(platform::EWX_POWEROFF | platform::EWX_FORCEIFHUNG, 0);
+         return s.ExitWindowsEx(platform::kEwxPowerOff | platform::kEwxForceIfHung, 0);
        },
        {"PowerOff true"}},
       {"standby", Standby, {"Suspend true"}},
@@ -280,7 +280,7 @@ TEST_F(LogindSystemTest, OwnSessionIsFoundByPidOrLeftToLogind) {
     Restart({.SessionId = c.SessionId, .SessionByPid = c.SessionByPid});
     LogindSystem system;
     EXPECT_NE(system.LockWorkStation(), 0);
-    EXPECT_NE(system.ExitWindowsEx(platform::EWX_LOGOFF, 0), 0);
+    EXPECT_NE(system.ExitWindowsEx(platform::kEwxLogoff, 0), 0);
     EXPECT_EQ(mock_.Calls(),
               (Lines{"GetSessionByPID " + PidText(), "LockSession " + c.Expected,
                      "GetSessionByPID " + PidText(), "TerminateSession " + c.Expected}));
@@ -365,7 +365,7 @@ TEST_F(LogindSystemTest, RefusedRequestsReturnZero) {
     ASSERT_TRUE(mock_.Clear());
     EXPECT_NE(
         system.ExitWindowsEx(
-            c.Method == std::string("Reboot") ? platform::EWX_POWEROFF : platform::EWX_REBOOT, 0),
+            c.Method == std::string("Reboot") ? platform::kEwxPowerOff : platform::kEwxReboot, 0),
         0);
   }
 }
@@ -444,10 +444,10 @@ TEST_F(LogindSystemTest, SdBusIsLoadedOnlyOnceARequestNeedsIt) {
   LogindSystem system(OptionsFor(false, library));
 
   // What start-up and the window ask before any button is clicked.
-  platform::OSVERSIONINFO version;
+  platform::OsVersionInfo version;
   EXPECT_NE(system.GetVersionExA(&version), 0);
   platform::HANDLE token = nullptr;
-  EXPECT_NE(system.OpenProcessToken(system.GetCurrentProcess(), platform::TOKEN_QUERY, &token), 0);
+  EXPECT_NE(system.OpenProcessToken(system.GetCurrentProcess(), platform::kTokenQuery, &token), 0);
   platform::LUID luid;
   EXPECT_NE(system.LookupPrivilegeValueA(nullptr, "SeShutdownPrivilege", &luid), 0);
   EXPECT_EQ(system.GetModuleHandleA("POWRPROF.dll"), nullptr);
@@ -560,16 +560,16 @@ TEST_F(LogindSystemTest, VersionAndPrivilegeCallsSucceedWithoutBusTraffic) {
   ASSERT_TRUE(mock_.Start());
   LogindSystem system;
 
-  platform::OSVERSIONINFO version;
+  platform::OsVersionInfo version;
   ASSERT_NE(system.GetVersionExA(&version), 0);
-  EXPECT_EQ(version.dwPlatformId, platform::VER_PLATFORM_WIN32_NT);
+  EXPECT_EQ(version.dwPlatformId, platform::kVerPlatformWin32NT);
   EXPECT_EQ(version.dwMajorVersion, 10u);
   EXPECT_EQ(version.dwMinorVersion, 0u);
 
   platform::HANDLE token = nullptr;
   ASSERT_NE(
       system.OpenProcessToken(system.GetCurrentProcess(),
-                              platform::TOKEN_ADJUST_PRIVILEGES | platform::TOKEN_QUERY, &token),
+                              platform::kTokenAdjustPrivileges | platform::kTokenQuery, &token),
       0);
   EXPECT_NE(token, nullptr);
   platform::TOKEN_PRIVILEGES privileges;
@@ -578,7 +578,7 @@ TEST_F(LogindSystemTest, VersionAndPrivilegeCallsSucceedWithoutBusTraffic) {
       0);
   EXPECT_NE(privileges.Privileges[0].Luid.LowPart, 0u);
   privileges.PrivilegeCount = 1;
-  privileges.Privileges[0].Attributes = platform::SE_PRIVILEGE_ENABLED;
+  privileges.Privileges[0].Attributes = platform::kSePrivilegeEnabled;
   platform::TOKEN_PRIVILEGES previous;
   platform::DWORD length = 0;
   EXPECT_NE(
@@ -670,7 +670,7 @@ TEST_F(ShellExecuteTest, TheTargetArrivesAsOneUntouchedArgument) {
     SCOPED_TRACE(target);
     std::filesystem::remove(Recording());
     const auto result = reinterpret_cast<std::intptr_t>(
-        system.ShellExecuteA(nullptr, "open", target.c_str(), "", "", platform::SW_SHOWNORMAL));
+        system.ShellExecuteA(nullptr, "open", target.c_str(), "", "", platform::kSwShowNormal));
     EXPECT_GT(result, 32);
     EXPECT_EQ(WaitForArguments(), Lines{target});
   }
@@ -698,7 +698,7 @@ TEST_F(ShellExecuteTest, OnlyTheOpenVerbAndARealTargetStartTheOpener) {
     SCOPED_TRACE(std::string(c.Verb ? c.Verb : "(null)") + " " + (c.Target ? c.Target : "(null)"));
     std::filesystem::remove(Recording());
     const auto result = reinterpret_cast<std::intptr_t>(
-        system.ShellExecuteA(nullptr, c.Verb, c.Target, "", "", platform::SW_SHOWNORMAL));
+        system.ShellExecuteA(nullptr, c.Verb, c.Target, "", "", platform::kSwShowNormal));
     if (c.Starts) {
       EXPECT_GT(result, 32);
       EXPECT_EQ(WaitForArguments(), Lines{c.Target});

@@ -136,7 +136,7 @@ TEST_F(FreeTypeTextTest, CaptionBarControlsKeepTheirDesignedSizes) {
   TCanvas canvas;
   canvas.Font.SetStyle({fsBold});
   TRect rect{0, 0, 0, 0};
-  DrawTextA(canvas, "Quellon 2007", -1, rect, DT_CALCRECT);
+  DrawTextA(canvas, "Quellon 2007", -1, rect, dtCalcRect);
   EXPECT_EQ(rect.Height(), 13);
   EXPECT_EQ(rect.Width(), Engine().TextWidth(Font("Tahoma", -11, true), "Quellon 2007"));
 }
