@@ -232,17 +232,19 @@ void TForm::CreateParams(TCreateParams& params) {
       break;
     case bsToolWindow:
     case bsSizeToolWin:
-      params.Style = platform::kStyleCaption | platform::kStyleSysMenu | platform::kStyleClipChildren;
+      params.Style =
+          platform::kStyleCaption | platform::kStyleSysMenu | platform::kStyleClipChildren;
       if (borderStyle_ == bsSizeToolWin) params.Style |= platform::kStyleThickFrame;
       params.ExStyle = platform::kExStyleToolWindow;
       break;
     case bsSizeable:
-      params.Style = platform::kStyleCaption | platform::kStyleSysMenu | platform::kStyleThickFrame |
-                     platform::kStyleMinimizeBox | platform::kStyleMaximizeBox |
-                     platform::kStyleClipChildren;
+      params.Style = platform::kStyleCaption | platform::kStyleSysMenu |
+                     platform::kStyleThickFrame | platform::kStyleMinimizeBox |
+                     platform::kStyleMaximizeBox | platform::kStyleClipChildren;
       break;
     default:
-      params.Style = platform::kStyleCaption | platform::kStyleSysMenu | platform::kStyleClipChildren;
+      params.Style =
+          platform::kStyleCaption | platform::kStyleSysMenu | platform::kStyleClipChildren;
       break;
   }
 }

@@ -278,8 +278,8 @@ WindowId X11Backend::CreateNativeWindow(const WindowParams& params) {
   int height = std::clamp(params.Height, 1, kMaxSide);
   r.Bounds = {params.X, params.Y, params.X + width, params.Y + height};
 
-  bool shadow =
-      (params.ClassStyle & kClassStyleDropShadow) != 0 && argbVisual_ != nullptr && CompositorRunning();
+  bool shadow = (params.ClassStyle & kClassStyleDropShadow) != 0 && argbVisual_ != nullptr &&
+                CompositorRunning();
   r.VisualPtr = shadow ? static_cast<Visual*>(argbVisual_) : DefaultVisual(display_, screen_);
   r.Depth = shadow ? 32 : DefaultDepth(display_, screen_);
   if (shadow) r.Margins = DropShadowMargins();
@@ -330,9 +330,9 @@ WindowId X11Backend::CreateNativeWindow(const WindowParams& params) {
   Atom protocols[] = {atoms_.WmDeleteWindow, atoms_.NetWmPing};
   XSetWMProtocols(display_, r.Handle, protocols, 2);
 
-  Atom type = r.Tooltip                                  ? atoms_.NetWmWindowTypeTooltip
+  Atom type = r.Tooltip                                    ? atoms_.NetWmWindowTypeTooltip
               : (params.ExStyle & kExStyleToolWindow) != 0 ? atoms_.NetWmWindowTypeUtility
-                                                         : atoms_.NetWmWindowTypeNormal;
+                                                           : atoms_.NetWmWindowTypeNormal;
   XChangeProperty(display_, r.Handle, atoms_.NetWmWindowType, XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&type), 1);
 

@@ -297,7 +297,8 @@ TEST_F(X11BackendTest, TopLevelWindowIsBorderlessAtItsPlaceWithTheProgramsIdenti
 TEST_F(X11BackendTest, NamesFollowTheApplicationTitleAndFramedCaptions) {
   OpenBackend();
   WindowId borderless = MakeWindow(kMainRect);
-  WindowId framed = MakeWindow({10, 10, 210, 110}, platform::kStyleCaption | platform::kStyleSysMenu);
+  WindowId framed =
+      MakeWindow({10, 10, 210, 110}, platform::kStyleCaption | platform::kStyleSysMenu);
   EXPECT_EQ(ReadString(probe_, Handle(borderless), "_NET_WM_NAME"), "Quellon");
 
   backend_->SetApplicationTitle("Quellon 2007");
@@ -743,7 +744,8 @@ class SelectionOwner {
 TEST_F(X11BackendTest, DropShadowIsDrawnInAMarginWhenACompositorRuns) {
   SelectionOwner compositor(probe_, "_NET_WM_CM_S0");
   OpenBackend();
-  WindowId window = MakeWindow(kMainRect, platform::kStylePopup, 0, platform::kClassStyleDropShadow);
+  WindowId window =
+      MakeWindow(kMainRect, platform::kStylePopup, 0, platform::kClassStyleDropShadow);
   ShowAndWait(window);
   platform::ShadowMargins m = backend_->Margins(window);
   ASSERT_GT(m.Right, 0);
@@ -796,7 +798,8 @@ TEST_F(X11BackendTest, DropShadowIsDrawnInAMarginWhenACompositorRuns) {
 
 TEST_F(X11BackendTest, NoShadowWithoutACompositor) {
   OpenBackend();
-  WindowId window = MakeWindow(kMainRect, platform::kStylePopup, 0, platform::kClassStyleDropShadow);
+  WindowId window =
+      MakeWindow(kMainRect, platform::kStylePopup, 0, platform::kClassStyleDropShadow);
   ShowAndWait(window);
   EXPECT_EQ(backend_->Margins(window), platform::ShadowMargins{});
   EXPECT_EQ(ScreenGeometry(window), kMainRect);
