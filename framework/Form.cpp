@@ -225,7 +225,7 @@ void TForm::CreateParams(TCreateParams& params) {
   params.Width = GetWidth();
   params.Height = GetHeight();
   params.WinClassName = std::string(ClassType().Name);
-  params.WindowClass.style = 0x0008;  // CS_DBLCLKS
+  params.WindowClass.style = platform::kClassStyleDoubleClicks;
   switch (borderStyle_) {
     case bsNone:
       params.Style = platform::kStylePopup | platform::kStyleClipChildren;

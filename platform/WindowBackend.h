@@ -16,7 +16,10 @@ namespace platform {
 using WindowId = std::uint32_t;  // 0 is no window
 using TimerId = std::uint32_t;   // 0 is no timer
 
-// Window class style bit asking for a drop shadow under the window.
+// Window class style bits: double clicks reach the window (the framework
+// recognises them itself, so backends may ignore this), and a drop shadow
+// under the window.
+inline constexpr std::uint32_t kClassStyleDoubleClicks = 0x00000008;
 inline constexpr std::uint32_t kClassStyleDropShadow = 0x00020000;
 
 // Window styles the backends understand.
