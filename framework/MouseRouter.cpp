@@ -1,0 +1,128 @@
+#include "framework/MouseRouter.h"
+
+#include <cstdlib>
+
+#include "framework/Application.h"
+#include "framework/Form.h"
+#include "framework/Mouse.h"
+#include "framework/PlatformServices.h"
+#include "framework/Screen.h"
+
+namespace {
+
+TShiftState ShiftFromEvent(const platform::Event& event) {
+  TShiftState shift;
+  if (event.Shift & platform::kShift) shift.Include(ssShift);
+  if (event.Shift & platform::kAlt) shift.Include(ssAlt);
+  if (event.Shift & platform::kCtrl) shift.Include(ssCtrl);
+  if (event.Shift & platform::kLeftHeld) shift.Include(ssLeft);
+  if (event.Shift & platform::kRightHeld) shift.Include(ssRight);
+  if (event.Shift & platform::kMiddleHeld) shift.Include(ssMiddle);
+  return shift;
+}
+
+TMouseButton ButtonFromEvent(const platform::Event& event) {
+  switch (event.Button) {
+    case platform::MouseButton::Right:
+      return mbRight;
+    case platform::MouseButton::Middle:
+      return mbMiddle;
+    default:
+      return mbLeft;
+  }
+}
+
+// The point in `control`'s coordinates of a point in form coordinates.
+TPoint FormToControl(const TControl* control, TPoint point) {
+  TPoint origin = control->ClientToForm({0, 0});
+  return {point.X - origin.X, point.Y - origin.Y};
+}
+
+}  // namespace
+
+void TMouseRouter::ControlRemoved(TControl* control) {
+  if (mouseControl_ == control) mouseControl_ = nullptr;
+  if (GetCaptureControl() == control) SetCaptureControl(nullptr);
+  if (control->Is<TWinControl>()) {
+    for (TControl* child : static_cast<TWinControl*>(control)->Controls()) ControlRemoved(child);
+  }
+}
+
+void TMouseRouter::PointerLeft() {
+  pointerInside_ = false;
+  Update();
+  if (Application != nullptr) Application->HintMouseMessage(nullptr, {});
+}
+
+bool TMouseRouter::IsDoubleClick(const platform::Event& event) {
+  platform::IWindowBackend* backend = Platform().Backend;
+  bool isDouble = false;
+  if (lastPress_.valid && lastPress_.button == event.Button && backend != nullptr) {
+    int distance = backend->DoubleClickDistance();
+    isDouble = event.TimeMs - lastPress_.time <= backend->DoubleClickTimeMs() &&
+               std::abs(event.X - lastPress_.x) <= distance &&
+               std::abs(event.Y - lastPress_.y) <= distance;
+  }
+  // A third press starts over, as the system counts clicks in pairs.
+  lastPress_.valid = !isDouble;
+  lastPress_.button = event.Button;
+  lastPress_.time = event.TimeMs;
+  lastPress_.x = event.X;
+  lastPress_.y = event.Y;
+  return isDouble;
+}
+
+void TMouseRouter::Dispatch(const platform::Event& event) {
+  using Kind = platform::Event::Kind;
+  TPoint point{event.X, event.Y};
+  lastPointer_ = point;
+  pointerInside_ = form_.GetClientRect().Contains(point);
+  TControl* target = GetCaptureControl();
+  if (target == nullptr || target->GetParentForm() != &form_) {
+    target = pointerInside_ ? form_.FindControlAt(point, false) : nullptr;
+  }
+  if (target != nullptr && !target->GetEnabled()) target = nullptr;
+  // A press ends the hint before the control hears of it.
+  if (event.Type == Kind::ButtonDown && Application != nullptr) Application->CancelHint();
+  TShiftState shift = ShiftFromEvent(event);
+  bool isDouble = event.Type == Kind::ButtonDown && IsDoubleClick(event);
+  if (target != nullptr) {
+    TPoint local = FormToControl(target, point);
+    if (event.Type == Kind::MouseMove) {
+      target->DispatchMouseMove(shift, local.X, local.Y);
+    } else if (event.Type == Kind::ButtonDown) {
+      bool dbl = isDouble && target->ControlStyle.Contains(csDoubleClicks);
+      target->DispatchButtonDown(ButtonFromEvent(event), shift, local.X, local.Y, dbl);
+    } else {
+      target->DispatchButtonUp(ButtonFromEvent(event), shift, local.X, local.Y);
+    }
+  }
+  Update();
+  if (event.Type == Kind::MouseMove && Application != nullptr) {
+    Application->HintMouseMessage(mouseControl_,
+                                  {form_.GetLeft() + point.X, form_.GetTop() + point.Y});
+  }
+}
+
+void TMouseRouter::Update() {
+  TControl* now = pointerInside_ ? form_.FindControlAt(lastPointer_, true) : nullptr;
+  TControl* capture = GetCaptureControl();
+  if (now != mouseControl_) {
+    TControl* old = mouseControl_;
+    mouseControl_ = now;
+    // While a control holds the capture, only it hears of entering and leaving.
+    if (old != nullptr && (capture == nullptr || old == capture)) {
+      old->Perform(CM_MOUSELEAVE, 0, 0);
+    }
+    if (now != nullptr && mouseControl_ == now && (capture == nullptr || now == capture)) {
+      now->Perform(CM_MOUSEENTER, 0, 0);
+    }
+  }
+  platform::IWindowBackend* backend = Platform().Backend;
+  if (backend == nullptr || form_.WindowHandle() == 0) return;
+  TCursor cursor = Screen != nullptr ? Screen->GetCursor() : crDefault;
+  for (TControl* c = mouseControl_; cursor == crDefault && c != nullptr; c = c->GetParent()) {
+    cursor = c->GetCursor();
+  }
+  backend->SetCursor(form_.WindowHandle(), CursorShapeOf(cursor));
+}
