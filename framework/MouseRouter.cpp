@@ -32,6 +32,15 @@ TMouseButton ButtonFromEvent(const platform::Event& event) {
   }
 }
 
+// Whether `control` can take the mouse: it and every parent up to its form
+// are visible and enabled.
+bool TakesMouse(const TControl* control) {
+  for (const TControl* c = control; c != nullptr; c = c->GetParent()) {
+    if (!c->GetVisible() || !c->GetEnabled()) return false;
+  }
+  return true;
+}
+
 // The point in `control`'s coordinates of a point in form coordinates.
 TPoint FormToControl(const TControl* control, TPoint point) {
   TPoint origin = control->ClientToForm({0, 0});
@@ -42,7 +51,7 @@ TPoint FormToControl(const TControl* control, TPoint point) {
 
 void TMouseRouter::ControlRemoved(TControl* control) {
   if (mouseControl_ == control) mouseControl_ = nullptr;
-  if (GetCaptureControl() == control) SetCaptureControl(nullptr);
+  CancelCaptureWithin(control);
   if (control->Is<TWinControl>()) {
     for (TControl* child : static_cast<TWinControl*>(control)->Controls()) ControlRemoved(child);
   }
@@ -78,6 +87,13 @@ void TMouseRouter::Dispatch(const platform::Event& event) {
   lastPointer_ = point;
   pointerInside_ = form_.GetClientRect().Contains(point);
   TControl* target = GetCaptureControl();
+  // Controls let go of the capture when they are disabled or hidden; one
+  // given it by hand while unable to take the mouse would otherwise swallow
+  // every event of the form from now on.
+  if (target != nullptr && target->GetParentForm() == &form_ && !TakesMouse(target)) {
+    CancelCaptureWithin(target);
+    target = nullptr;
+  }
   if (target == nullptr || target->GetParentForm() != &form_) {
     target = pointerInside_ ? form_.FindControlAt(point, false) : nullptr;
   }
