@@ -32,13 +32,29 @@ TMouseButton ButtonFromEvent(const platform::Event& event) {
   }
 }
 
-// Whether `control` can take the mouse: it and every parent up to its form
-// are visible and enabled.
+// Whether `control` can take the mouse: it and every control it lies on,
+// its form included, are visible and enabled.
 bool TakesMouse(const TControl* control) {
   for (const TControl* c = control; c != nullptr; c = c->GetParent()) {
     if (!c->GetVisible() || !c->GetEnabled()) return false;
   }
   return true;
+}
+
+// Whether `control`, or a control it lies on, is being destroyed.
+bool GoingAway(const TControl* control) {
+  for (const TControl* c = control; c != nullptr; c = c->GetParent()) {
+    if (c->ComponentState.Contains(csDestroying)) return true;
+  }
+  return false;
+}
+
+// Whether `control` is `outer` or lies on it.
+bool Within(const TControl* control, const TControl* outer) {
+  for (const TControl* c = control; c != nullptr; c = c->GetParent()) {
+    if (c == outer) return true;
+  }
+  return false;
 }
 
 // The point in `control`'s coordinates of a point in form coordinates.
@@ -50,11 +66,13 @@ TPoint FormToControl(const TControl* control, TPoint point) {
 }  // namespace
 
 void TMouseRouter::ControlRemoved(TControl* control) {
-  if (mouseControl_ == control) mouseControl_ = nullptr;
+  if (Within(mouseControl_, control)) mouseControl_ = nullptr;
   CancelCaptureWithin(control);
-  if (control->Is<TWinControl>()) {
-    for (TControl* child : static_cast<TWinControl*>(control)->Controls()) ControlRemoved(child);
-  }
+  if (!Within(entered_, control)) return;
+  TControl* left = entered_;
+  entered_ = nullptr;
+  // A control being destroyed can no longer run its own handlers.
+  if (!GoingAway(left)) left->Perform(CM_MOUSELEAVE, 0, 0);
 }
 
 void TMouseRouter::PointerLeft() {
@@ -120,18 +138,25 @@ void TMouseRouter::Dispatch(const platform::Event& event) {
   }
 }
 
-void TMouseRouter::Update() {
-  TControl* now = pointerInside_ ? form_.FindControlAt(lastPointer_, true) : nullptr;
+TControl* TMouseRouter::FindEntered() {
+  mouseControl_ = pointerInside_ ? form_.FindControlAt(lastPointer_, true) : nullptr;
   TControl* capture = GetCaptureControl();
-  if (now != mouseControl_) {
-    TControl* old = mouseControl_;
-    mouseControl_ = now;
-    // While a control holds the capture, only it hears of entering and leaving.
-    if (old != nullptr && (capture == nullptr || old == capture)) {
+  // While a control holds the capture, only it hears of entering and leaving.
+  if (capture != nullptr && capture != mouseControl_) return nullptr;
+  return mouseControl_;
+}
+
+void TMouseRouter::Update() {
+  if (FindEntered() != entered_) {
+    if (TControl* old = entered_) {
+      entered_ = nullptr;
       old->Perform(CM_MOUSELEAVE, 0, 0);
     }
-    if (now != nullptr && mouseControl_ == now && (capture == nullptr || now == capture)) {
-      now->Perform(CM_MOUSEENTER, 0, 0);
+    // A leave handler may change what lies under the pointer, or update the
+    // router itself; the enter goes to what is there now, and only once.
+    if (entered_ == nullptr) {
+      entered_ = FindEntered();
+      if (entered_ != nullptr) entered_->Perform(CM_MOUSEENTER, 0, 0);
     }
   }
   platform::IWindowBackend* backend = Platform().Backend;

@@ -6,7 +6,9 @@
 // control under the pointer. A press within the system's double-click time
 // and distance of the one before, with the same button, is the second press
 // of a double click. Entering and leaving are told with CM_MOUSEENTER and
-// CM_MOUSELEAVE; while a control holds the capture, only it hears of them.
+// CM_MOUSELEAVE; while a control holds the capture, only it hears of them,
+// and once the capture ends the control under the pointer hears its enter.
+// So every control hears enter and leave in turn, an enter first.
 
 #include <cstdint>
 
@@ -32,14 +34,20 @@ class TMouseRouter {
   // The control under the pointer, disabled ones included; null when the
   // pointer is outside the form.
   TControl* MouseControl() const { return mouseControl_; }
-  // A control left the form's tree: forget references to it.
+  // A control left the form's tree: forget references to it. One that
+  // heard its enter hears its leave, unless it or its form is going away.
   void ControlRemoved(TControl* control);
 
  private:
   bool IsDoubleClick(const platform::Event& event);
+  // Finds the control under the pointer, and returns the one that is to
+  // have heard its enter: that control, unless another holds the capture.
+  TControl* FindEntered();
 
   TForm& form_;
   TControl* mouseControl_ = nullptr;
+  // The control that heard its enter and has not yet heard its leave.
+  TControl* entered_ = nullptr;
   TPoint lastPointer_{-1, -1};
   bool pointerInside_ = false;
   // The last press, for recognising the second press of a double click.

@@ -182,6 +182,25 @@ TEST_F(MainWindowTest, CloseButtonReleasedAwayKeepsTheWindow) {
   EXPECT_TRUE(closed);
 }
 
+// A press on the caption bar dragged onto the close button and released
+// there lights the button up, and does not close the window.
+TEST_F(MainWindowTest, CaptionBarPressReleasedOverTheCloseButtonLightsItUp) {
+  RunWith({[&] {
+             backend.MoveMouse(window, 60, 10);
+             backend.PressButton(window, 60, 10);
+             backend.MoveMouse(window, 214, 12);
+           },
+           [&] {
+             ExpectClosePicture(backend, window, 0);
+             backend.ReleaseButton(window, 214, 12);
+           },
+           [&] {
+             ExpectClosePicture(backend, window, 1);
+             EXPECT_TRUE(backend.Find(window)->Visible);
+           }});
+  EXPECT_TRUE(closed);
+}
+
 TEST_F(MainWindowTest, CaptionBarNeitherMovesNorMaximizesNorChangesThePointer) {
   RunWith({[&] {
              backend.MoveMouse(window, 2, 2);

@@ -132,6 +132,105 @@ constexpr TPoint kOnOther{150, 30};
 constexpr TPoint kOnForm{190, 90};
 constexpr TPoint kOutside{250, 50};
 
+// --- Enter and leave ---
+
+enum class Step { Move, Press, Release };
+
+struct PairCase {
+  const char* Name;
+  std::vector<std::pair<Step, TPoint>> Steps;
+  Log Expected;  // enter and leave only, the pointer leaving the window last
+};
+
+class MouseRouterPairTest : public MouseRouterTest,
+                            public ::testing::WithParamInterface<PairCase> {};
+
+// While a control holds the capture only it hears of entering and leaving;
+// once the capture ends, the control under the pointer hears its enter. So
+// every control hears enter and leave in turn, an enter first.
+TEST_P(MouseRouterPairTest, EveryControlHearsEnterAndLeaveInPairs) {
+  const PairCase& c = GetParam();
+  for (const auto& [step, point] : c.Steps) {
+    switch (step) {
+      case Step::Move:
+        Move(point.X, point.Y);
+        break;
+      case Step::Press:
+        Press(point.X, point.Y);
+        break;
+      case Step::Release:
+        Release(point.X, point.Y);
+        break;
+    }
+  }
+  LeaveWindow();
+  Log heard = Only({"enter", "leave"});
+  EXPECT_EQ(heard, c.Expected);
+  for (const auto& [control, name] : names) {
+    bool inside = false;
+    for (const std::string& entry : heard) {
+      if (entry.rfind(name + " ", 0) != 0) continue;
+      bool enter = entry == name + " enter";
+      EXPECT_NE(enter, inside) << name << " heard two " << (enter ? "enters" : "leaves")
+                               << " in a row";
+      inside = enter;
+    }
+    EXPECT_FALSE(inside) << name << " was never left";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MouseRouterPairTest,
+    ::testing::Values(PairCase{"ReleasedOverTheHoldersChild",
+                               {{Step::Move, kOnPanel},
+                                {Step::Press, kOnPanel},
+                                {Step::Move, kOnInner},
+                                {Step::Release, kOnInner},
+                                {Step::Move, kOnForm}},
+                               {"panel enter", "panel leave", "inner enter", "inner leave",
+                                "form enter", "form leave"}},
+                      PairCase{"ReleasedOverAnotherControl",
+                               {{Step::Move, kOnInner},
+                                {Step::Press, kOnInner},
+                                {Step::Move, kOnOther},
+                                {Step::Release, kOnOther},
+                                {Step::Move, kOnForm}},
+                               {"inner enter", "inner leave", "other enter", "other leave",
+                                "form enter", "form leave"}},
+                      PairCase{"BackOntoTheHolderBeforeTheRelease",
+                               {{Step::Move, kOnInner},
+                                {Step::Press, kOnInner},
+                                {Step::Move, kOnOther},
+                                {Step::Move, kOnInner},
+                                {Step::Release, kOnInner}},
+                               {"inner enter", "inner leave", "inner enter", "inner leave"}},
+                      PairCase{"ReleasedOutsideTheWindow",
+                               {{Step::Move, kOnInner},
+                                {Step::Press, kOnInner},
+                                {Step::Move, kOutside},
+                                {Step::Release, kOutside},
+                                {Step::Move, kOnOther}},
+                               {"inner enter", "inner leave", "other enter", "other leave"}}),
+    [](const ::testing::TestParamInfo<PairCase>& info) { return info.param.Name; });
+
+// A control taken off the form under the pointer hears its leave then, so
+// that put back, it hears its next enter in turn; one that is destroyed
+// hears nothing more.
+TEST_F(MouseRouterTest, AControlTakenOffTheFormHearsItsLeave) {
+  Move(kOnInner.X, kOnInner.Y);
+  inner->SetParent(nullptr);
+  EXPECT_EQ(Only({"enter", "leave"}), (Log{"inner enter", "inner leave"}));
+  inner->SetParent(panel);
+  Move(kOnInner.X + 1, kOnInner.Y);
+  EXPECT_EQ(Only({"enter", "leave"}), (Log{"inner enter", "inner leave", "inner enter"}));
+  log.clear();
+  delete inner;
+  inner = nullptr;
+  Move(kOnInner.X, kOnInner.Y);
+  EXPECT_EQ(Only({"enter", "leave"}), Log{"panel enter"});
+  EXPECT_EQ(form->MouseControl(), panel);
+}
+
 // --- A holder that can no longer take the mouse ---
 
 struct LetGoCase {
