@@ -105,6 +105,16 @@ TEST_F(MainWindowTest, EachButtonMakesExactlyItsRequest) {
   }
 }
 
+// Two clicks within the double-click time are two requests.
+TEST_F(MainWindowTest, TwoQuickClicksOnAButtonMakeTwoRequests) {
+  int x = kPanelX + 4 + 18;
+  RunWith({[&] {
+    backend.Click(window, x, kButtonMidY);
+    backend.Click(window, x, kButtonMidY);
+  }});
+  EXPECT_EQ(Requests(system), (Calls{"LockWorkStation()", "LockWorkStation()"}));
+}
+
 TEST_F(MainWindowTest, APressReleasedAwayFromTheButtonRequestsNothing) {
   int x = kPanelX + 4 + 18;
   RunWith({[&] {

@@ -290,4 +290,17 @@ TEST_F(MouseRouterTest, ACaptureHandedToADisabledControlEndsAtTheNextEvent) {
   EXPECT_EQ(Only({"click"}), Log{"other click"});
 }
 
+// --- Double clicks ---
+
+// A control that is not a speed button takes the second of two quick
+// presses as a double click, and that press makes no click of its own.
+TEST_F(MouseRouterTest, ThePlainControlsSecondQuickPressIsADoubleClick) {
+  Click(kOnOther.X, kOnOther.Y);
+  Click(kOnOther.X, kOnOther.Y);
+  EXPECT_EQ(Only({"click", "dblclick"}), (Log{"other click", "other dblclick"}));
+  // A third press starts a new pair.
+  Click(kOnOther.X, kOnOther.Y);
+  EXPECT_EQ(Only({"click", "dblclick"}), (Log{"other click", "other dblclick", "other click"}));
+}
+
 }  // namespace
