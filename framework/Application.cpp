@@ -50,11 +50,7 @@ void TApplication::Run() {
     platform::IWindowBackend* backend = Platform().Backend;
     platform::WindowState state =
         backend != nullptr ? backend->StartupShowState() : platform::WindowState::Normal;
-    if (state == platform::WindowState::Maximized) {
-      mainForm_->SetWindowState(wsMaximized);
-    } else if (state == platform::WindowState::Minimized) {
-      mainForm_->SetWindowState(wsMinimized);
-    }
+    if (state != platform::WindowState::Normal) mainForm_->SetWindowState(FormWindowState(state));
     if (mainForm_->GetWindowState() == wsMinimized) {
       Minimize();
     } else {
@@ -70,7 +66,7 @@ void TApplication::Minimize() {
   if (mainForm_ == nullptr) return;
   mainForm_->SetVisible(true);
   if (mainForm_->WindowHandle() != 0 && Platform().Backend != nullptr) {
-    Platform().Backend->SetWindowState(mainForm_->WindowHandle(), platform::WindowState::Minimized);
+    Platform().Backend->SetWindowState(mainForm_->WindowHandle(), NativeWindowState(wsMinimized));
   }
 }
 

@@ -29,6 +29,28 @@ const EnumInfo& GetEnumInfo(TWindowState*) {
   return info;
 }
 
+platform::WindowState NativeWindowState(TWindowState state) {
+  switch (state) {
+    case wsMinimized:
+      return platform::WindowState::Minimized;
+    case wsMaximized:
+      return platform::WindowState::Maximized;
+    default:
+      return platform::WindowState::Normal;
+  }
+}
+
+TWindowState FormWindowState(platform::WindowState state) {
+  switch (state) {
+    case platform::WindowState::Minimized:
+      return wsMinimized;
+    case platform::WindowState::Maximized:
+      return wsMaximized;
+    default:
+      return wsNormal;
+  }
+}
+
 namespace {
 
 platform::IWindowBackend* Backend() {
@@ -285,9 +307,7 @@ void TForm::SetVisible(bool visible) {
     TCustomControl::SetVisible(true);
     if (Backend() != nullptr && window_ != 0) {
       if (windowState_ != wsNormal) {
-        Backend()->SetWindowState(window_, windowState_ == wsMaximized
-                                               ? platform::WindowState::Maximized
-                                               : platform::WindowState::Minimized);
+        Backend()->SetWindowState(window_, NativeWindowState(windowState_));
       }
       Backend()->ShowNativeWindow(window_, true);
     }
@@ -303,9 +323,7 @@ void TForm::SetWindowState(TWindowState value) {
   if (value == windowState_) return;
   windowState_ = value;
   if (Reading() || window_ == 0 || !GetVisible() || Backend() == nullptr) return;
-  Backend()->SetWindowState(window_, value == wsMaximized   ? platform::WindowState::Maximized
-                                     : value == wsMinimized ? platform::WindowState::Minimized
-                                                            : platform::WindowState::Normal);
+  Backend()->SetWindowState(window_, NativeWindowState(value));
   SyncBoundsFromWindow();
 }
 
@@ -413,9 +431,7 @@ void TForm::HandleEvent(const platform::Event& event) {
       dirty_ = FullRect();
       break;
     case Kind::StateChanged:
-      windowState_ = event.State == platform::WindowState::Maximized   ? wsMaximized
-                     : event.State == platform::WindowState::Minimized ? wsMinimized
-                                                                       : wsNormal;
+      windowState_ = FormWindowState(event.State);
       break;
     case Kind::CloseRequest:
       Close();

@@ -45,6 +45,9 @@ const EnumInfo& GetEnumInfo(TPosition*);
 
 enum TWindowState : std::uint8_t { wsNormal, wsMinimized, wsMaximized };
 const EnumInfo& GetEnumInfo(TWindowState*);
+// The one mapping between a form's window state and the backend's.
+platform::WindowState NativeWindowState(TWindowState state);
+TWindowState FormWindowState(platform::WindowState state);
 
 enum TCloseAction : std::uint8_t { caNone, caHide, caFree, caMinimize };
 
