@@ -8,13 +8,13 @@
 #include "platform/TextEngine.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/linux/StartupHeap.h"
-#include "platform/linux/X11Backend.h"
+#include "platform/linux/x11/X11Backend.h"
 
 #if defined(QUELLON_HAVE_SYSTEM_LINUX)
-#include "platform/linux/LogindSystem.h"
+#include "platform/linux/logind/LogindSystem.h"
 #endif
 #if defined(QUELLON_HAVE_TEXT_LINUX)
-#include "platform/linux/FreeTypeText.h"
+#include "platform/linux/fonts/FreeTypeText.h"
 #endif
 
 namespace platform {

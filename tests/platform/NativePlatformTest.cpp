@@ -12,7 +12,7 @@
 
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/linux/StartupHeap.h"
-#include "platform/linux/X11Backend.h"
+#include "platform/linux/x11/X11Backend.h"
 #include "tests/platform/XvfbServer.h"
 
 namespace {

@@ -42,7 +42,7 @@
 #include <vector>
 
 #include "platform/SystemApi.h"
-#include "platform/linux/SdBusPtr.h"
+#include "platform/linux/logind/SdBusPtr.h"
 
 namespace platform {
 

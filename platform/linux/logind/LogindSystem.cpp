@@ -1,4 +1,4 @@
-#include "platform/linux/LogindSystem.h"
+#include "platform/linux/logind/LogindSystem.h"
 
 #include <spawn.h>
 #include <sys/eventfd.h>
@@ -15,9 +15,9 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/linux/SdBusError.h"
-#include "platform/linux/SdBusHandshake.h"
-#include "platform/linux/SdBusMessagePtr.h"
+#include "platform/linux/logind/SdBusError.h"
+#include "platform/linux/logind/SdBusHandshake.h"
+#include "platform/linux/logind/SdBusMessagePtr.h"
 
 extern char** environ;
 
