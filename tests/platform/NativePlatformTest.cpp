@@ -45,12 +45,8 @@ class DisplayVariable {
 };
 
 void ExpectTheOtherPieces(const platform::NativePlatform& native) {
-#if defined(QUELLON_HAVE_SYSTEM_LINUX)
   EXPECT_NE(native.System(), nullptr);
-#endif
-#if defined(QUELLON_HAVE_TEXT_LINUX)
   EXPECT_NE(native.Text(), nullptr);
-#endif
 }
 
 TEST(NativePlatformTest, WithoutADisplayWindowsLiveInMemory) {
