@@ -1,4 +1,4 @@
-#include "platform/linux/FreeTypeText.h"
+#include "platform/linux/fonts/FreeTypeText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "platform/FixedMetricText.h"
-#include "platform/linux/FontMatchCache.h"
-#include "platform/linux/FontconfigLibrary.h"
-#include "platform/linux/FreeTypeLibrary.h"
-#include "platform/linux/GlyphCache.h"
+#include "platform/linux/fonts/FontMatchCache.h"
+#include "platform/linux/fonts/FontconfigLibrary.h"
+#include "platform/linux/fonts/FreeTypeLibrary.h"
+#include "platform/linux/fonts/GlyphCache.h"
 
 namespace platform {
 
