@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/AsciiText.h"
 #include "platform/linux/logind/SdBusError.h"
 #include "platform/linux/logind/SdBusHandshake.h"
 #include "platform/linux/logind/SdBusMessagePtr.h"
@@ -97,15 +97,10 @@ constexpr std::array kSessionManagers{
                    }},
 };
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  return std::ranges::equal(
-      a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
-}
-
 // Windows finds "POWRPROF" as well as "POWRPROF.dll".
 bool IsPowrProf(const char* moduleName) {
-  return moduleName != nullptr &&
-         (EqualsIgnoreCase(moduleName, "POWRPROF.dll") || EqualsIgnoreCase(moduleName, "POWRPROF"));
+  return moduleName != nullptr && (EqualsIgnoreAsciiCase(moduleName, "POWRPROF.dll") ||
+                                   EqualsIgnoreAsciiCase(moduleName, "POWRPROF"));
 }
 
 // True for a call that succeeded. After a failure, forgets a connection that
@@ -348,7 +343,7 @@ BOOL LogindSystem::OpenProcessToken(HANDLE /*process*/, DWORD /*desiredAccess*/,
 }
 
 BOOL LogindSystem::LookupPrivilegeValueA(const char* /*systemName*/, const char* name, LUID* luid) {
-  if (name == nullptr || luid == nullptr || !EqualsIgnoreCase(name, "SeShutdownPrivilege")) {
+  if (name == nullptr || luid == nullptr || !EqualsIgnoreAsciiCase(name, "SeShutdownPrivilege")) {
     return FALSE_;
   }
   luid->LowPart = kSeShutdownPrivilege;
@@ -379,7 +374,7 @@ HINSTANCE LogindSystem::ShellExecuteA(HWND /*window*/, const char* operation, co
                                       int /*showCommand*/) {
   CollectOpeners();
   // Null and empty mean the default verb, which is "open".
-  if (operation != nullptr && *operation != '\0' && !EqualsIgnoreCase(operation, "open")) {
+  if (operation != nullptr && *operation != '\0' && !EqualsIgnoreAsciiCase(operation, "open")) {
     return reinterpret_cast<HINSTANCE>(kSeErrNoAssociation);
   }
   if (file == nullptr || *file == '\0') return reinterpret_cast<HINSTANCE>(kSeErrFileNotFound);
