@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "framework/ImageList.h"
+#include "graphics/ImageList.h"
 
 // --- TBasicAction ---
 

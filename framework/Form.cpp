@@ -4,11 +4,11 @@
 #include <cstdlib>
 
 #include "framework/Application.h"
-#include "framework/DrawText.h"
 #include "framework/LayoutReader.h"
 #include "framework/Mouse.h"
 #include "framework/PlatformServices.h"
 #include "framework/Screen.h"
+#include "graphics/DrawText.h"
 
 const EnumInfo& GetEnumInfo(TFormBorderStyle*) {
   static const EnumInfo info{

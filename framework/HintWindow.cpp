@@ -1,7 +1,7 @@
 #include "framework/HintWindow.h"
 
-#include "framework/DrawText.h"
 #include "framework/PlatformServices.h"
+#include "graphics/DrawText.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include <string>
 
 #include "framework/Actions.h"
-#include "framework/Bitmap.h"
 #include "framework/Control.h"
+#include "graphics/Bitmap.h"
 
 enum TButtonLayout : std::uint8_t { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
 const EnumInfo& GetEnumInfo(TButtonLayout*);

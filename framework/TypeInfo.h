@@ -18,7 +18,7 @@
 
 #include "framework/NotifyEvent.h"
 #include "framework/Object.h"
-#include "framework/Set.h"
+#include "graphics/Set.h"
 
 class TComponent;
 class TClassInfo;
@@ -67,8 +67,8 @@ using PropertyValue =
 struct PropertyInfo {
   std::string_view Name;
   PropertyKind Kind = PropertyKind::Integer;
-  const EnumInfo* Enum = nullptr;        // Enum and Set
-  const IdentMap* Idents = nullptr;      // Integer
+  const EnumInfo* Enum = nullptr;    // Enum and Set
+  const IdentMap* Idents = nullptr;  // Integer
   // Component and Object; a function, as a class may refer to itself.
   const TClassInfo& (*Class)() = nullptr;
   std::optional<PropertyValue> Default;  // no default: always stored when set

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "framework/Bitmap.h"
+#include "graphics/Bitmap.h"
 #include "platform/DefaultSystemColors.h"
 
 namespace e2e {

@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
-#include "framework/DrawText.h"
 #include "framework/Form.h"
 #include "framework/LayoutReader.h"
 #include "framework/PlatformServices.h"
 #include "framework/StandardClasses.h"
+#include "graphics/DrawText.h"
 #include "platform/headless/HeadlessBackend.h"
 
 namespace {

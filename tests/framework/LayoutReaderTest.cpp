@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/Color.h"
 #include "framework/Control.h"
-#include "framework/Font.h"
+#include "graphics/Color.h"
+#include "graphics/Font.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "framework/Types.h"
+#include "graphics/Types.h"
 
 class TPixelBuffer {
  public:

@@ -14,9 +14,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "framework/Bitmap.h"
-#include "framework/Canvas.h"
 #include "framework/Component.h"
+#include "graphics/Bitmap.h"
+#include "graphics/Canvas.h"
 
 class EInvalidOperation : public std::runtime_error {
  public:

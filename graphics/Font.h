@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "framework/Color.h"
 #include "framework/NotifyEvent.h"
-#include "framework/Set.h"
 #include "framework/TypeInfo.h"
+#include "graphics/Color.h"
+#include "graphics/Set.h"
 
 enum TFontStyle : std::uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 using TFontStyles = TSet<TFontStyle>;

@@ -1,4 +1,4 @@
-#include "framework/Bitmap.h"
+#include "graphics/Bitmap.h"
 
 #include <fstream>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "framework/ImageList.h"
+#include "graphics/ImageList.h"
 
 #include <algorithm>
 #include <string>
@@ -215,7 +215,8 @@ void TImageList::SetBitmapData(const std::vector<std::uint8_t>& data) {
       at = pictureStart;
       loaded.Add(picture, &mask);
     } catch (const std::exception& error) {
-      throw EInvalidGraphic(where + " (data from byte " + std::to_string(at) + "): " + error.what());
+      throw EInvalidGraphic(where + " (data from byte " + std::to_string(at) +
+                            "): " + error.what());
     }
   }
   images_ = std::move(loaded.images_);

@@ -1,4 +1,4 @@
-#include "framework/Font.h"
+#include "graphics/Font.h"
 
 #include <cmath>
 

@@ -19,9 +19,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "framework/Canvas.h"
-#include "framework/Font.h"
-#include "framework/Types.h"
+#include "graphics/Canvas.h"
+#include "graphics/Font.h"
+#include "graphics/Types.h"
 #include "platform/TextEngine.h"
 #include "platform/WindowBackend.h"
 

@@ -1,11 +1,11 @@
-#include "framework/DrawText.h"
+#include "graphics/DrawText.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "framework/Color.h"
 #include "framework/PlatformServices.h"
+#include "graphics/Color.h"
 #include "platform/headless/FixedMetricText.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "framework/RoundEven.h"
+#include "graphics/RoundEven.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "framework/Color.h"
+#include "graphics/Color.h"
 
 #include "framework/PlatformServices.h"
 #include "platform/DefaultSystemColors.h"

@@ -1,4 +1,4 @@
-#include "framework/ImageList.h"
+#include "graphics/ImageList.h"
 
 #include <gtest/gtest.h>
 

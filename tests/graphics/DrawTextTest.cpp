@@ -3,7 +3,7 @@
 // is the block of columns 1..4 and rows 2..10 of its cell, and the underline
 // is row 12.
 
-#include "framework/DrawText.h"
+#include "graphics/DrawText.h"
 
 #include <gtest/gtest.h>
 

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "framework/Color.h"
 #include "framework/NotifyEvent.h"
 #include "framework/Object.h"
-#include "framework/PixelBuffer.h"
+#include "graphics/Color.h"
+#include "graphics/PixelBuffer.h"
 
 class EInvalidGraphic : public std::runtime_error {
  public:
