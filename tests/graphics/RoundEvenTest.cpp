@@ -79,6 +79,32 @@ TEST(RoundEvenTest, ProductsAreRoundedFromTheirExactValue) {
   }
 }
 
+TEST(RoundEvenTest, ProductsAtTheEdgesOfTheRange) {
+  constexpr std::int64_t kLimit = std::int64_t{1} << 62;
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  const double twoTo51 = std::ldexp(1.0, 51);
+  const ProductCase cases[] = {
+      // Values in [2^51, 2^52) have one bit below the point.
+      {1, twoTo51 + 0.5, std::int64_t{1} << 51},
+      {1, twoTo51 + 1.5, (std::int64_t{1} << 51) + 2},
+      {3, twoTo51 + 0.5, 3 * (std::int64_t{1} << 51) + 2},
+      {-1, twoTo51 + 2.5, -(std::int64_t{1} << 51) - 2},
+      // Up to 2^62 the product is exact; beyond, it saturates.
+      {kLimit - 1, 1.0, kLimit - 1},
+      {kLimit / 2, 2.0, kLimit},
+      {kLimit, 1.5, kLimit},
+      {kMax, 0.75, kLimit},
+      {kMax, 3.9, kLimit},
+      {kMin, 1.5, -kLimit},
+      {kMin, 0.5, -kLimit},
+      {-kLimit, 1.0, -kLimit},
+  };
+  for (const ProductCase& c : cases) {
+    EXPECT_EQ(RoundEvenProduct(c.Factor, c.Value), c.Expected) << c.Factor << " x " << c.Value;
+  }
+}
+
 // An independent exact rounding: p + e equals the product exactly, where
 // e is the error of the rounded product, found with a fused multiply-add.
 std::int64_t ReferenceProduct(std::int64_t factor, double value) {
