@@ -417,8 +417,7 @@ void TForm::UpdateWindow() {
   PaintControl(buffer_, {0, 0}, area);
   painting_ = false;
   if (Backend() != nullptr) {
-    platform::PixelView view{buffer_.Data(), buffer_.Width(), buffer_.Height(), buffer_.Width()};
-    Backend()->Present(window_, view, {area.Left, area.Top, area.Right, area.Bottom});
+    Backend()->Present(window_, buffer_.View(), area);
   }
 }
 
@@ -444,7 +443,7 @@ void TForm::HandleEvent(const platform::Event& event) {
       if (Application != nullptr) Application->HintMouseMessage(nullptr, {});
       break;
     case Kind::Expose:
-      InvalidateFormRect({event.Area.Left, event.Area.Top, event.Area.Right, event.Area.Bottom});
+      InvalidateFormRect(event.Area);
       break;
     case Kind::Resized:
       TCustomControl::SetBounds(event.Area.Left, event.Area.Top, event.Area.Width(),

@@ -279,8 +279,7 @@ int DrawTextA(TCanvas& canvas, const char* text, int count, TRect& rect, std::ui
   if ((format & dtNoClip) == 0) clip = clip.Intersect(rect);
   TPoint origin = canvas.Origin();
   TRect device = clip.Offset(origin.X, origin.Y);
-  platform::PixelTarget pixels{target->Row(0), target->Width(), target->Height(), target->Width()};
-  platform::Rect deviceClip{device.Left, device.Top, device.Right, device.Bottom};
+  platform::PixelTarget pixels = target->Target();
   std::uint32_t color = RgbToPixel(ColorToRGB(canvas.Font.GetColor()));
   TFontStyles style = canvas.Font.GetStyle();
   const platform::FontMetrics& m = ctx.Metrics;
@@ -314,7 +313,7 @@ int DrawTextA(TCanvas& canvas, const char* text, int count, TRect& rect, std::ui
     WalkLine(
         ctx, line,
         [&](std::string_view run, int runX) {
-          engine.DrawRun(font, run, origin.X + x + runX, origin.Y + y, color, pixels, deviceClip);
+          engine.DrawRun(font, run, origin.X + x + runX, origin.Y + y, color, pixels, device);
         },
         [&](const Cell& cell, int cellX, int cellWidth) {
           if (cell.Underlined) {
