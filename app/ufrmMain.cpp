@@ -6,13 +6,13 @@
 #include "components/OrvStylePanel.h"
 #include "framework/Actions.h"
 #include "framework/Application.h"
+#include "framework/GraphicsClasses.h"
 #include "framework/Label.h"
 #include "framework/Panel.h"
 #include "framework/PlatformServices.h"
 #include "framework/SpeedButton.h"
 #include "framework/StandardClasses.h"
 #include "framework/SysUtils.h"
-#include "graphics/ImageList.h"
 #include "platform/WindowBackend.h"
 
 TfrmMain* frmMain = nullptr;

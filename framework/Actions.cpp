@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "graphics/ImageList.h"
+#include "framework/GraphicsClasses.h"
 
 // --- TBasicAction ---
 

@@ -20,11 +20,11 @@
 #include <string>
 
 #include "framework/Component.h"
+#include "framework/GraphicsClasses.h"
 #include "framework/Messages.h"
 #include "framework/SizeConstraints.h"
 #include "graphics/Canvas.h"
 #include "graphics/Color.h"
-#include "graphics/Font.h"
 #include "graphics/Set.h"
 #include "graphics/Types.h"
 

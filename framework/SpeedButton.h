@@ -21,7 +21,7 @@
 
 #include "framework/Actions.h"
 #include "framework/Control.h"
-#include "graphics/Bitmap.h"
+#include "framework/GraphicsClasses.h"
 
 enum TButtonLayout : std::uint8_t { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
 const EnumInfo& GetEnumInfo(TButtonLayout*);

@@ -2,10 +2,10 @@
 
 #include "framework/Actions.h"
 #include "framework/Form.h"
+#include "framework/GraphicsClasses.h"
 #include "framework/Label.h"
 #include "framework/Panel.h"
 #include "framework/SpeedButton.h"
-#include "graphics/ImageList.h"
 
 void RegisterStandardClasses() {
   RegisterClass(TForm::StaticClass());

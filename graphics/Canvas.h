@@ -50,7 +50,7 @@ class TCanvas {
 
   TPen Pen;
   TBrush Brush;
-  TFont Font;
+  TCustomFont Font;
   TPoint PenPos;
 
   void MoveTo(int x, int y);

@@ -20,6 +20,7 @@
 #include "framework/PlatformServices.h"
 #include "framework/Screen.h"
 #include "framework/StandardClasses.h"
+#include "platform/headless/FixedMetricText.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/recording/RecordingSystem.h"
 
@@ -119,7 +120,8 @@ class LinkLabelTest : public ::testing::Test {
 
   platform::HeadlessBackend backend_;
   CursorNotingSystem system_;
-  ScopedPlatform scope_{{&backend_, &system_, nullptr}};
+  platform::FixedMetricText text_;
+  ScopedPlatform scope_{{&backend_, &system_, &text_}};
   TForm* form_ = nullptr;
   TImageList* images_ = nullptr;
   std::uint32_t time_ = 0;
@@ -708,7 +710,7 @@ TEST_F(LinkLabelTest, ShellOpenSucceedsAboveThirtyTwo) {
   }
   system_.Throw = true;
   EXPECT_FALSE(ShellOpen(nullptr, "x"));
-  ScopedPlatform noSystem({&backend_, nullptr, nullptr});
+  ScopedPlatform noSystem({&backend_, nullptr, &text_});
   EXPECT_FALSE(ShellOpen(nullptr, "x"));
 }
 

@@ -10,6 +10,7 @@
 #include "framework/Panel.h"
 #include "framework/PlatformServices.h"
 #include "framework/Screen.h"
+#include "platform/headless/FixedMetricText.h"
 #include "platform/headless/HeadlessBackend.h"
 
 namespace {
@@ -72,7 +73,8 @@ class StylePanelMouseTest : public ::testing::Test {
   }
 
   platform::HeadlessBackend backend_;
-  ScopedPlatform scope_{{&backend_, nullptr, nullptr}};
+  platform::FixedMetricText text_;
+  ScopedPlatform scope_{{&backend_, nullptr, &text_}};
   std::unique_ptr<TForm> form_;
   TOrvStylePanel* panel_ = nullptr;
 };

@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "framework/Control.h"
-#include "graphics/Color.h"
-#include "graphics/Font.h"
+#include "framework/GraphicsClasses.h"
 
 namespace {
 

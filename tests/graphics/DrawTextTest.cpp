@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "framework/PlatformServices.h"
+#include "tests/graphics/ScopedDrawingServices.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ struct MeasureCase {
 class DrawTextMeasureTest : public ::testing::TestWithParam<MeasureCase> {};
 
 TEST_P(DrawTextMeasureTest, CalcRectGivesWidestLineAndLineHeights) {
-  ScopedPlatform scope({nullptr, nullptr, nullptr});
+  ScopedDrawingServices services;
   const MeasureCase& c = GetParam();
   TCanvas canvas;
   TRect rect{3, 4, 3 + c.Width, 100};
@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<MeasureCase>& info) { return info.param.Name; });
 
 TEST(DrawTextMetricsTest, CountLimitsTheTextAndFontHeightSetsTheLine) {
-  ScopedPlatform scope({nullptr, nullptr, nullptr});
+  ScopedDrawingServices services;
   TCanvas canvas;
   canvas.Font.SetHeight(-20);
   TRect rect{0, 0, 0, 0};
@@ -102,7 +102,7 @@ class DrawTextPixelTest : public ::testing::Test {
     return count;
   }
 
-  ScopedPlatform scope_{{nullptr, nullptr, nullptr}};
+  ScopedDrawingServices services_;
   TPixelBuffer buffer_;
   TCanvas canvas_;
 };
