@@ -187,6 +187,24 @@ TEST_F(DrawTextPixelTest, RightToLeftReadingMovesEndNeutralsAcross) {
   EXPECT_EQ(FirstInk(12), 6);
 }
 
+TEST(DrawTextWithoutEngineTest, TextHasNoSizeAndDrawsNothing) {
+  TPixelBuffer buffer(40, 30, kPaper);
+  TCanvas canvas(&buffer);
+  canvas.Font.SetStyle({fsUnderline, fsStrikeOut});
+  canvas.Brush.Color = clRed;
+  ASSERT_EQ(TextEngine(), nullptr);
+  TRect rect{2, 3, 40, 30};
+  EXPECT_EQ(DrawTextA(canvas, "a&bc\r\nde", -1, rect, dtCalcRect | dtWordBreak), 0);
+  EXPECT_EQ(rect, (TRect{2, 3, 2, 3}));
+  TRect area{0, 0, 40, 30};
+  EXPECT_EQ(DrawTextA(canvas, "a&bc\r\nde", -1, area, dtNoClip), 0);
+  EXPECT_EQ(TextHeightOf(canvas.Font), 0);
+  EXPECT_EQ(TextWidthOf(canvas.Font, "abc"), 0);
+  for (int y = 0; y < 30; ++y) {
+    for (int x = 0; x < 40; ++x) ASSERT_EQ(buffer.At(x, y), kPaper) << x << ", " << y;
+  }
+}
+
 TEST_F(DrawTextPixelTest, MeasuringContextDrawsNothing) {
   HDC dc = GetDC(0);
   ASSERT_NE(dc, nullptr);
