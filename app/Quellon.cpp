@@ -11,7 +11,7 @@ namespace {
 // The framework's units: the run-time library reads the system's version
 // numbers, the controls unit creates the application and screen objects.
 void FrameworkStartup(const PlatformServices& services, std::vector<std::string> args) {
-  Platform() = services;
+  InstallPlatform(services);
   InitVersionInfo(*services.System);
   SetCommandLineArgs(std::move(args));
   Application = new TApplication(nullptr);
@@ -24,7 +24,7 @@ void FrameworkShutdown() {
   frmMain = nullptr;
   delete Screen;
   Screen = nullptr;
-  Platform() = {};
+  InstallPlatform({});
 }
 
 }  // namespace

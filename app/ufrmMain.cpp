@@ -6,7 +6,7 @@
 #include "components/OrvStylePanel.h"
 #include "framework/Actions.h"
 #include "framework/Application.h"
-#include "framework/ImageList.h"
+#include "framework/GraphicsClasses.h"
 #include "framework/Label.h"
 #include "framework/Panel.h"
 #include "framework/PlatformServices.h"

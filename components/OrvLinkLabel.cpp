@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "framework/Application.h"
-#include "framework/DrawText.h"
 #include "framework/PlatformServices.h"
 #include "framework/Screen.h"
+#include "graphics/DrawText.h"
 
 namespace {
 

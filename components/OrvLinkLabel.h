@@ -14,7 +14,7 @@
 #include <string>
 
 #include "framework/CustomLabel.h"
-#include "framework/ImageList.h"
+#include "framework/GraphicsClasses.h"
 #include "platform/SystemApi.h"
 
 using TImageIndex = int;

@@ -6,8 +6,8 @@
 
 #include "framework/Form.h"
 #include "framework/Mouse.h"
-#include "framework/RoundEven.h"
 #include "framework/Screen.h"
+#include "graphics/RoundEven.h"
 
 namespace {
 

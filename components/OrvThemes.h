@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <string>
 
-#include "framework/Color.h"
-#include "framework/Font.h"
 #include "framework/TypeInfo.h"
+#include "graphics/Color.h"
+#include "graphics/Font.h"
 
 enum TOrvThemeTypes : std::uint8_t {
   thCustom,

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "framework/ImageList.h"
+#include "framework/GraphicsClasses.h"
 
 // --- TBasicAction ---
 

@@ -23,7 +23,7 @@
 #include "framework/Component.h"
 #include "framework/Form.h"
 #include "framework/HintController.h"
-#include "framework/Types.h"
+#include "graphics/Types.h"
 #include "platform/WindowBackend.h"
 
 class THintWindow;

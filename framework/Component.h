@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/Set.h"
 #include "framework/TypeInfo.h"
+#include "graphics/Set.h"
 
 enum TComponentStateItem : std::uint8_t {
   csLoading,

@@ -19,14 +19,14 @@
 #include <memory>
 #include <string>
 
-#include "framework/Canvas.h"
-#include "framework/Color.h"
 #include "framework/Component.h"
-#include "framework/Font.h"
+#include "framework/GraphicsClasses.h"
 #include "framework/Messages.h"
-#include "framework/Set.h"
 #include "framework/SizeConstraints.h"
-#include "framework/Types.h"
+#include "graphics/Canvas.h"
+#include "graphics/Color.h"
+#include "graphics/Set.h"
+#include "graphics/Types.h"
 
 class TWinControl;
 class TForm;

@@ -1,7 +1,7 @@
 #include "framework/CustomLabel.h"
 
-#include "framework/DrawText.h"
 #include "framework/WinControl.h"
+#include "graphics/DrawText.h"
 
 const EnumInfo& GetEnumInfo(TTextLayout*) {
   static const EnumInfo info{"TTextLayout", {"tlTop", "tlCenter", "tlBottom"}};

@@ -15,9 +15,9 @@
 #include <string>
 
 #include "framework/Actions.h"
-#include "framework/Color.h"
 #include "framework/Control.h"
 #include "framework/WinControl.h"
+#include "graphics/Color.h"
 
 enum TTextLayout : std::uint8_t { tlTop, tlCenter, tlBottom };
 const EnumInfo& GetEnumInfo(TTextLayout*);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "framework/DrawText.h"
+#include "graphics/DrawText.h"
 
 const EnumInfo& GetEnumInfo(TPanelBevel*) {
   static const EnumInfo info{"TPanelBevel", {"bvNone", "bvLowered", "bvRaised", "bvSpace"}};

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "framework/Application.h"
-#include "framework/DrawText.h"
 #include "framework/LayoutReader.h"
 #include "framework/Mouse.h"
 #include "framework/PlatformServices.h"
 #include "framework/Screen.h"
+#include "graphics/DrawText.h"
 
 const EnumInfo& GetEnumInfo(TFormBorderStyle*) {
   static const EnumInfo info{
@@ -406,8 +406,7 @@ void TForm::UpdateWindow() {
   PaintControl(buffer_, {0, 0}, area);
   painting_ = false;
   if (Backend() != nullptr) {
-    platform::PixelView view{buffer_.Data(), buffer_.Width(), buffer_.Height(), buffer_.Width()};
-    Backend()->Present(window_, view, {area.Left, area.Top, area.Right, area.Bottom});
+    Backend()->Present(window_, buffer_.View(), area);
   }
 }
 
@@ -423,7 +422,7 @@ void TForm::HandleEvent(const platform::Event& event) {
       mouse_.PointerLeft();
       break;
     case Kind::Expose:
-      InvalidateFormRect({event.Area.Left, event.Area.Top, event.Area.Right, event.Area.Bottom});
+      InvalidateFormRect(event.Area);
       break;
     case Kind::Resized:
       TCustomControl::SetBounds(event.Area.Left, event.Area.Top, event.Area.Width(),

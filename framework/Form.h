@@ -16,8 +16,8 @@
 #include <string_view>
 
 #include "framework/MouseRouter.h"
-#include "framework/PixelBuffer.h"
 #include "framework/WinControl.h"
+#include "graphics/PixelBuffer.h"
 #include "platform/WindowBackend.h"
 
 enum TFormBorderStyle : std::uint8_t {

@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "framework/Component.h"
-#include "framework/Types.h"
+#include "graphics/Types.h"
 #include "platform/WindowBackend.h"
 
 class TApplication;

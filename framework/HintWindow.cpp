@@ -1,7 +1,7 @@
 #include "framework/HintWindow.h"
 
-#include "framework/DrawText.h"
 #include "framework/PlatformServices.h"
+#include "graphics/DrawText.h"
 
 namespace {
 
@@ -82,8 +82,7 @@ void THintWindow::ActivateHint(TRect rect, const std::string& hint) {
   SetBounds(rect.Left, rect.Top, rect.Width(), rect.Height());
   HandleNeeded();
   if (backend == nullptr || window_ == 0) return;
-  platform::Rect wanted{rect.Left, rect.Top, rect.Right, rect.Bottom};
-  if (!(backend->GetWindowBounds(window_) == wanted)) backend->SetWindowBounds(window_, wanted);
+  if (!(backend->GetWindowBounds(window_) == rect)) backend->SetWindowBounds(window_, rect);
   PaintAndPresent();
   if (!showing_) backend->ShowNativeWindow(window_, true);
   showing_ = true;
@@ -100,8 +99,7 @@ void THintWindow::ReleaseHandle() {
 void THintWindow::PaintAndPresent() {
   buffer_.Resize(GetWidth(), GetHeight());
   PaintControl(buffer_, {0, 0}, buffer_.BoundsRect());
-  platform::PixelView view{buffer_.Data(), buffer_.Width(), buffer_.Height(), buffer_.Width()};
-  Platform().Backend->Present(window_, view, {0, 0, buffer_.Width(), buffer_.Height()});
+  Platform().Backend->Present(window_, buffer_.View(), buffer_.BoundsRect());
 }
 
 void THintWindow::PaintNonClient(TCanvas& canvas) {

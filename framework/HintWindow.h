@@ -10,8 +10,8 @@
 
 #include <string>
 
-#include "framework/PixelBuffer.h"
 #include "framework/WinControl.h"
+#include "graphics/PixelBuffer.h"
 #include "platform/WindowBackend.h"
 
 class THintWindow : public TCustomControl {

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "framework/Types.h"
+#include "graphics/Types.h"
 #include "platform/WindowBackend.h"
 
 class TControl;

@@ -1,6 +1,8 @@
 #pragma once
 // The platform objects the framework works through, chosen once at start-up
-// by the program (or a test) and installed here.
+// by the program (or a test) and installed here. Installing them also hands
+// the graphics library what it draws with: the backend's system colours and
+// the text engine.
 
 #include "platform/SystemApi.h"
 #include "platform/WindowBackend.h"
@@ -15,15 +17,16 @@ struct PlatformServices {
   platform::ITextEngine* Text = nullptr;
 };
 
-PlatformServices& Platform();
+const PlatformServices& Platform();
+void InstallPlatform(const PlatformServices& services);
 
 // Installs services for a scope and restores the previous ones at its end.
 class ScopedPlatform {
  public:
   explicit ScopedPlatform(const PlatformServices& services) : saved_(Platform()) {
-    Platform() = services;
+    InstallPlatform(services);
   }
-  ~ScopedPlatform() { Platform() = saved_; }
+  ~ScopedPlatform() { InstallPlatform(saved_); }
   ScopedPlatform(const ScopedPlatform&) = delete;
   ScopedPlatform& operator=(const ScopedPlatform&) = delete;
 

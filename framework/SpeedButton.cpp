@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "framework/CustomPanel.h"
-#include "framework/DrawText.h"
 #include "framework/Form.h"
 #include "framework/Mouse.h"
 #include "framework/WinControl.h"
+#include "graphics/DrawText.h"
 
 const EnumInfo& GetEnumInfo(TButtonLayout*) {
   static const EnumInfo info{"TButtonLayout",

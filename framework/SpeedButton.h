@@ -22,8 +22,8 @@
 #include <string>
 
 #include "framework/Actions.h"
-#include "framework/Bitmap.h"
 #include "framework/Control.h"
+#include "framework/GraphicsClasses.h"
 
 enum TButtonLayout : std::uint8_t { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
 const EnumInfo& GetEnumInfo(TButtonLayout*);

@@ -2,7 +2,7 @@
 
 #include "framework/Actions.h"
 #include "framework/Form.h"
-#include "framework/ImageList.h"
+#include "framework/GraphicsClasses.h"
 #include "framework/Label.h"
 #include "framework/Panel.h"
 #include "framework/SpeedButton.h"

@@ -18,7 +18,7 @@
 
 #include "framework/NotifyEvent.h"
 #include "framework/Object.h"
-#include "framework/Set.h"
+#include "graphics/Set.h"
 
 class TComponent;
 class TClassInfo;
@@ -67,8 +67,8 @@ using PropertyValue =
 struct PropertyInfo {
   std::string_view Name;
   PropertyKind Kind = PropertyKind::Integer;
-  const EnumInfo* Enum = nullptr;        // Enum and Set
-  const IdentMap* Idents = nullptr;      // Integer
+  const EnumInfo* Enum = nullptr;    // Enum and Set
+  const IdentMap* Idents = nullptr;  // Integer
   // Component and Object; a function, as a class may refer to itself.
   const TClassInfo& (*Class)() = nullptr;
   std::optional<PropertyValue> Default;  // no default: always stored when set
@@ -339,10 +339,10 @@ class ClassBuilder {
   template <auto Setter>
   using ValueOf = typename typeinfo_detail::MemberFn<decltype(Setter)>::Value;
 
+  // The accessors are reached through C: they may belong to a base that is
+  // not itself persistent (the graphics classes under their published twins).
   template <auto Getter, auto Setter>
   static PropertyInfo Make(std::string_view name, const IdentMap* idents) {
-    using SetOwner = typename typeinfo_detail::MemberFn<decltype(Setter)>::Class;
-    using GetOwner = typename typeinfo_detail::MemberFn<decltype(Getter)>::Class;
     using T = ValueOf<Setter>;
     using Tr = typeinfo_detail::Traits<T>;
     PropertyInfo info;
@@ -353,10 +353,10 @@ class ClassBuilder {
     if constexpr (Tr::Kind() == PropertyKind::Component) info.Class = Tr::Class();
     typeinfo_detail::SetRange<T>(info);
     info.Set = [](TPersistent* self, const PropertyValue& value) {
-      (static_cast<SetOwner*>(self)->*Setter)(Tr::From(value));
+      (static_cast<C*>(self)->*Setter)(Tr::From(value));
     };
     info.Get = [](TPersistent* self) -> PropertyValue {
-      return Tr::To(static_cast<T>((static_cast<GetOwner*>(self)->*Getter)()));
+      return Tr::To(static_cast<T>((static_cast<C*>(self)->*Getter)()));
     };
     return info;
   }

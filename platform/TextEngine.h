@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/WindowBackend.h"
+#include "platform/Geometry.h"
 
 namespace platform {
 
@@ -38,14 +38,6 @@ struct FontMetrics {
   // Offset of the strike-out line's top row above the baseline.
   int StrikeOutPosition = 0;
   int TextHeight() const { return Ascent + Descent; }
-};
-
-// Where a run is drawn: 0x00RRGGBB pixels, rows top to bottom.
-struct PixelTarget {
-  std::uint32_t* Pixels = nullptr;
-  int Width = 0;
-  int Height = 0;
-  int Stride = 0;  // in pixels
 };
 
 class ITextEngine {

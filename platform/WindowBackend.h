@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Geometry.h"
+
 namespace platform {
 
 using WindowId = std::uint32_t;  // 0 is no window
@@ -94,16 +96,6 @@ enum class MoveSizeEdge : std::uint8_t {
   BottomRight = 8,
 };
 
-struct Rect {
-  int Left = 0;
-  int Top = 0;
-  int Right = 0;
-  int Bottom = 0;
-  int Width() const { return Right - Left; }
-  int Height() const { return Bottom - Top; }
-  bool operator==(const Rect&) const = default;
-};
-
 struct Event {
   enum class Kind : std::uint8_t {
     None,
@@ -129,14 +121,6 @@ struct Event {
   TimerId Timer = 0;
   WindowState State = WindowState::Normal;
   Rect Area;
-};
-
-// A view of 32-bit pixels, 0x00RRGGBB in native order, rows top to bottom.
-struct PixelView {
-  const std::uint32_t* Pixels = nullptr;
-  int Width = 0;
-  int Height = 0;
-  int Stride = 0;  // in pixels
 };
 
 class IWindowBackend {

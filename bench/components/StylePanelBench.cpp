@@ -6,8 +6,8 @@
 
 #include "components/OrvStylePanel.h"
 #include "components/OrvThemes.h"
-#include "framework/Canvas.h"
-#include "framework/PixelBuffer.h"
+#include "graphics/Canvas.h"
+#include "graphics/PixelBuffer.h"
 
 namespace {
 

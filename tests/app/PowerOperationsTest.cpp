@@ -3,6 +3,7 @@
 #include "app/ufrmMain.h"
 #include "framework/PlatformServices.h"
 #include "framework/SysUtils.h"
+#include "platform/FixedMetricText.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/recording/RecordingSystem.h"
 
@@ -27,7 +28,8 @@ class PowerOperationsTest : public ::testing::Test {
 
   platform::HeadlessBackend backend;
   RecordingSystem system;
-  ScopedPlatform scope{{&backend, &system, nullptr}};
+  platform::FixedMetricText text;
+  ScopedPlatform scope{{&backend, &system, &text}};
   TfrmMain form{nullptr};
 };
 

@@ -21,6 +21,7 @@
 #include "framework/PlatformServices.h"
 #include "framework/Screen.h"
 #include "framework/StandardClasses.h"
+#include "platform/FixedMetricText.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/recording/RecordingSystem.h"
 
@@ -120,7 +121,8 @@ class LinkLabelTest : public ::testing::Test {
 
   platform::HeadlessBackend backend_;
   CursorNotingSystem system_;
-  ScopedPlatform scope_{{&backend_, &system_, nullptr}};
+  platform::FixedMetricText text_;
+  ScopedPlatform scope_{{&backend_, &system_, &text_}};
   TForm* form_ = nullptr;
   TImageList* images_ = nullptr;
   std::uint32_t time_ = 0;
@@ -742,7 +744,7 @@ TEST_F(LinkLabelTest, ShellOpenSucceedsAboveThirtyTwo) {
   }
   system_.Throw = true;
   EXPECT_FALSE(ShellOpen(nullptr, "x"));
-  ScopedPlatform noSystem({&backend_, nullptr, nullptr});
+  ScopedPlatform noSystem({&backend_, nullptr, &text_});
   EXPECT_FALSE(ShellOpen(nullptr, "x"));
 }
 

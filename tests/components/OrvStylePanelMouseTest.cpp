@@ -11,6 +11,7 @@
 #include "framework/Panel.h"
 #include "framework/PlatformServices.h"
 #include "framework/Screen.h"
+#include "platform/FixedMetricText.h"
 #include "platform/headless/HeadlessBackend.h"
 
 namespace {
@@ -73,7 +74,8 @@ class StylePanelMouseTest : public ::testing::Test {
   }
 
   platform::HeadlessBackend backend_;
-  ScopedPlatform scope_{{&backend_, nullptr, nullptr}};
+  platform::FixedMetricText text_;
+  ScopedPlatform scope_{{&backend_, nullptr, &text_}};
   std::unique_ptr<TForm> form_;
   TOrvStylePanel* panel_ = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "components/OrvThemes.h"
 #include "framework/Form.h"
 #include "framework/PlatformServices.h"
+#include "platform/FixedMetricText.h"
 #include "platform/headless/HeadlessBackend.h"
 
 namespace {
@@ -111,7 +112,8 @@ class StylePanelPaintTest : public ::testing::Test {
   }
 
   platform::HeadlessBackend backend_;
-  ScopedPlatform scope_{{&backend_, nullptr, nullptr}};
+  platform::FixedMetricText text_;
+  ScopedPlatform scope_{{&backend_, nullptr, &text_}};
   std::unique_ptr<TForm> form_;
   TOrvStylePanel* panel_ = nullptr;
 };

@@ -13,6 +13,7 @@
 #include "framework/LayoutReader.h"
 #include "framework/PlatformServices.h"
 #include "framework/StandardClasses.h"
+#include "platform/FixedMetricText.h"
 #include "platform/headless/HeadlessBackend.h"
 
 namespace {
@@ -153,7 +154,8 @@ class StylePanelFormTest : public ::testing::Test {
   int Presents() const { return backend_.Find(form_->WindowHandle())->PresentCount; }
 
   platform::HeadlessBackend backend_;
-  ScopedPlatform scope_{{&backend_, nullptr, nullptr}};
+  platform::FixedMetricText text_;
+  ScopedPlatform scope_{{&backend_, nullptr, &text_}};
   std::unique_ptr<TForm> form_;
   TOrvStylePanel* panel_ = nullptr;
 };
@@ -301,7 +303,8 @@ class StylePanelLayoutTest : public ::testing::Test {
   }
 
   platform::HeadlessBackend backend_;
-  ScopedPlatform scope_{{&backend_, nullptr, nullptr}};
+  platform::FixedMetricText text_;
+  ScopedPlatform scope_{{&backend_, nullptr, &text_}};
 };
 
 // Theme follows the colours in a layout, so a stored theme decides them.

@@ -16,6 +16,7 @@
 #include "components/OrvThemes.h"
 #include "framework/Form.h"
 #include "framework/PlatformServices.h"
+#include "platform/FixedMetricText.h"
 #include "platform/headless/HeadlessBackend.h"
 
 namespace {
@@ -116,7 +117,8 @@ TEST_F(PreviewTest, DrawsTheFormAsThePanelPaintsItself) {
   ASSERT_EQ(picture.Height, 23);
 
   platform::HeadlessBackend backend;
-  ScopedPlatform scope({&backend, nullptr, nullptr});
+  platform::FixedMetricText text;
+  ScopedPlatform scope({&backend, nullptr, &text});
   OrvThemesInitialize();
   TForm form(nullptr);
   form.SetBorderStyle(bsNone);

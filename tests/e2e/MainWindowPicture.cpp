@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "framework/Bitmap.h"
+#include "framework/GraphicsClasses.h"
 #include "platform/DefaultSystemColors.h"
 
 namespace e2e {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/PixelBuffer.h"
+#include "graphics/PixelBuffer.h"
 
 namespace e2e {
 

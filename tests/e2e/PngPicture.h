@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "framework/PixelBuffer.h"
+#include "graphics/PixelBuffer.h"
 
 namespace e2e {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "framework/PixelBuffer.h"
+#include "graphics/PixelBuffer.h"
 
 struct _XDisplay;
 

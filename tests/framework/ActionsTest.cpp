@@ -12,6 +12,7 @@
 #include "framework/PlatformServices.h"
 #include "framework/SpeedButton.h"
 #include "framework/StandardClasses.h"
+#include "platform/FixedMetricText.h"
 
 namespace {
 
@@ -94,7 +95,8 @@ class ActionsTest : public ::testing::Test {
     return label;
   }
 
-  ScopedPlatform scope_{{nullptr, nullptr, nullptr}};
+  platform::FixedMetricText text_;
+  ScopedPlatform scope_{{nullptr, nullptr, &text_}};
   TActionForm form_{nullptr};
   TActionList* list_ = nullptr;
   TAction* go_ = nullptr;

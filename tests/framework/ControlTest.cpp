@@ -10,6 +10,7 @@
 #include "framework/Panel.h"
 #include "framework/PlatformServices.h"
 #include "framework/SpeedButton.h"
+#include "platform/FixedMetricText.h"
 
 namespace {
 
@@ -20,7 +21,8 @@ struct ControlKind {
 
 class ControlReferenceTest : public ::testing::TestWithParam<ControlKind> {
  protected:
-  ScopedPlatform scope_{{nullptr, nullptr, nullptr}};
+  platform::FixedMetricText text_;
+  ScopedPlatform scope_{{nullptr, nullptr, &text_}};
 };
 
 // A control refers to its popup menu and action without owning them; either

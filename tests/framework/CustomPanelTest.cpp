@@ -11,6 +11,7 @@
 #include "framework/Panel.h"
 #include "framework/PlatformServices.h"
 #include "framework/StandardClasses.h"
+#include "platform/FixedMetricText.h"
 #include "platform/headless/HeadlessBackend.h"
 
 namespace {
@@ -75,7 +76,8 @@ class CustomPanelTest : public ::testing::Test {
   }
 
   platform::HeadlessBackend backend_;
-  ScopedPlatform scope_{{&backend_, nullptr, nullptr}};
+  platform::FixedMetricText text_;
+  ScopedPlatform scope_{{&backend_, nullptr, &text_}};
   std::unique_ptr<TForm> form_;
 };
 

@@ -8,11 +8,12 @@
 #include <memory>
 #include <string>
 
-#include "framework/DrawText.h"
 #include "framework/Form.h"
 #include "framework/LayoutReader.h"
 #include "framework/PlatformServices.h"
 #include "framework/StandardClasses.h"
+#include "graphics/DrawText.h"
+#include "platform/FixedMetricText.h"
 #include "platform/headless/HeadlessBackend.h"
 
 namespace {
@@ -43,7 +44,8 @@ class LabelTest : public ::testing::Test {
   }
 
   platform::HeadlessBackend backend_;
-  ScopedPlatform scope_{{&backend_, nullptr, nullptr}};
+  platform::FixedMetricText text_;
+  ScopedPlatform scope_{{&backend_, nullptr, &text_}};
   std::unique_ptr<TForm> form_;
 };
 

@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/Color.h"
 #include "framework/Control.h"
-#include "framework/Font.h"
+#include "framework/GraphicsClasses.h"
 
 namespace {
 

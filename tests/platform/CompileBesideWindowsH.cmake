@@ -1,12 +1,12 @@
 # cmake -DSOURCE_DIR=... -DCOMPILER=... -DWORK_DIR=... -P CompileBesideWindowsH.cmake
 # A native Windows file includes <windows.h> and the platform interfaces
-# together. Every interface header, and the framework headers whose
-# constants a backend may need (messages, font charsets), must then still
-# compile: none may declare a name that <windows.h> defines as a macro.
-# framework/DrawText.h is left out on purpose: it is the framework's own
-# GetDC/DrawTextA for its controls and never meets the system's.
+# together. Every interface header, and the framework and graphics headers
+# whose constants a backend may need (messages, font charsets), must then
+# still compile: none may declare a name that <windows.h> defines as a macro.
+# graphics/DrawText.h is left out on purpose: it is the library's own
+# GetDC/DrawTextA for the controls and never meets the system's.
 file(GLOB headers RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/platform/*.h)
-list(APPEND headers framework/Messages.h framework/Font.h)
+list(APPEND headers framework/Messages.h graphics/Font.h)
 file(MAKE_DIRECTORY ${WORK_DIR})
 set(failed "")
 foreach(header ${headers})

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "components/OrvLinkLabel.h"
-#include "framework/DrawText.h"
 #include "framework/PlatformServices.h"
+#include "graphics/DrawText.h"
 
 namespace {
 

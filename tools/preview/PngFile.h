@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "framework/PixelBuffer.h"
-#include "framework/Types.h"
+#include "graphics/PixelBuffer.h"
+#include "graphics/Types.h"
 
 // Writes `area` of `pixels` to `path` as 8-bit RGB. Throws
 // std::runtime_error, naming the file and the reason, when it cannot.

@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-#include "framework/PixelBuffer.h"
-#include "framework/Types.h"
+#include "graphics/PixelBuffer.h"
+#include "graphics/Types.h"
 
 struct TPreview {
   TPixelBuffer Pixels;  // the whole form

@@ -1,4 +1,4 @@
-#include "framework/Bitmap.h"
+#include "graphics/Bitmap.h"
 
 #include <gtest/gtest.h>
 
@@ -54,13 +54,13 @@ std::vector<std::uint8_t> MakeBmp(const BmpSpec& layout) {
 }
 
 TEST(BitmapTest, ReadsTheCloseButtonPictureAndItsMask) {
-  TBitmap picture;
+  TCustomBitmap picture;
   picture.LoadFromFile(kResources + "close/close0.bmp");
   EXPECT_EQ(picture.Width(), 16);
   EXPECT_EQ(picture.Height(), 16);
   EXPECT_EQ(picture.BitsPerPixel(), 32);
 
-  TBitmap mask;
+  TCustomBitmap mask;
   mask.LoadFromFile(kResources + "close/close0_mask.bmp");
   EXPECT_EQ(mask.BitsPerPixel(), 1);
   // The round button leaves its corners transparent and its middle opaque.
@@ -70,7 +70,7 @@ TEST(BitmapTest, ReadsTheCloseButtonPictureAndItsMask) {
 }
 
 TEST(BitmapTest, ReadsAPalettePicture) {
-  TBitmap picture;
+  TCustomBitmap picture;
   picture.LoadFromFile(kResources + "buttons/hibernate.bmp");
   EXPECT_EQ(picture.BitsPerPixel(), 8);
   EXPECT_EQ(picture.Width(), 32);
@@ -94,7 +94,7 @@ TEST_P(BitmapDepthTest, DecodesRowsInOrder) {
     std::int32_t negative = -c.Layout.Height;
     for (int i = 0; i < 4; ++i) data[22 + i] = static_cast<std::uint8_t>(negative >> (8 * i));
   }
-  TBitmap picture;
+  TCustomBitmap picture;
   EXPECT_EQ(picture.LoadFromBytes(data), data.size());
   EXPECT_EQ(picture.GetPixel(0, 0), clRed);
   EXPECT_EQ(picture.GetPixel(1, 0), clLime);
@@ -122,16 +122,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<DepthCase>& info) { return info.param.Name; });
 
 TEST(BitmapTest, SavedPicturesReadBackTheSame) {
-  TBitmap picture(3, 2);
+  TCustomBitmap picture(3, 2);
   picture.SetPixel(0, 0, clRed);
   picture.SetPixel(2, 1, 0x00123456);
-  TBitmap copy;
+  TCustomBitmap copy;
   copy.LoadFromBytes(picture.SaveToBytes());
   EXPECT_EQ(copy.GetPixel(0, 0), clRed);
   EXPECT_EQ(copy.GetPixel(2, 1), 0x00123456u);
   EXPECT_EQ(copy.GetPixel(1, 1), clBlack);
 
-  TBitmap mono;
+  TCustomBitmap mono;
   mono.LoadFromBytes(picture.SaveToBytes(true));
   EXPECT_EQ(mono.BitsPerPixel(), 1);
   EXPECT_EQ(mono.IndexAt(0, 0), 1);
@@ -165,7 +165,7 @@ class BitmapFaultTest : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(BitmapFaultTest, RefusesWithAClearMessageAndKeepsThePicture) {
   const FaultCase& c = GetParam();
-  TBitmap picture(1, 1);
+  TCustomBitmap picture(1, 1);
   picture.SetPixel(0, 0, clRed);
   try {
     picture.LoadFromBytes(c.Data);
@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.Name; });
 
 TEST(BitmapTest, MissingFileIsNamed) {
-  TBitmap picture;
+  TCustomBitmap picture;
   EXPECT_THROW(
       {
         try {

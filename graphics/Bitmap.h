@@ -1,6 +1,7 @@
 #pragma once
-// TBitmap: a picture held as 32-bit pixels, loaded from and saved to the BMP
-// file format.
+// TCustomBitmap: a picture held as 32-bit pixels, loaded from and saved to
+// the BMP file format. The framework's TBitmap publishes it for stored
+// layouts (Glyph.Data) and tells owners of each change.
 //
 // Loading reads uncompressed BMP files with a core (12-byte), info (40-byte)
 // or later (52/56/108/124-byte) header, bottom-up or top-down, at 1, 4 and 8
@@ -16,22 +17,23 @@
 #include <string>
 #include <vector>
 
-#include "framework/Color.h"
-#include "framework/NotifyEvent.h"
-#include "framework/Object.h"
-#include "framework/PixelBuffer.h"
+#include "graphics/Color.h"
+#include "graphics/PixelBuffer.h"
 
 class EInvalidGraphic : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-class TBitmap : public TPersistent {
+class TCustomBitmap {
  public:
-  TBitmap() = default;
-  TBitmap(int width, int height);
-  static const TClassInfo& StaticClass();
-  const TClassInfo& ClassType() const override { return StaticClass(); }
+  TCustomBitmap() = default;
+  TCustomBitmap(int width, int height);
+  virtual ~TCustomBitmap() = default;
+  TCustomBitmap(const TCustomBitmap&) = default;
+  TCustomBitmap(TCustomBitmap&&) = default;
+  TCustomBitmap& operator=(const TCustomBitmap&) = default;
+  TCustomBitmap& operator=(TCustomBitmap&&) = default;
 
   int Width() const { return pixels_.Width(); }
   int Height() const { return pixels_.Height(); }
@@ -68,11 +70,11 @@ class TBitmap : public TPersistent {
   std::vector<std::uint8_t> GetData() const { return SaveToBytes(); }
   void SetData(const std::vector<std::uint8_t>& data);
 
-  TNotifyEvent OnChange;
+ protected:
+  // Runs once for every change of size or pixels made through this class.
+  virtual void Changed() {}
 
  private:
-  void Changed();
-
   TPixelBuffer pixels_;
   std::vector<std::uint8_t> indexes_;  // palette pictures only
   int bitsPerPixel_ = 32;

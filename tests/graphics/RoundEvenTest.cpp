@@ -1,4 +1,4 @@
-#include "framework/RoundEven.h"
+#include "graphics/RoundEven.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +73,32 @@ TEST(RoundEvenTest, ProductsAreRoundedFromTheirExactValue) {
       {3, 1e15, 3000000000000000},
       {1, 1e300, std::int64_t{1} << 62},
       {-2, 1e300, -(std::int64_t{1} << 62)},
+  };
+  for (const ProductCase& c : cases) {
+    EXPECT_EQ(RoundEvenProduct(c.Factor, c.Value), c.Expected) << c.Factor << " x " << c.Value;
+  }
+}
+
+TEST(RoundEvenTest, ProductsAtTheEdgesOfTheRange) {
+  constexpr std::int64_t kLimit = std::int64_t{1} << 62;
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  const double twoTo51 = std::ldexp(1.0, 51);
+  const ProductCase cases[] = {
+      // Values in [2^51, 2^52) have one bit below the point.
+      {1, twoTo51 + 0.5, std::int64_t{1} << 51},
+      {1, twoTo51 + 1.5, (std::int64_t{1} << 51) + 2},
+      {3, twoTo51 + 0.5, 3 * (std::int64_t{1} << 51) + 2},
+      {-1, twoTo51 + 2.5, -(std::int64_t{1} << 51) - 2},
+      // Up to 2^62 the product is exact; beyond, it saturates.
+      {kLimit - 1, 1.0, kLimit - 1},
+      {kLimit / 2, 2.0, kLimit},
+      {kLimit, 1.5, kLimit},
+      {kMax, 0.75, kLimit},
+      {kMax, 3.9, kLimit},
+      {kMin, 1.5, -kLimit},
+      {kMin, 0.5, -kLimit},
+      {-kLimit, 1.0, -kLimit},
   };
   for (const ProductCase& c : cases) {
     EXPECT_EQ(RoundEvenProduct(c.Factor, c.Value), c.Expected) << c.Factor << " x " << c.Value;

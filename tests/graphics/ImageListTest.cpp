@@ -1,4 +1,4 @@
-#include "framework/ImageList.h"
+#include "graphics/ImageList.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/PlatformServices.h"
+#include "tests/graphics/ScopedDrawingServices.h"
 
 namespace {
 
@@ -36,8 +36,8 @@ class ImageListTest : public ::testing::Test {
  protected:
   ImageListTest() : buffer_(40, 40, kPaper), canvas_(&buffer_) {}
 
-  ScopedPlatform scope_{{nullptr, nullptr, nullptr}};
-  TImageList list_{nullptr};
+  ScopedDrawingServices services_;
+  TCustomImageList list_;
   TPixelBuffer buffer_;
   TCanvas canvas_;
 };
@@ -56,9 +56,9 @@ TEST_F(ImageListTest, ReadsTheStoredFormAndDrawsThroughTheMask) {
   ASSERT_EQ(list_.Count(), 3);
   EXPECT_GE(list_.Capacity(), 4);
   list_.Draw(canvas_, 10, 20, 0);
-  TBitmap picture;
+  TCustomBitmap picture;
   picture.LoadFromFile(kClose + "close0.bmp");
-  TBitmap mask;
+  TCustomBitmap mask;
   mask.LoadFromFile(kClose + "close0_mask.bmp");
   for (int y = 0; y < 16; ++y) {
     for (int x = 0; x < 16; ++x) {
@@ -72,12 +72,12 @@ TEST_F(ImageListTest, ReadsTheStoredFormAndDrawsThroughTheMask) {
 
 TEST_F(ImageListTest, StoredFormReadsBackTheSame) {
   list_.SetBitmapData(CloseButtonData());
-  TImageList copy(nullptr);
+  TCustomImageList copy;
   copy.SetBitmapData(list_.GetBitmapData());
   ASSERT_EQ(copy.Count(), 3);
   for (int index = 0; index < 3; ++index) {
-    TBitmap a;
-    TBitmap b;
+    TCustomBitmap a;
+    TCustomBitmap b;
     list_.GetBitmap(index, a);
     copy.GetBitmap(index, b);
     for (int y = 0; y < 16; ++y) {
@@ -98,9 +98,9 @@ TEST_F(ImageListTest, IndexesOutsideTheListDrawNothing) {
 }
 
 TEST_F(ImageListTest, BackgroundColourAndUnmaskedDrawing) {
-  TBitmap image(16, 16);
+  TCustomBitmap image(16, 16);
   image.Pixels().Resize(16, 16, 0x112233);
-  TBitmap mask(16, 16);
+  TCustomBitmap mask(16, 16);
   mask.SetPixel(0, 0, clWhite);
   list_.Add(image, &mask);
   list_.SetBkColor(clRed);
@@ -114,8 +114,8 @@ TEST_F(ImageListTest, BackgroundColourAndUnmaskedDrawing) {
 }
 
 TEST_F(ImageListTest, DisabledPictureIsEmbossed) {
-  TBitmap image(16, 16);
-  TBitmap mask(16, 16);
+  TCustomBitmap image(16, 16);
+  TCustomBitmap mask(16, 16);
   for (int y = 0; y < 16; ++y) {
     for (int x = 0; x < 16; ++x) mask.SetPixel(x, y, x < 4 && y < 4 ? clBlack : clWhite);
   }
@@ -127,15 +127,15 @@ TEST_F(ImageListTest, DisabledPictureIsEmbossed) {
 }
 
 TEST_F(ImageListTest, AddSplitsAWideImageAndRefusesOtherSizes) {
-  TBitmap strip(48, 16);
+  TCustomBitmap strip(48, 16);
   strip.SetPixel(32, 0, clRed);
   EXPECT_EQ(list_.Add(strip, nullptr), 0);
   EXPECT_EQ(list_.Count(), 3);
-  TBitmap third;
+  TCustomBitmap third;
   list_.GetBitmap(2, third);
   EXPECT_EQ(third.GetPixel(0, 0), clRed);
-  EXPECT_THROW(list_.Add(TBitmap(20, 16), nullptr), EInvalidOperation);
-  EXPECT_THROW(list_.Add(TBitmap(16, 8), nullptr), EInvalidOperation);
+  EXPECT_THROW(list_.Add(TCustomBitmap(20, 16), nullptr), EInvalidOperation);
+  EXPECT_THROW(list_.Add(TCustomBitmap(16, 8), nullptr), EInvalidOperation);
   list_.Delete(0);
   EXPECT_EQ(list_.Count(), 2);
   EXPECT_THROW(list_.Delete(5), EInvalidOperation);
@@ -161,8 +161,7 @@ std::vector<std::uint8_t> Concat(std::initializer_list<std::string> files) {
 class ImageListStreamFaultTest : public ::testing::TestWithParam<StreamFault> {};
 
 TEST_P(ImageListStreamFaultTest, NamesThePictureAndKeepsTheList) {
-  ScopedPlatform scope({nullptr, nullptr, nullptr});
-  TImageList list(nullptr);
+  TCustomImageList list;
   list.SetBitmapData(Concat({"close0.bmp", "close0_mask.bmp"}));
   try {
     list.SetBitmapData(GetParam().Data);

@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "framework/Color.h"
-#include "framework/Font.h"
-#include "framework/PixelBuffer.h"
-#include "framework/Types.h"
+#include "graphics/Color.h"
+#include "graphics/Font.h"
+#include "graphics/PixelBuffer.h"
+#include "graphics/Types.h"
 
 enum TPenStyle : std::uint8_t { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear };
 enum TBrushStyle : std::uint8_t { bsSolid, bsClear };
@@ -50,7 +50,7 @@ class TCanvas {
 
   TPen Pen;
   TBrush Brush;
-  TFont Font;
+  TCustomFont Font;
   TPoint PenPos;
 
   void MoveTo(int x, int y);

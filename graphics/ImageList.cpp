@@ -1,9 +1,7 @@
-#include "framework/ImageList.h"
+#include "graphics/ImageList.h"
 
 #include <algorithm>
 #include <string>
-
-#include "framework/TypeInfo.h"
 
 namespace {
 
@@ -13,60 +11,40 @@ std::string SizeText(int width, int height) {
 
 }  // namespace
 
-const TClassInfo& TImageList::StaticClass() {
-  static const TClassInfo info =
-      ClassBuilder<TImageList>("TImageList", &TComponent::StaticClass())
-          .Property<&TImageList::GetAllocBy, &TImageList::SetAllocBy>("AllocBy", 4)
-          .Property<&TImageList::GetBkColor, &TImageList::SetBkColor>("BkColor", clNone,
-                                                                      &ColorIdents())
-          .Property<&TImageList::GetHeight, &TImageList::SetHeight>("Height", 16)
-          .Property<&TImageList::GetMasked, &TImageList::SetMasked>("Masked", true)
-          .Property<&TImageList::GetWidth, &TImageList::SetWidth>("Width", 16)
-          .Property<&TImageList::GetOnChange, &TImageList::SetOnChange>("OnChange")
-          .Property<&TImageList::GetLeft, &TImageList::SetLeft>("Left", 0)
-          .Property<&TImageList::GetTop, &TImageList::SetTop>("Top", 0)
-          .Property<&TImageList::GetBitmapData, &TImageList::SetBitmapData>("Bitmap")
-          .Creatable()
-          .Build();
-  return info;
-}
-
-TImageList::TImageList(TComponent* owner) : TComponent(owner) {}
-
-void TImageList::SetWidth(int value) {
+void TCustomImageList::SetWidth(int value) {
   if (value == width_) return;
   if (value <= 0) throw EInvalidOperation("an image list's width must be positive");
   width_ = value;
   Clear();
 }
 
-void TImageList::SetHeight(int value) {
+void TCustomImageList::SetHeight(int value) {
   if (value == height_) return;
   if (value <= 0) throw EInvalidOperation("an image list's height must be positive");
   height_ = value;
   Clear();
 }
 
-void TImageList::SetMasked(bool value) {
+void TCustomImageList::SetMasked(bool value) {
   if (value == masked_) return;
   masked_ = value;
   Changed();
 }
 
-void TImageList::SetBkColor(TColor value) {
+void TCustomImageList::SetBkColor(TColor value) {
   if (value == bkColor_) return;
   bkColor_ = value;
   Changed();
 }
 
-void TImageList::Append(Image image) {
+void TCustomImageList::Append(Image image) {
   if (images_.size() == images_.capacity()) {
     images_.reserve(images_.size() + static_cast<std::size_t>(allocBy_));
   }
   images_.push_back(std::move(image));
 }
 
-int TImageList::Add(const TBitmap& image, const TBitmap* mask) {
+int TCustomImageList::Add(const TCustomBitmap& image, const TCustomBitmap* mask) {
   if (image.Height() != height_ || image.Width() <= 0 || image.Width() % width_ != 0) {
     throw EInvalidOperation("a picture of " + SizeText(image.Width(), image.Height()) +
                             " does not fit an image list of " + SizeText(width_, height_));
@@ -98,7 +76,7 @@ int TImageList::Add(const TBitmap& image, const TBitmap* mask) {
   return first;
 }
 
-void TImageList::Delete(int index) {
+void TCustomImageList::Delete(int index) {
   if (index < 0 || index >= Count()) {
     throw EInvalidOperation("image list index " + std::to_string(index) + " out of bounds");
   }
@@ -106,12 +84,12 @@ void TImageList::Delete(int index) {
   Changed();
 }
 
-void TImageList::Clear() {
+void TCustomImageList::Clear() {
   images_.clear();
   Changed();
 }
 
-bool TImageList::GetBitmap(int index, TBitmap& image) const {
+bool TCustomImageList::GetBitmap(int index, TCustomBitmap& image) const {
   if (index < 0 || index >= Count()) return false;
   image.SetSize(width_, height_);
   for (int y = 0; y < height_; ++y) {
@@ -122,13 +100,13 @@ bool TImageList::GetBitmap(int index, TBitmap& image) const {
   return true;
 }
 
-bool TImageList::IsTransparent(int index, int x, int y) const {
+bool TCustomImageList::IsTransparent(int index, int x, int y) const {
   if (index < 0 || index >= Count() || x < 0 || y < 0 || x >= width_ || y >= height_) return true;
   const Image& image = images_[static_cast<std::size_t>(index)];
   return !image.Transparent.empty() && image.Transparent[static_cast<std::size_t>(y * width_ + x)];
 }
 
-void TImageList::Draw(TCanvas& canvas, int x, int y, int index, bool enabled) const {
+void TCustomImageList::Draw(TCanvas& canvas, int x, int y, int index, bool enabled) const {
   TPixelBuffer* target = canvas.Target();
   if (target == nullptr || index < 0 || index >= Count()) return;
   const Image& image = images_[static_cast<std::size_t>(index)];
@@ -167,11 +145,11 @@ void TImageList::Draw(TCanvas& canvas, int x, int y, int index, bool enabled) co
   }
 }
 
-std::vector<std::uint8_t> TImageList::GetBitmapData() const {
+std::vector<std::uint8_t> TCustomImageList::GetBitmapData() const {
   std::vector<std::uint8_t> data;
   for (const Image& image : images_) {
-    TBitmap picture(width_, height_);
-    TBitmap mask(width_, height_);
+    TCustomBitmap picture(width_, height_);
+    TCustomBitmap mask(width_, height_);
     for (int y = 0; y < height_; ++y) {
       for (int x = 0; x < width_; ++x) {
         picture.Pixels().Set(x, y, image.Pixels.At(x, y));
@@ -188,17 +166,17 @@ std::vector<std::uint8_t> TImageList::GetBitmapData() const {
   return data;
 }
 
-void TImageList::SetBitmapData(const std::vector<std::uint8_t>& data) {
+void TCustomImageList::SetBitmapData(const std::vector<std::uint8_t>& data) {
   // Built aside, so that a fault leaves the list as it was.
-  TImageList loaded(nullptr);
+  TCustomImageList loaded;
   loaded.width_ = width_;
   loaded.height_ = height_;
   loaded.allocBy_ = allocBy_;
   std::size_t offset = 0;
   for (int number = 1; offset < data.size(); ++number) {
     std::string where = "image list picture " + std::to_string(number);
-    TBitmap picture;
-    TBitmap mask;
+    TCustomBitmap picture;
+    TCustomBitmap mask;
     std::size_t pictureStart = offset;
     std::size_t at = offset;  // where the part at fault begins
     try {
@@ -215,13 +193,10 @@ void TImageList::SetBitmapData(const std::vector<std::uint8_t>& data) {
       at = pictureStart;
       loaded.Add(picture, &mask);
     } catch (const std::exception& error) {
-      throw EInvalidGraphic(where + " (data from byte " + std::to_string(at) + "): " + error.what());
+      throw EInvalidGraphic(where + " (data from byte " + std::to_string(at) +
+                            "): " + error.what());
     }
   }
   images_ = std::move(loaded.images_);
   Changed();
-}
-
-void TImageList::Changed() {
-  if (onChange_) onChange_(this);
 }

@@ -1,9 +1,7 @@
-#include "framework/Bitmap.h"
+#include "graphics/Bitmap.h"
 
 #include <fstream>
 #include <iterator>
-
-#include "framework/TypeInfo.h"
 
 namespace {
 
@@ -82,43 +80,36 @@ void PutU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
 
 }  // namespace
 
-const TClassInfo& TBitmap::StaticClass() {
-  static const TClassInfo info = ClassBuilder<TBitmap>("TBitmap", nullptr)
-                                     .Property<&TBitmap::GetData, &TBitmap::SetData>("Data")
-                                     .Build();
-  return info;
-}
-
-TBitmap::TBitmap(int width, int height) {
+TCustomBitmap::TCustomBitmap(int width, int height) {
   SetSize(width, height);
 }
 
-void TBitmap::SetSize(int width, int height) {
+void TCustomBitmap::SetSize(int width, int height) {
   pixels_.Resize(width, height);
   indexes_.clear();
   bitsPerPixel_ = 32;
   Changed();
 }
 
-TColor TBitmap::GetPixel(int x, int y) const {
+TColor TCustomBitmap::GetPixel(int x, int y) const {
   if (!pixels_.BoundsRect().Contains({x, y})) return clBlack;
   return PixelToRgb(pixels_.At(x, y));
 }
 
-void TBitmap::SetPixel(int x, int y, TColor color) {
+void TCustomBitmap::SetPixel(int x, int y, TColor color) {
   if (!pixels_.BoundsRect().Contains({x, y})) return;
   pixels_.Set(x, y, RgbToPixel(ColorToRGB(color)));
   indexes_.clear();
   Changed();
 }
 
-int TBitmap::IndexAt(int x, int y) const {
+int TCustomBitmap::IndexAt(int x, int y) const {
   if (indexes_.empty() || !pixels_.BoundsRect().Contains({x, y})) return 0;
   return indexes_[static_cast<std::size_t>(y) * static_cast<std::size_t>(Width()) +
                   static_cast<std::size_t>(x)];
 }
 
-std::size_t TBitmap::LoadFromBytes(const std::uint8_t* data, std::size_t size) {
+std::size_t TCustomBitmap::LoadFromBytes(const std::uint8_t* data, std::size_t size) {
   Reader in(data, size);
   in.Need(0, 14, "file header");
   if (data[0] != 'B' || data[1] != 'M') Fail(0, "not a BMP file (no 'BM' signature)");
@@ -247,7 +238,7 @@ std::size_t TBitmap::LoadFromBytes(const std::uint8_t* data, std::size_t size) {
   return fileSize;
 }
 
-void TBitmap::LoadFromFile(const std::string& path) {
+void TCustomBitmap::LoadFromFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) throw EInvalidGraphic("cannot open the picture file " + path);
   std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(file)),
@@ -259,7 +250,7 @@ void TBitmap::LoadFromFile(const std::string& path) {
   }
 }
 
-void TBitmap::SetData(const std::vector<std::uint8_t>& data) {
+void TCustomBitmap::SetData(const std::vector<std::uint8_t>& data) {
   if (data.empty()) {
     SetSize(0, 0);
     return;
@@ -267,7 +258,7 @@ void TBitmap::SetData(const std::vector<std::uint8_t>& data) {
   LoadFromBytes(data);
 }
 
-std::vector<std::uint8_t> TBitmap::SaveToBytes(bool monochrome) const {
+std::vector<std::uint8_t> TCustomBitmap::SaveToBytes(bool monochrome) const {
   auto w = static_cast<std::uint32_t>(Width());
   auto h = static_cast<std::uint32_t>(Height());
   std::uint32_t bits = monochrome ? 1 : 32;
@@ -314,8 +305,4 @@ std::vector<std::uint8_t> TBitmap::SaveToBytes(bool monochrome) const {
     }
   }
   return out;
-}
-
-void TBitmap::Changed() {
-  if (OnChange) OnChange(this);
 }

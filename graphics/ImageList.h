@@ -1,11 +1,12 @@
 #pragma once
-// TImageList: pictures of one size, each with an optional transparency mask,
-// drawn onto canvases by index.
+// TCustomImageList: pictures of one size, each with an optional transparency
+// mask, drawn onto canvases by index. The framework's TImageList is the
+// component that stored layouts create, with these properties published.
 //
 // Stored form (the "Bitmap" property of a layout): a sequence of BMP files,
-// two per picture, the picture (any depth TBitmap reads) followed by its mask
-// (1 bit per pixel, the picture's size, bit 1 = transparent). Each file's
-// length is the one its header gives. So
+// two per picture, the picture (any depth TCustomBitmap reads) followed by
+// its mask (1 bit per pixel, the picture's size, bit 1 = transparent). Each
+// file's length is the one its header gives. So
 //   cat close0.bmp close0_mask.bmp close1.bmp close1_mask.bmp
 // is the stored form of a two-picture list. Reading it replaces the list's
 // pictures; every fault is an EInvalidGraphic naming the picture and byte.
@@ -14,20 +15,22 @@
 #include <stdexcept>
 #include <vector>
 
-#include "framework/Bitmap.h"
-#include "framework/Canvas.h"
-#include "framework/Component.h"
+#include "graphics/Bitmap.h"
+#include "graphics/Canvas.h"
 
 class EInvalidOperation : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-class TImageList : public TComponent {
+class TCustomImageList {
  public:
-  explicit TImageList(TComponent* owner);
-  static const TClassInfo& StaticClass();
-  const TClassInfo& ClassType() const override { return StaticClass(); }
+  TCustomImageList() = default;
+  virtual ~TCustomImageList() = default;
+  TCustomImageList(const TCustomImageList&) = default;
+  TCustomImageList(TCustomImageList&&) = default;
+  TCustomImageList& operator=(const TCustomImageList&) = default;
+  TCustomImageList& operator=(TCustomImageList&&) = default;
 
   // The size of every picture. Changing it empties the list.
   int GetWidth() const { return width_; }
@@ -49,11 +52,11 @@ class TImageList : public TComponent {
   // Adds a picture, or several side by side when the image is a multiple of
   // Width wide; a non-black mask pixel is transparent. Returns the first new
   // index. Throws EInvalidOperation for an image of another size.
-  int Add(const TBitmap& image, const TBitmap* mask);
+  int Add(const TCustomBitmap& image, const TCustomBitmap* mask);
   void Delete(int index);
   void Clear();
   // Copies a picture out (transparent pixels black); false for a bad index.
-  bool GetBitmap(int index, TBitmap& image) const;
+  bool GetBitmap(int index, TCustomBitmap& image) const;
   bool IsTransparent(int index, int x, int y) const;
 
   // Draws picture `index` with its top-left at (x, y); an index outside
@@ -65,14 +68,9 @@ class TImageList : public TComponent {
   std::vector<std::uint8_t> GetBitmapData() const;
   void SetBitmapData(const std::vector<std::uint8_t>& data);
 
-  // Where the designer showed the list; no effect at run time.
-  int GetLeft() const { return designLeft_; }
-  void SetLeft(int value) { designLeft_ = value; }
-  int GetTop() const { return designTop_; }
-  void SetTop(int value) { designTop_ = value; }
-
-  TNotifyEvent GetOnChange() const { return onChange_; }
-  void SetOnChange(TNotifyEvent handler) { onChange_ = std::move(handler); }
+ protected:
+  // Runs once for every change of the pictures or how they are drawn.
+  virtual void Changed() {}
 
  private:
   struct Image {
@@ -80,7 +78,6 @@ class TImageList : public TComponent {
     std::vector<std::uint8_t> Transparent;  // one per pixel; empty when opaque
   };
   void Append(Image image);
-  void Changed();
 
   int width_ = 16;
   int height_ = 16;
@@ -88,7 +85,4 @@ class TImageList : public TComponent {
   bool masked_ = true;
   TColor bkColor_ = clNone;
   std::vector<Image> images_;
-  int designLeft_ = 0;
-  int designTop_ = 0;
-  TNotifyEvent onChange_;
 };

@@ -3,13 +3,13 @@
 // is the block of columns 1..4 and rows 2..10 of its cell, and the underline
 // is row 12.
 
-#include "framework/DrawText.h"
+#include "graphics/DrawText.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "framework/PlatformServices.h"
+#include "tests/graphics/ScopedDrawingServices.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ struct MeasureCase {
 class DrawTextMeasureTest : public ::testing::TestWithParam<MeasureCase> {};
 
 TEST_P(DrawTextMeasureTest, CalcRectGivesWidestLineAndLineHeights) {
-  ScopedPlatform scope({nullptr, nullptr, nullptr});
+  ScopedDrawingServices services;
   const MeasureCase& c = GetParam();
   TCanvas canvas;
   TRect rect{3, 4, 3 + c.Width, 100};
@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<MeasureCase>& info) { return info.param.Name; });
 
 TEST(DrawTextMetricsTest, CountLimitsTheTextAndFontHeightSetsTheLine) {
-  ScopedPlatform scope({nullptr, nullptr, nullptr});
+  ScopedDrawingServices services;
   TCanvas canvas;
   canvas.Font.SetHeight(-20);
   TRect rect{0, 0, 0, 0};
@@ -102,7 +102,7 @@ class DrawTextPixelTest : public ::testing::Test {
     return count;
   }
 
-  ScopedPlatform scope_{{nullptr, nullptr, nullptr}};
+  ScopedDrawingServices services_;
   TPixelBuffer buffer_;
   TCanvas canvas_;
 };
@@ -185,6 +185,24 @@ TEST_F(DrawTextPixelTest, RightToLeftReadingMovesEndNeutralsAcross) {
   buffer_.Resize(40, 30, kPaper);
   Draw("&ab ", {0, 0, 40, 30}, dtRtlReading);
   EXPECT_EQ(FirstInk(12), 6);
+}
+
+TEST(DrawTextWithoutEngineTest, TextHasNoSizeAndDrawsNothing) {
+  TPixelBuffer buffer(40, 30, kPaper);
+  TCanvas canvas(&buffer);
+  canvas.Font.SetStyle({fsUnderline, fsStrikeOut});
+  canvas.Brush.Color = clRed;
+  ASSERT_EQ(TextEngine(), nullptr);
+  TRect rect{2, 3, 40, 30};
+  EXPECT_EQ(DrawTextA(canvas, "a&bc\r\nde", -1, rect, dtCalcRect | dtWordBreak), 0);
+  EXPECT_EQ(rect, (TRect{2, 3, 2, 3}));
+  TRect area{0, 0, 40, 30};
+  EXPECT_EQ(DrawTextA(canvas, "a&bc\r\nde", -1, area, dtNoClip), 0);
+  EXPECT_EQ(TextHeightOf(canvas.Font), 0);
+  EXPECT_EQ(TextWidthOf(canvas.Font, "abc"), 0);
+  for (int y = 0; y < 30; ++y) {
+    for (int x = 0; x < 40; ++x) ASSERT_EQ(buffer.At(x, y), kPaper) << x << ", " << y;
+  }
 }
 
 TEST_F(DrawTextPixelTest, MeasuringContextDrawsNothing) {

@@ -1,4 +1,4 @@
-#include "framework/Canvas.h"
+#include "graphics/Canvas.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/PlatformServices.h"
-#include "platform/headless/HeadlessBackend.h"
+#include "tests/graphics/ScopedDrawingServices.h"
 
 namespace {
 
@@ -34,8 +33,7 @@ class CanvasTest : public ::testing::Test {
     return rows;
   }
 
-  platform::HeadlessBackend backend_;
-  ScopedPlatform scope_{{&backend_, nullptr, nullptr}};
+  ScopedDrawingServices services_;
   TPixelBuffer buffer_;
   TCanvas canvas_;
 };
@@ -187,8 +185,7 @@ namespace {
 // Batched drawing gives exactly the pixels of drawing each operation at
 // once, whatever the operations, their order, the clip and the origin.
 TEST(CanvasBatchTest, DrawsTheSamePixelsAsDrawingAtOnce) {
-  platform::HeadlessBackend backend;
-  ScopedPlatform scope({&backend, nullptr, nullptr});
+  ScopedDrawingServices services;
   std::mt19937 random(1);
   std::uniform_int_distribution<int> coordinate(-6, 40);
   std::uniform_int_distribution<int> kind(0, 9);

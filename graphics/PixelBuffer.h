@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "framework/Types.h"
+#include "graphics/Types.h"
 
 class TPixelBuffer {
  public:
@@ -26,6 +26,9 @@ class TPixelBuffer {
     return pixels_.data() + static_cast<std::size_t>(y) * width_;
   }
   const std::uint32_t* Data() const { return pixels_.data(); }
+  // The whole buffer, to draw into or to present.
+  platform::PixelTarget Target() { return {pixels_.data(), width_, height_, width_}; }
+  platform::PixelView View() const { return {pixels_.data(), width_, height_, width_}; }
   std::uint32_t At(int x, int y) const { return Row(y)[x]; }
   void Set(int x, int y, std::uint32_t value) { Row(y)[x] = value; }
 

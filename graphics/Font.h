@@ -1,33 +1,33 @@
 #pragma once
 // A font description: face name, height in pixels, style, colour and
-// character set. Owners listen to OnChange to re-measure and repaint.
+// character set. A canvas draws with one; the framework's TFont publishes
+// the same for stored layouts and tells owners of each change.
 
 #include <cstdint>
 #include <string>
 
-#include "framework/Color.h"
-#include "framework/NotifyEvent.h"
-#include "framework/Set.h"
-#include "framework/TypeInfo.h"
+#include "graphics/Color.h"
+#include "graphics/Set.h"
 
 enum TFontStyle : std::uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 using TFontStyles = TSet<TFontStyle>;
-const EnumInfo& GetEnumInfo(TFontStyle*);
 
 using TFontCharset = std::uint8_t;
 inline constexpr TFontCharset kAnsiCharset = 0;
 inline constexpr TFontCharset kDefaultCharset = 1;
-const IdentMap& CharsetIdents();
 
-class TFont : public TPersistent {
+class TCustomFont {
  public:
-  TFont();
-  static const TClassInfo& StaticClass();
-  const TClassInfo& ClassType() const override { return StaticClass(); }
+  TCustomFont() = default;
+  virtual ~TCustomFont() = default;
+  TCustomFont(const TCustomFont&) = default;
+  TCustomFont(TCustomFont&&) = default;
+  TCustomFont& operator=(const TCustomFont&) = default;
+  TCustomFont& operator=(TCustomFont&&) = default;
 
   // Copies every attribute of `source` and signals one change.
-  void Assign(const TFont& source);
-  bool SameAs(const TFont& other) const;
+  void Assign(const TCustomFont& source);
+  bool SameAs(const TCustomFont& other) const;
 
   const std::string& GetName() const { return name_; }
   void SetName(const std::string& name);
@@ -44,11 +44,11 @@ class TFont : public TPersistent {
   TFontCharset GetCharset() const { return charset_; }
   void SetCharset(TFontCharset charset);
 
-  TNotifyEvent OnChange;
+ protected:
+  // Runs once for every change (one for Assign).
+  virtual void Changed() {}
 
  private:
-  void Changed();
-
   std::string name_ = "Tahoma";
   int height_ = -11;
   TFontStyles style_;

@@ -1,12 +1,10 @@
-#include "framework/DrawText.h"
+#include "graphics/DrawText.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "framework/Color.h"
-#include "framework/PlatformServices.h"
-#include "platform/FixedMetricText.h"
+#include "graphics/Color.h"
 
 namespace {
 
@@ -208,13 +206,31 @@ TDeviceContext& ScreenContext() {
   return screen;
 }
 
+// Without an engine there is no text: it has no size and draws nothing.
+class NoText final : public platform::ITextEngine {
+ public:
+  platform::FontMetrics GetMetrics(const platform::FontSpec&) override {
+    return {0, 0, 0, 0, 0, 0};
+  }
+  int TextWidth(const platform::FontSpec&, std::string_view) override { return 0; }
+  void DrawRun(const platform::FontSpec&, std::string_view, int, int, std::uint32_t,
+               const platform::PixelTarget&, const platform::Rect&) override {}
+};
+
+constinit platform::ITextEngine* installedEngine = nullptr;
+
+platform::ITextEngine& Engine() {
+  static NoText none;
+  return installedEngine != nullptr ? *installedEngine : none;
+}
+
 }  // namespace
 
-HDC GetDC(platform::WindowId window) {
+HDC GetDC(std::uint32_t window) {
   return window == 0 ? &ScreenContext() : nullptr;
 }
 
-int ReleaseDC(platform::WindowId window, HDC dc) {
+int ReleaseDC(std::uint32_t window, HDC dc) {
   return window == 0 && dc == &ScreenContext() ? 1 : 0;
 }
 
@@ -230,13 +246,15 @@ void OffsetRect(TRect& rect, int dx, int dy) {
   rect = rect.Offset(dx, dy);
 }
 
-platform::ITextEngine& TextEngine() {
-  static platform::FixedMetricText fallback;
-  platform::ITextEngine* engine = Platform().Text;
-  return engine != nullptr ? *engine : fallback;
+void SetTextEngine(platform::ITextEngine* engine) {
+  installedEngine = engine;
 }
 
-platform::FontSpec FontSpecOf(const TFont& font) {
+platform::ITextEngine* TextEngine() {
+  return installedEngine;
+}
+
+platform::FontSpec FontSpecOf(const TCustomFont& font) {
   platform::FontSpec face;
   face.Name = font.GetName();
   face.Height = font.GetHeight();
@@ -245,12 +263,12 @@ platform::FontSpec FontSpecOf(const TFont& font) {
   return face;
 }
 
-int TextHeightOf(const TFont& font) {
-  return TextEngine().GetMetrics(FontSpecOf(font)).TextHeight();
+int TextHeightOf(const TCustomFont& font) {
+  return Engine().GetMetrics(FontSpecOf(font)).TextHeight();
 }
 
-int TextWidthOf(const TFont& font, std::string_view text) {
-  return TextEngine().TextWidth(FontSpecOf(font), text);
+int TextWidthOf(const TCustomFont& font, std::string_view text) {
+  return Engine().TextWidth(FontSpecOf(font), text);
 }
 
 int DrawTextA(TCanvas& canvas, const char* text, int count, TRect& rect, std::uint32_t format) {
@@ -258,7 +276,7 @@ int DrawTextA(TCanvas& canvas, const char* text, int count, TRect& rect, std::ui
   if (text != nullptr) {
     source = count < 0 ? std::string_view(text) : std::string_view(text, count);
   }
-  platform::ITextEngine& engine = TextEngine();
+  platform::ITextEngine& engine = Engine();
   platform::FontSpec font = FontSpecOf(canvas.Font);
   Context ctx{engine, font, engine.GetMetrics(font), format};
   int lineHeight = ctx.Metrics.TextHeight();
@@ -279,8 +297,7 @@ int DrawTextA(TCanvas& canvas, const char* text, int count, TRect& rect, std::ui
   if ((format & dtNoClip) == 0) clip = clip.Intersect(rect);
   TPoint origin = canvas.Origin();
   TRect device = clip.Offset(origin.X, origin.Y);
-  platform::PixelTarget pixels{target->Row(0), target->Width(), target->Height(), target->Width()};
-  platform::Rect deviceClip{device.Left, device.Top, device.Right, device.Bottom};
+  platform::PixelTarget pixels = target->Target();
   std::uint32_t color = RgbToPixel(ColorToRGB(canvas.Font.GetColor()));
   TFontStyles style = canvas.Font.GetStyle();
   const platform::FontMetrics& m = ctx.Metrics;
@@ -314,7 +331,7 @@ int DrawTextA(TCanvas& canvas, const char* text, int count, TRect& rect, std::ui
     WalkLine(
         ctx, line,
         [&](std::string_view run, int runX) {
-          engine.DrawRun(font, run, origin.X + x + runX, origin.Y + y, color, pixels, deviceClip);
+          engine.DrawRun(font, run, origin.X + x + runX, origin.Y + y, color, pixels, device);
         },
         [&](const Cell& cell, int cellX, int cellWidth) {
           if (cell.Underlined) {

@@ -1,4 +1,4 @@
-#include "framework/RoundEven.h"
+#include "graphics/RoundEven.h"
 
 #include <bit>
 #include <cmath>
@@ -30,22 +30,25 @@ UInt128 Multiply(std::uint64_t a, std::uint64_t b) {
   return result;
 }
 
-// value >> shift for shift in 1..127.
+// value >> shift for shift in 0..127.
 UInt128 ShiftRight(UInt128 value, int shift) {
+  if (shift == 0) return value;
   if (shift >= 64) return {0, shift == 64 ? value.High : value.High >> (shift - 64)};
   return {value.High >> shift, (value.Low >> shift) | (value.High << (64 - shift))};
 }
 
-// Rounds value / 2^shift to the nearest integer, halves to even.
+// Rounds value / 2^shift to the nearest integer, halves to even; results
+// beyond 2^62 saturate there.
 std::uint64_t RoundShifted(UInt128 value, int shift) {
-  // Products beyond 63 bits are out of range; they saturate.
+  constexpr std::uint64_t kLimit = std::uint64_t{1} << 62;
   if (shift <= 0) {
-    std::uint64_t limit = std::uint64_t{1} << 62;
-    if (value.High != 0 || shift <= -62 || value.Low >= (limit >> -shift)) return limit;
+    if (value.High != 0 || shift <= -62 || value.Low >= (kLimit >> -shift)) return kLimit;
     return value.Low << -shift;
   }
   if (shift > 127) return 0;
   UInt128 quotient = ShiftRight(value, shift);
+  // Checked before rounding up, which then cannot pass the limit.
+  if (quotient.High != 0 || quotient.Low >= kLimit) return kLimit;
   // The remainder against one half: the bit just below the point decides,
   // and the bits below it break the tie.
   UInt128 half = ShiftRight(value, shift - 1);

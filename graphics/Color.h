@@ -3,8 +3,7 @@
 // a system colour that ColorToRGB resolves at the moment of use.
 
 #include <cstdint>
-
-#include "framework/TypeInfo.h"
+#include <functional>
 
 using TColor = std::uint32_t;
 
@@ -59,5 +58,8 @@ inline constexpr TColor clDefault = 0x20000000;
 // The literal 0x00BBGGRR value of a colour, system colours resolved.
 TColor ColorToRGB(TColor color);
 
-// The colour names a stored layout may use.
-const IdentMap& ColorIdents();
+// Where system colours come from: 0x00BBGGRR for a COLOR_* index. Whoever
+// sets up the platform installs its source (the framework, the window
+// backend's); with none, every system colour is black.
+using TSystemColorSource = std::function<TColor(int index)>;
+void SetSystemColorSource(TSystemColorSource source);

@@ -8,8 +8,8 @@
 // The text is drawn in the canvas's font and font colour, clipped to the
 // canvas and (without dtNoClip) to the rectangle; a solid brush fills the
 // text's cells first, a clear brush leaves the background. Glyphs come from
-// the installed text engine (Platform().Text), or from the fixed-metric
-// engine when none is installed.
+// the text engine installed with the platform (SetTextEngine); without one
+// there is no text: it measures nothing and draws nothing.
 //
 // Right-to-left reading (dtRtlReading) lays a line out as a right-to-left
 // paragraph of left-to-right text: the neutral characters at its ends
@@ -19,11 +19,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "framework/Canvas.h"
-#include "framework/Font.h"
-#include "framework/Types.h"
+#include "graphics/Canvas.h"
+#include "graphics/Font.h"
+#include "graphics/Types.h"
 #include "platform/TextEngine.h"
-#include "platform/WindowBackend.h"
 
 inline constexpr std::uint32_t dtTop = 0x0;
 inline constexpr std::uint32_t dtLeft = 0x0;
@@ -48,23 +47,26 @@ struct TDeviceContext {
 };
 using HDC = TDeviceContext*;
 
-// The screen's context for window 0; other windows have none here (null).
-HDC GetDC(platform::WindowId window);
-int ReleaseDC(platform::WindowId window, HDC dc);
+// The screen's context for window 0; other windows (a platform::WindowId)
+// have none here (null).
+HDC GetDC(std::uint32_t window);
+int ReleaseDC(std::uint32_t window, HDC dc);
 // Canvas.Handle := dc: binds the canvas to the context, or unbinds it (null).
 void SetCanvasHandle(TCanvas& canvas, HDC dc);
 
 // Draws or measures `count` bytes of `text` (up to its terminating zero when
-// count < 0) on the canvas; returns the height of the text. With dtCalcRect nothing is
-// drawn: the rectangle's right edge becomes its left edge plus the widest
-// line, its bottom its top plus the lines' heights.
+// count < 0) on the canvas; returns the height of the text. With dtCalcRect
+// nothing is drawn: the rectangle's right edge becomes its left edge plus
+// the widest line, its bottom its top plus the lines' heights.
 int DrawTextA(TCanvas& canvas, const char* text, int count, TRect& rect, std::uint32_t format);
 
 void OffsetRect(TRect& rect, int dx, int dy);
 
-// The installed text engine, or the fixed-metric one.
-platform::ITextEngine& TextEngine();
-platform::FontSpec FontSpecOf(const TFont& font);
+// The engine text is measured and drawn with, installed by whoever sets up
+// the platform (the framework, with the platform's services); null for none.
+void SetTextEngine(platform::ITextEngine* engine);
+platform::ITextEngine* TextEngine();
+platform::FontSpec FontSpecOf(const TCustomFont& font);
 // The text height (cell height) of a font, and the width of a single line.
-int TextHeightOf(const TFont& font);
-int TextWidthOf(const TFont& font, std::string_view text);
+int TextHeightOf(const TCustomFont& font);
+int TextWidthOf(const TCustomFont& font, std::string_view text);
