@@ -1,0 +1,24 @@
+# Shared by the mingw-w64 toolchain files: set QUELLON_MINGW_TRIPLE and
+# CMAKE_SYSTEM_PROCESSOR, then include this.
+#
+# The win32-threads compilers are enough: nothing in the program or its tests
+# starts a std::thread, and they need no libwinpthread at run time.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_VERSION 6.0)
+
+set(CMAKE_C_COMPILER ${QUELLON_MINGW_TRIPLE}-gcc-win32)
+set(CMAKE_CXX_COMPILER ${QUELLON_MINGW_TRIPLE}-g++-win32)
+set(CMAKE_RC_COMPILER ${QUELLON_MINGW_TRIPLE}-windres)
+set(CMAKE_OBJDUMP ${QUELLON_MINGW_TRIPLE}-objdump)
+
+# Libraries and packages come from the cross root only, programs from the
+# build machine.
+set(CMAKE_FIND_ROOT_PATH /usr/${QUELLON_MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# One file that needs nothing but the system's own DLLs: the compiler's
+# run-time libraries are linked in.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
