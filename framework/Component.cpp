@@ -2,14 +2,9 @@
 
 #include <algorithm>
 
-namespace {
+#include "platform/AsciiText.h"
 
-bool IsIdentStart(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-}
-bool IsIdentChar(char c) {
-  return IsIdentStart(c) || (c >= '0' && c <= '9');
-}
+namespace {
 
 void Erase(std::vector<TComponent*>& list, TComponent* component) {
   list.erase(std::remove(list.begin(), list.end(), component), list.end());
@@ -19,8 +14,8 @@ void Erase(std::vector<TComponent*>& list, TComponent* component) {
 
 bool IsValidIdent(const std::string& name) {
   if (name.empty()) return true;
-  if (!IsIdentStart(name[0])) return false;
-  return std::all_of(name.begin(), name.end(), IsIdentChar);
+  if (!platform::IsIdentStart(name[0])) return false;
+  return std::all_of(name.begin(), name.end(), platform::IsIdentChar);
 }
 
 const TClassInfo& TComponent::StaticClass() {

@@ -6,7 +6,7 @@
 
 #include "framework/Color.h"
 #include "framework/PlatformServices.h"
-#include "platform/headless/FixedMetricText.h"
+#include "platform/FixedMetricText.h"
 
 namespace {
 

@@ -1,8 +1,9 @@
 #include "framework/LayoutParser.h"
 
 #include <array>
-#include <cctype>
 #include <limits>
+
+#include "platform/AsciiText.h"
 
 ELayoutError::ELayoutError(int line, const std::string& message)
     : std::runtime_error("layout line " + std::to_string(line) + ": " + message), line_(line) {}
@@ -22,12 +23,8 @@ namespace {
 constexpr std::size_t kMaxNesting = 64;
 constexpr std::size_t kMaxShownText = 40;
 
-bool IsIdentStart(char c) {
-  return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
-}
-bool IsIdentChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-}
+using platform::IsIdentChar;
+using platform::IsIdentStart;
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }

@@ -3,6 +3,8 @@
 #include <map>
 #include <memory>
 
+#include "platform/AsciiText.h"
+
 namespace {
 
 using Kind = LayoutValue::Kind;
@@ -89,14 +91,6 @@ ResolvedPath ResolvePath(const TClassInfo& cls, const LayoutProperty& property,
 // The names every layout object will carry, with their classes.
 using NameTable = std::map<std::string, const TClassInfo*, std::less<>>;
 
-std::string Lowered(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
 class Reader {
  public:
   Reader(TComponent& root, const LayoutObject& tree) : root_(root), tree_(tree) {}
@@ -135,7 +129,7 @@ class Reader {
     if (!IsValidIdent(object.Name) || object.Name.empty()) {
       Fail(object.Line, "'" + object.Name + "' is not a valid component name");
     }
-    std::string key = Lowered(object.Name);
+    std::string key = platform::AsciiLowered(object.Name);
     if (names_.count(key) != 0 || root_.FindComponent(object.Name) != nullptr ||
         SameIdent(object.Name, tree_.Name)) {
       Fail(object.Line, "duplicate component name " + object.Name);
@@ -249,7 +243,7 @@ class Reader {
 
   const TClassInfo* ReferencedClass(const std::string& name) const {
     if (SameIdent(name, tree_.Name)) return &root_.ClassType();
-    auto found = names_.find(Lowered(name));
+    auto found = names_.find(platform::AsciiLowered(name));
     if (found != names_.end()) return found->second;
     if (TComponent* existing = root_.FindComponent(name)) return &existing->ClassType();
     return nullptr;

@@ -2,16 +2,16 @@
 
 #include <map>
 
-namespace {
+#include "platform/AsciiText.h"
 
-char Lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+namespace {
 
 struct IdentLess {
   bool operator()(std::string_view a, std::string_view b) const {
     for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
-      if (Lower(a[i]) != Lower(b[i])) return Lower(a[i]) < Lower(b[i]);
+      char x = platform::AsciiLower(a[i]);
+      char y = platform::AsciiLower(b[i]);
+      if (x != y) return x < y;
     }
     return a.size() < b.size();
   }
@@ -25,11 +25,7 @@ std::map<std::string_view, const TClassInfo*, IdentLess>& Registry() {
 }  // namespace
 
 bool SameIdent(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
+  return platform::EqualsIgnoreAsciiCase(a, b);
 }
 
 int EnumInfo::Find(std::string_view name) const {

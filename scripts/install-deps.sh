@@ -15,6 +15,8 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils dbus python3 python3-dbusmock
+  # checks of the launcher entry and the manual page
+  mandoc desktop-file-utils
   # end-to-end benchmarks: first-paint notifications, and the GTK peer (built
   # only when pkg-config finds gtk+-3.0)
   libxdamage-dev libgtk-3-dev

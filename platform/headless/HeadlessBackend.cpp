@@ -1,6 +1,7 @@
 #include "platform/headless/HeadlessBackend.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/DefaultSystemColors.h"
 
@@ -105,47 +106,37 @@ std::uint32_t HeadlessBackend::GetSysColor(int index) {
 }
 
 TimerId HeadlessBackend::StartTimer(std::uint32_t intervalMs) {
-  TimerId id = nextTimer_++;
-  timers_[id] = Timer{intervalMs, now_ + intervalMs};
-  return id;
+  return events_.StartTimer(intervalMs, now_);
 }
 
 void HeadlessBackend::StopTimer(TimerId timer) {
-  timers_.erase(timer);
-  std::erase_if(
-      queue_, [timer](const Event& e) { return e.Type == Event::Kind::Timer && e.Timer == timer; });
+  events_.StopTimer(timer);
 }
 
 void HeadlessBackend::PostQuit() {
-  Event event;
-  event.Type = Event::Kind::Quit;
-  queue_.push_back(event);
+  events_.PostQuit();
 }
 
 bool HeadlessBackend::PeekEvent(Event& event) {
-  if (queue_.empty()) return false;
-  event = queue_.front();
-  queue_.pop_front();
-  return true;
+  return events_.Pop(event);
 }
 
 bool HeadlessBackend::WaitEvent(Event& event) {
-  while (queue_.empty()) {
+  while (events_.Empty()) {
     if (OnIdle) {
       if (!OnIdle()) break;
       continue;
     }
-    if (timers_.empty()) break;
     // Sleep until the next timer falls due.
-    std::uint32_t next = timers_.begin()->second.Due;
-    for (const auto& [id, timer] : timers_) next = std::min(next, timer.Due);
-    AdvanceTime(next > now_ ? next - now_ : 0);
+    std::optional<std::uint64_t> sleep = events_.TimeToNextTimer(now_);
+    if (!sleep.has_value()) break;
+    AdvanceTime(static_cast<std::uint32_t>(*sleep));
   }
-  if (queue_.empty()) {
+  if (events_.Empty()) {
     ranDry_ = true;
     return false;
   }
-  return PeekEvent(event);
+  return events_.Pop(event);
 }
 
 std::uint16_t HeadlessBackend::HeldBits() const {
@@ -164,7 +155,7 @@ Event HeadlessBackend::MakePointerEvent(Event::Kind kind, WindowId window, int x
   event.X = x;
   event.Y = y;
   event.Button = button;
-  event.TimeMs = now_;
+  event.TimeMs = static_cast<std::uint32_t>(now_);
   event.Shift = HeldBits();
   return event;
 }
@@ -181,7 +172,7 @@ void HeadlessBackend::MoveMouse(WindowId window, int x, int y, std::uint32_t gap
       y += from->Bounds.Top - to->Bounds.Top;
     }
   }
-  queue_.push_back(MakePointerEvent(Event::Kind::MouseMove, target, x, y, MouseButton::Left));
+  events_.Push(MakePointerEvent(Event::Kind::MouseMove, target, x, y, MouseButton::Left));
 }
 
 void HeadlessBackend::PressButton(WindowId window, int x, int y, MouseButton button,
@@ -193,7 +184,7 @@ void HeadlessBackend::PressButton(WindowId window, int x, int y, MouseButton but
    : button == MouseButton::Right ? rightHeld_
                                   : middleHeld_) = true;
   event.Shift = HeldBits();
-  queue_.push_back(event);
+  events_.Push(event);
 }
 
 void HeadlessBackend::ReleaseButton(WindowId window, int x, int y, MouseButton button,
@@ -202,7 +193,7 @@ void HeadlessBackend::ReleaseButton(WindowId window, int x, int y, MouseButton b
   (button == MouseButton::Left    ? leftHeld_
    : button == MouseButton::Right ? rightHeld_
                                   : middleHeld_) = false;
-  queue_.push_back(
+  events_.Push(
       MakePointerEvent(Event::Kind::ButtonUp, capture_ != 0 ? capture_ : window, x, y, button));
 }
 
@@ -216,47 +207,30 @@ void HeadlessBackend::LeaveWindow(WindowId window) {
   Event event;
   event.Type = Event::Kind::MouseLeave;
   event.Window = window;
-  event.TimeMs = now_;
-  queue_.push_back(event);
+  event.TimeMs = static_cast<std::uint32_t>(now_);
+  events_.Push(event);
 }
 
 void HeadlessBackend::RequestClose(WindowId window) {
   Event event;
   event.Type = Event::Kind::CloseRequest;
   event.Window = window;
-  queue_.push_back(event);
+  events_.Push(event);
 }
 
 void HeadlessBackend::Post(const Event& event) {
-  queue_.push_back(event);
+  events_.Push(event);
 }
 
 void HeadlessBackend::AdvanceTime(std::uint32_t ms) {
-  std::uint32_t end = now_ + ms;
+  std::uint64_t end = now_ + ms;
+  // The timers due within the interval, in order of due time, each at the
+  // time it falls due.
   for (;;) {
-    // The next timer due within the interval, in order of due time.
-    TimerId nextId = 0;
-    std::uint32_t nextDue = end;
-    for (const auto& [id, timer] : timers_) {
-      if (timer.Due <= nextDue && (nextId == 0 || timer.Due < nextDue)) {
-        nextId = id;
-        nextDue = timer.Due;
-      }
-    }
-    if (nextId == 0) break;
-    now_ = std::max(now_, nextDue);
-    Timer& timer = timers_[nextId];
-    timer.Due = now_ + std::max<std::uint32_t>(1, timer.Interval);
-    bool alreadyQueued = std::any_of(queue_.begin(), queue_.end(), [nextId](const Event& e) {
-      return e.Type == Event::Kind::Timer && e.Timer == nextId;
-    });
-    if (!alreadyQueued) {
-      Event event;
-      event.Type = Event::Kind::Timer;
-      event.Timer = nextId;
-      event.TimeMs = now_;
-      queue_.push_back(event);
-    }
+    std::optional<std::uint64_t> next = events_.TimeToNextTimer(now_);
+    if (!next.has_value() || *next > end - now_) break;
+    now_ += *next;
+    events_.QueueDueTimers(now_);
   }
   now_ = end;
 }

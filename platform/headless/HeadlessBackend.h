@@ -3,18 +3,21 @@
 // without a display.
 //
 // Implements: windows with bounds, visibility, state, title and the last
-// presented pixels; an event queue that a test fills with pointer input;
-// a virtual clock with timers; capture and cursor bookkeeping; the system's
-// move and size loops, simulated by a test-supplied handler.
-// Leaves out: anything drawn by a window manager (frames, shadows).
+// presented pixels; the event queue (EventQueue) that a test fills with
+// pointer input; timers on a virtual clock that moves only when a test
+// advances it or WaitEvent sleeps to the next timer; capture and cursor
+// bookkeeping; the system's move and size loops, simulated by a
+// test-supplied handler.
+// Leaves out: anything drawn by a window manager (frames, shadows); a
+// destroyed window's waiting events stay queued (a real system drops them).
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "platform/EventQueue.h"
 #include "platform/WindowBackend.h"
 
 namespace platform {
@@ -62,7 +65,7 @@ class HeadlessBackend : public IWindowBackend {
   int DoubleClickDistance() override { return 2; }
   WindowState StartupShowState() override { return startupState_; }
   std::uint32_t GetSysColor(int index) override;
-  std::uint32_t NowMs() override { return now_; }
+  std::uint32_t NowMs() override { return static_cast<std::uint32_t>(now_); }
   TimerId StartTimer(std::uint32_t intervalMs) override;
   void StopTimer(TimerId timer) override;
   void PostQuit() override;
@@ -97,24 +100,18 @@ class HeadlessBackend : public IWindowBackend {
   std::uint32_t PixelAt(WindowId window, int x, int y) const;  // 0x00RRGGBB
   const std::string& ApplicationTitle() const { return applicationTitle_; }
   const std::vector<MoveSizeRequest>& MoveSizeRequests() const { return moveSizeRequests_; }
-  std::size_t PendingEvents() const { return queue_.size(); }
+  std::size_t PendingEvents() const { return events_.Size(); }
   // True once WaitEvent found nothing left to do.
   bool RanDry() const { return ranDry_; }
 
  private:
-  struct Timer {
-    std::uint32_t Interval;
-    std::uint32_t Due;
-  };
   Event MakePointerEvent(Event::Kind kind, WindowId window, int x, int y, MouseButton button);
   std::uint16_t HeldBits() const;
 
   std::map<WindowId, Window> windows_;
   WindowId nextWindow_ = 1;
-  std::deque<Event> queue_;
-  std::map<TimerId, Timer> timers_;
-  TimerId nextTimer_ = 1;
-  std::uint32_t now_ = 1000;
+  EventQueue events_;
+  std::uint64_t now_ = 1000;  // the virtual clock, in milliseconds
   Rect screen_{0, 0, 1024, 768};
   WindowState startupState_ = WindowState::Normal;
   WindowId capture_ = 0;

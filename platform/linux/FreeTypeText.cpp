@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/headless/FixedMetricText.h"
+#include "platform/FixedMetricText.h"
 #include "platform/linux/FontMatchCache.h"
 #include "platform/linux/FontconfigLibrary.h"
 #include "platform/linux/FreeTypeLibrary.h"

@@ -34,6 +34,13 @@ constexpr long kStateRemove = 0;
 constexpr long kStateAdd = 1;
 constexpr long kSourceApplication = 1;
 
+// The steady clock in milliseconds.
+std::uint64_t SteadyMs() {
+  using namespace std::chrono;
+  return static_cast<std::uint64_t>(
+      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
 long MoveResizeDirection(MoveSizeEdge edge) {
   switch (edge) {
     case MoveSizeEdge::TopLeft:
@@ -166,7 +173,7 @@ std::unique_ptr<X11Backend> X11Backend::Open(const Options& options) {
 
 X11Backend::X11Backend(_XDisplay* display, const Options& options)
     : display_(display), options_(options) {
-  clockStart_ = Clock();
+  clockStart_ = SteadyMs();
   screen_ = DefaultScreen(display_);
   root_ = RootWindow(display_, screen_);
   atoms_.Intern(display_, screen_);
@@ -198,9 +205,7 @@ X11Backend::~X11Backend() {
 }
 
 std::uint64_t X11Backend::Clock() const {
-  using namespace std::chrono;
-  return static_cast<std::uint64_t>(
-      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+  return SteadyMs() - clockStart_;
 }
 
 void X11Backend::ReadDesktopSettings() {
@@ -381,7 +386,7 @@ void X11Backend::DestroyNativeWindow(WindowId window) {
   if (r.OwnColormap != 0) XFreeColormap(display_, r.OwnColormap);
   XFlush(display_);
   windows_.erase(found);
-  std::erase_if(queue_, [window](const Event& e) { return e.Window == window; });
+  events_.DropWindowEvents(window);
 }
 
 void X11Backend::ApplyNames(WindowRecord& r) {
@@ -985,65 +990,32 @@ void X11Backend::OnConfigure(WindowRecord& r, const XEvent& event) {
 // --- Time and the queue ---
 
 std::uint32_t X11Backend::NowMs() {
-  return static_cast<std::uint32_t>(Clock() - clockStart_);
+  return static_cast<std::uint32_t>(Clock());
 }
 
 TimerId X11Backend::StartTimer(std::uint32_t intervalMs) {
-  TimerId id = nextTimer_++;
-  timers_[id] = Timer{intervalMs, Clock() + intervalMs};
-  return id;
+  return events_.StartTimer(intervalMs, Clock());
 }
 
 void X11Backend::StopTimer(TimerId timer) {
-  timers_.erase(timer);
-  std::erase_if(
-      queue_, [timer](const Event& e) { return e.Type == Event::Kind::Timer && e.Timer == timer; });
-}
-
-void X11Backend::FireTimers() {
-  std::uint64_t now = Clock();
-  for (auto& [id, timer] : timers_) {
-    if (timer.Due > now) continue;
-    timer.Due = now + std::max<std::uint32_t>(1, timer.Interval);
-    TimerId fired = id;
-    bool queued = std::any_of(queue_.begin(), queue_.end(), [fired](const Event& e) {
-      return e.Type == Event::Kind::Timer && e.Timer == fired;
-    });
-    if (queued) continue;
-    Event event;
-    event.Type = Event::Kind::Timer;
-    event.Timer = id;
-    event.TimeMs = NowMs();
-    Queue(event);
-  }
+  events_.StopTimer(timer);
 }
 
 void X11Backend::PostQuit() {
-  Event event;
-  event.Type = Event::Kind::Quit;
-  Queue(event);
+  events_.PostQuit();
 }
 
 bool X11Backend::PeekEvent(Event& event) {
   Pump();
-  FireTimers();
-  if (queue_.empty()) return false;
-  event = queue_.front();
-  queue_.pop_front();
-  return true;
+  events_.QueueDueTimers(Clock());
+  return events_.Pop(event);
 }
 
 bool X11Backend::WaitEvent(Event& event) {
   for (;;) {
     if (PeekEvent(event)) return true;
-    int timeout = -1;
-    if (!timers_.empty()) {
-      std::uint64_t now = Clock();
-      std::uint64_t next = timers_.begin()->second.Due;
-      for (const auto& [id, timer] : timers_) next = std::min(next, timer.Due);
-      timeout = next > now ? static_cast<int>(std::min<std::uint64_t>(next - now, 60000)) : 0;
-    }
-    AwaitInput(timeout);
+    std::optional<std::uint64_t> sleep = events_.TimeToNextTimer(Clock());
+    AwaitInput(sleep.has_value() ? static_cast<int>(std::min<std::uint64_t>(*sleep, 60000)) : -1);
   }
 }
 

@@ -33,7 +33,9 @@
 // - The primary monitor from XRandR; the double-click time and distance from
 //   XSETTINGS (Net/DoubleClickTime, Net/DoubleClickDistance), else 400 ms
 //   and 2 pixels, read when the display is opened.
-// - Timers on a monotonic clock; WaitEvent sleeps in poll().
+// - The event queue and timers (EventQueue), the timers on a monotonic clock
+//   that starts when the display is opened; WaitEvent sleeps in poll().
+//   A destroyed window's waiting events are dropped.
 // - X errors are reported on standard error and survived; a lost display
 //   ends the program cleanly (X11ErrorHandler).
 //
@@ -45,13 +47,13 @@
 // It never inhibits the screen saver and never asks to bypass the compositor.
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/EventQueue.h"
 #include "platform/WindowBackend.h"
 #include "platform/linux/X11Atoms.h"
 #include "platform/linux/X11DropShadow.h"
@@ -118,10 +120,6 @@ class X11Backend : public IWindowBackend {
 
  private:
   struct WindowRecord;
-  struct Timer {
-    std::uint32_t Interval;
-    std::uint64_t Due;
-  };
 
   X11Backend(_XDisplay* display, const Options& options);
 
@@ -153,8 +151,9 @@ class X11Backend : public IWindowBackend {
   void Pump();
   void Translate(_XEvent& event);
   void OnConfigure(WindowRecord& record, const _XEvent& event);
-  void Queue(const Event& event) { queue_.push_back(event); }
-  void FireTimers();
+  void Queue(const Event& event) { events_.Push(event); }
+  // Milliseconds on the monotonic clock since the display was opened: the
+  // clock of the timers and of NowMs.
   std::uint64_t Clock() const;
 
   _XDisplay* display_;
@@ -171,10 +170,8 @@ class X11Backend : public IWindowBackend {
   std::string applicationTitle_;
   std::uint32_t doubleClickTime_ = 400;
   int doubleClickDistance_ = 2;
-  std::deque<Event> queue_;
-  std::map<TimerId, Timer> timers_;
-  TimerId nextTimer_ = 1;
-  std::uint64_t clockStart_ = 0;
+  EventQueue events_;
+  std::uint64_t clockStart_ = 0;  // the steady clock's milliseconds at opening
 };
 
 }  // namespace platform

@@ -18,7 +18,8 @@ target_include_directories(quellon_text_linux SYSTEM PRIVATE ${FREETYPE_INCLUDE_
                            ${FONTCONFIG_INCLUDE_DIRS})
 target_compile_options(quellon_text_linux PRIVATE ${FREETYPE_CFLAGS_OTHER}
                        ${FONTCONFIG_CFLAGS_OTHER})
-# The header holds no FreeType type: users need only the interfaces.
+# The header holds no FreeType type: users need only the interfaces. A face
+# that cannot be opened is measured and drawn by the fixed-metric engine.
 target_link_libraries(quellon_text_linux
-  PUBLIC quellon_platform_interfaces quellon_platform_headless
-  PRIVATE ${CMAKE_DL_LIBS} Threads::Threads)
+  PUBLIC quellon_platform_interfaces
+  PRIVATE quellon_platform_common ${CMAKE_DL_LIBS} Threads::Threads)

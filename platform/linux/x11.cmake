@@ -19,5 +19,5 @@ add_custom_command(
 file(GLOB QUELLON_X11_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/X11*.cpp)
 add_library(quellon_platform_x11 STATIC ${QUELLON_X11_SOURCES} ${QUELLON_ICON_SOURCE})
 target_link_libraries(quellon_platform_x11
-  PUBLIC quellon_platform_interfaces
-  PRIVATE quellon_platform_headless PkgConfig::X11LIBS ${CMAKE_DL_LIBS})
+  PUBLIC quellon_platform_common
+  PRIVATE PkgConfig::X11LIBS ${CMAKE_DL_LIBS})

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/AsciiText.h"
+
 namespace platform {
 
 struct ProcEntry {
@@ -40,17 +42,7 @@ std::string Handle(const void* handle) {
 }
 
 bool SameModule(const char* name, const char* wanted) {
-  if (name == nullptr) return false;
-  std::size_t length = std::strlen(wanted);
-  if (std::strlen(name) != length) return false;
-  for (std::size_t i = 0; i < length; ++i) {
-    char a = name[i];
-    char b = wanted[i];
-    if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
-    if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 'a' + 'A');
-    if (a != b) return false;
-  }
-  return true;
+  return name != nullptr && platform::EqualsIgnoreAsciiCase(name, wanted);
 }
 
 }  // namespace

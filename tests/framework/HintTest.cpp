@@ -13,7 +13,7 @@
 #include "framework/PlatformServices.h"
 #include "framework/Screen.h"
 #include "framework/SpeedButton.h"
-#include "platform/headless/FixedMetricText.h"
+#include "platform/FixedMetricText.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/recording/RecordingSystem.h"
 

@@ -17,7 +17,7 @@
 #include "framework/PlatformServices.h"
 #include "framework/Screen.h"
 #include "framework/StandardClasses.h"
-#include "platform/headless/FixedMetricText.h"
+#include "platform/FixedMetricText.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/recording/RecordingSystem.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/FixedMetricText.h"
+#include "platform/FixedMetricText.h"
 #include "platform/linux/FreeTypeText.h"
 #include "tests/text/PrivateFonts.h"
 #include "tests/text/SealedFiles.h"

@@ -1,6 +1,7 @@
 #pragma once
-// A text engine with fixed metrics, so that sizes in tests are exact and the
-// framework has text when no real engine is installed.
+// A text engine with fixed metrics, so that sizes in tests are exact, the
+// framework has text when no real engine is installed, and a real engine has
+// a fallback for a face it cannot open (FreeTypeText).
 //
 // Metrics, for any face name:
 // - Height below zero: ascent -Height, descent 2 (so -11 gives a text height

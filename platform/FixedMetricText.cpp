@@ -1,4 +1,4 @@
-#include "platform/headless/FixedMetricText.h"
+#include "platform/FixedMetricText.h"
 
 #include <algorithm>
 
