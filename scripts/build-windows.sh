@@ -5,27 +5,34 @@
 #   build-windows/i686/app/Quellon.exe
 # Each is one static file that needs only the system's own DLLs.
 #
-#   scripts/build-windows.sh [ARCH...] [-- CMAKE OPTIONS...]   (default: x86_64 i686)
+#   scripts/build-windows.sh [--all] [ARCH...] [-- CMAKE OPTIONS...]
+# ARCH is x86_64 or i686 (default: both). --all builds the tests and the
+# benchmark programs too, not only Quellon.exe.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 
+targets=(--target quellon)
 arches=()
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do
-  arches+=("$1")
+  case "$1" in
+    --all) targets=() ;;
+    x86_64 | i686) arches+=("$1") ;;
+    *)
+      echo "build-windows: unknown argument '$1' (--all, x86_64, i686, -- CMAKE OPTIONS)" >&2
+      exit 2
+      ;;
+  esac
   shift
 done
 [ "${1:-}" = "--" ] && shift
 [ ${#arches[@]} -eq 0 ] && arches=(x86_64 i686)
 
 for arch in "${arches[@]}"; do
-  toolchain="$root/cmake/mingw-$arch.cmake"
-  if [ ! -f "$toolchain" ]; then
-    echo "build-windows: no toolchain for '$arch' (x86_64 or i686)" >&2
-    exit 2
-  fi
+  build_dir="$root/build-windows/$arch"
   echo "== Windows $arch"
-  "$root/scripts/build.sh" "$root/build-windows/$arch" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain" "$@"
-  echo "$root/build-windows/$arch/app/Quellon.exe"
+  cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$arch.cmake" "$@" >/dev/null
+  cmake --build "$build_dir" -j2 ${targets[@]+"${targets[@]}"}
+  echo "$build_dir/app/Quellon.exe"
 done

@@ -25,7 +25,10 @@ WinePrefix::WinePrefix(const std::string& display, const std::string& registry)
   if (!Run({"wineboot", "--init"}, "wineboot --init")) return;
   const std::string file = directory_ + "/settings.reg";
   std::ofstream(file) << registry;
-  Run({"wine", "regedit", "/S", "Z:" + file}, "importing " + file);
+  if (!Run({"wine", "regedit", "/S", "Z:" + file}, "importing " + file)) return;
+  // A running session keeps the settings it started with (the system
+  // colours among them): the next program starts a new one.
+  EndServer();
 }
 
 WinePrefix::~WinePrefix() {
