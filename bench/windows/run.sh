@@ -38,9 +38,11 @@ cleanup() {
 trap cleanup EXIT
 start_xvfb "$work" run.sh
 
-# One warm Wine session for every start, as on a desktop where Wine runs.
+# One prefix for every start.
 export WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wineboot --init >/dev/null 2>&1
+# Kept running between the starts, as on a desktop where Wine runs already.
+wineserver -k
 wineserver -p
 
 "$build_dir/bench/windows/wine_bench" \
