@@ -31,7 +31,9 @@ done
 for arch in "${arches[@]}"; do
   build_dir="$root/build-windows/$arch"
   echo "== Windows $arch"
-  cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  # Built for size: a small utility whose start-up waits on the system, not
+  # on its own code (bench/windows/run.sh measures both).
+  cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$arch.cmake" "$@" >/dev/null
   cmake --build "$build_dir" -j2 ${targets[@]+"${targets[@]}"}
   echo "$build_dir/app/Quellon.exe"
