@@ -298,7 +298,13 @@ TEST_F(WineEndToEndTest, EachButtonMakesExactlyItsSystemCallsInOrder) {
     EXPECT_EQ(Calls(), Lines{}) << "calls before any click";
     ASSERT_TRUE(ClickAt(e2e::PanelToWindowX(button.PanelX), y));
     EXPECT_EQ(Mismatch(WaitForCalls(button.Calls.size()), button.Calls), "");
-    if (!button.EndsSession) {
+    if (button.EndsSession) {
+      // Wine ends its session, and the program with it (asked first, then
+      // ended by Wine, which also leaves 0): it must not outlive it.
+      const std::optional<int> status = program_->Wait(kPatience);
+      ASSERT_TRUE(status) << "the program outlived the session";
+      EXPECT_EQ(*status, 0) << ChildProcess::Describe(*status);
+    } else {
       EXPECT_TRUE(program_->Running()) << "the window stays after the operation";
     }
     program_->Stop();
