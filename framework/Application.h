@@ -10,13 +10,8 @@
 // Timers run on the backend's timers: a timer event calls its callback from
 // the loop, like any other event.
 //
-// Hints: the form reports where the pointer is (HintMouseMessage) and every
-// press (CancelHint). The hint of the control under the pointer shows once
-// the pointer has been on it for HintPause, or HintShortPause when another
-// hint is already showing, and goes after HintHidePause, when the pointer
-// leaves the control, or on a press. A control shows its hint when its
-// ShowHint is on, or, with ParentShowHint, when its parent's is; a control
-// without it lends the hint to the nearest parent that has it.
+// Hints: the application's hint controller (THintController) shows and
+// hides them; the application passes its hint settings and reports on.
 
 #include <cstdint>
 #include <functional>
@@ -27,6 +22,7 @@
 
 #include "framework/Component.h"
 #include "framework/Form.h"
+#include "framework/HintController.h"
 #include "framework/Types.h"
 #include "platform/WindowBackend.h"
 
@@ -69,26 +65,22 @@ class TApplication : public TComponent {
   platform::TimerId SetTimer(std::uint32_t intervalMs, std::function<void()> callback);
   void KillTimer(platform::TimerId timer);
 
-  // Hints (file comment). Turning ShowHint off hides a showing hint.
-  bool GetShowHint() const { return showHint_; }
-  void SetShowHint(bool value);
-  int GetHintPause() const { return hintPause_; }
-  void SetHintPause(int ms) { hintPause_ = ms; }
-  int GetHintShortPause() const { return hintShortPause_; }
-  void SetHintShortPause(int ms) { hintShortPause_ = ms; }
-  int GetHintHidePause() const { return hintHidePause_; }
-  void SetHintHidePause(int ms) { hintHidePause_ = ms; }
-  // The pointer is over `control` (null: over none of the application's
-  // controls) at `screenPos`.
-  void HintMouseMessage(TControl* control, TPoint screenPos);
-  // Hides the hint and forgets its control, so that the next move over the
-  // control waits the full pause again.
-  void CancelHint();
-  void HideHint();
-  // The control whose hint shows or is waiting to show.
-  TControl* HintControl() const { return hintControl_; }
-  // The hint window, once a hint has been shown.
-  THintWindow* HintWindow() const { return hintWindow_.get(); }
+  // Hints, as THintController describes them.
+  bool GetShowHint() const { return hints_->GetShowHint(); }
+  void SetShowHint(bool value) { hints_->SetShowHint(value); }
+  int GetHintPause() const { return hints_->GetHintPause(); }
+  void SetHintPause(int ms) { hints_->SetHintPause(ms); }
+  int GetHintShortPause() const { return hints_->GetHintShortPause(); }
+  void SetHintShortPause(int ms) { hints_->SetHintShortPause(ms); }
+  int GetHintHidePause() const { return hints_->GetHintHidePause(); }
+  void SetHintHidePause(int ms) { hints_->SetHintHidePause(ms); }
+  void HintMouseMessage(TControl* control, TPoint screenPos) {
+    hints_->HintMouseMessage(control, screenPos);
+  }
+  void CancelHint() { hints_->CancelHint(); }
+  void HideHint() { hints_->HideHint(); }
+  TControl* HintControl() const { return hints_->HintControl(); }
+  THintWindow* HintWindow() const { return hints_->HintWindow(); }
 
   // Forms register their native windows to receive events.
   void RegisterWindow(platform::WindowId window, TForm* form);
@@ -104,29 +96,14 @@ class TApplication : public TComponent {
   void Idle();
   void Dispatch(const platform::Event& event);
   void PaintPending();
-  void SetHintControl(TControl* control);
-  void StartHintTimer(int ms, bool show);
-  void StopHintTimer();
-  void HintTimerExpired();
-  void ActivateHint();
 
   std::string title_;
   TForm* mainForm_ = nullptr;
   bool terminated_ = false;
-  bool showHint_ = true;
   std::map<platform::WindowId, TForm*> windows_;
   std::optional<platform::Event> waiting_;
   std::map<platform::TimerId, std::function<void()>> timers_;
-
-  int hintPause_ = 500;
-  int hintShortPause_ = 50;
-  int hintHidePause_ = 2500;
-  TControl* hintControl_ = nullptr;
-  TPoint hintCursorPos_;
-  bool hintActive_ = false;  // the hint window shows
-  platform::TimerId hintTimer_ = 0;
-  bool hintTimerShows_ = false;  // the timer shows the hint, or else hides it
-  std::unique_ptr<THintWindow> hintWindow_;
+  std::unique_ptr<THintController> hints_;
 };
 
 // The application object, created at start-up.

@@ -160,6 +160,7 @@ void TControl::SetVisible(bool visible) {
   if (!visible) Invalidate();
   visible_ = visible;
   if (visible) Invalidate();
+  if (!visible) CancelCaptureWithin(this);
   if (parent_ != nullptr) parent_->Realign();
 }
 
@@ -172,6 +173,7 @@ bool TControl::Showing() const {
 void TControl::SetEnabled(bool enabled) {
   if (enabled == enabled_) return;
   enabled_ = enabled;
+  if (!enabled) CancelCaptureWithin(this);
   Perform(CM_ENABLEDCHANGED, 0, 0);
   Invalidate();
 }

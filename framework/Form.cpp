@@ -1,7 +1,6 @@
 #include "framework/Form.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "framework/Application.h"
 #include "framework/DrawText.h"
@@ -30,38 +29,32 @@ const EnumInfo& GetEnumInfo(TWindowState*) {
   return info;
 }
 
+platform::WindowState NativeWindowState(TWindowState state) {
+  switch (state) {
+    case wsMinimized:
+      return platform::WindowState::Minimized;
+    case wsMaximized:
+      return platform::WindowState::Maximized;
+    default:
+      return platform::WindowState::Normal;
+  }
+}
+
+TWindowState FormWindowState(platform::WindowState state) {
+  switch (state) {
+    case platform::WindowState::Minimized:
+      return wsMinimized;
+    case platform::WindowState::Maximized:
+      return wsMaximized;
+    default:
+      return wsNormal;
+  }
+}
+
 namespace {
 
 platform::IWindowBackend* Backend() {
   return Platform().Backend;
-}
-
-TShiftState ShiftFromEvent(const platform::Event& event) {
-  TShiftState shift;
-  if (event.Shift & platform::kShift) shift.Include(ssShift);
-  if (event.Shift & platform::kAlt) shift.Include(ssAlt);
-  if (event.Shift & platform::kCtrl) shift.Include(ssCtrl);
-  if (event.Shift & platform::kLeftHeld) shift.Include(ssLeft);
-  if (event.Shift & platform::kRightHeld) shift.Include(ssRight);
-  if (event.Shift & platform::kMiddleHeld) shift.Include(ssMiddle);
-  return shift;
-}
-
-TMouseButton ButtonFromEvent(const platform::Event& event) {
-  switch (event.Button) {
-    case platform::MouseButton::Right:
-      return mbRight;
-    case platform::MouseButton::Middle:
-      return mbMiddle;
-    default:
-      return mbLeft;
-  }
-}
-
-// The point in `control`'s coordinates of a point in form coordinates.
-TPoint FormToControl(const TControl* control, TPoint point) {
-  TPoint origin = control->ClientToForm({0, 0});
-  return {point.X - origin.X, point.Y - origin.Y};
 }
 
 }  // namespace
@@ -314,9 +307,7 @@ void TForm::SetVisible(bool visible) {
     TCustomControl::SetVisible(true);
     if (Backend() != nullptr && window_ != 0) {
       if (windowState_ != wsNormal) {
-        Backend()->SetWindowState(window_, windowState_ == wsMaximized
-                                               ? platform::WindowState::Maximized
-                                               : platform::WindowState::Minimized);
+        Backend()->SetWindowState(window_, NativeWindowState(windowState_));
       }
       Backend()->ShowNativeWindow(window_, true);
     }
@@ -332,9 +323,7 @@ void TForm::SetWindowState(TWindowState value) {
   if (value == windowState_) return;
   windowState_ = value;
   if (Reading() || window_ == 0 || !GetVisible() || Backend() == nullptr) return;
-  Backend()->SetWindowState(window_, value == wsMaximized   ? platform::WindowState::Maximized
-                                     : value == wsMinimized ? platform::WindowState::Minimized
-                                                            : platform::WindowState::Normal);
+  Backend()->SetWindowState(window_, NativeWindowState(value));
   SyncBoundsFromWindow();
 }
 
@@ -422,26 +411,16 @@ void TForm::UpdateWindow() {
   }
 }
 
-void TForm::ControlRemoved(TControl* control) {
-  if (mouseControl_ == control) mouseControl_ = nullptr;
-  if (GetCaptureControl() == control) SetCaptureControl(nullptr);
-  if (control->Is<TWinControl>()) {
-    for (TControl* child : static_cast<TWinControl*>(control)->Controls()) ControlRemoved(child);
-  }
-}
-
 void TForm::HandleEvent(const platform::Event& event) {
   using Kind = platform::Event::Kind;
   switch (event.Type) {
     case Kind::MouseMove:
     case Kind::ButtonDown:
     case Kind::ButtonUp:
-      DispatchMouse(event);
+      mouse_.Dispatch(event);
       break;
     case Kind::MouseLeave:
-      pointerInside_ = false;
-      UpdateMouseControl();
-      if (Application != nullptr) Application->HintMouseMessage(nullptr, {});
+      mouse_.PointerLeft();
       break;
     case Kind::Expose:
       InvalidateFormRect({event.Area.Left, event.Area.Top, event.Area.Right, event.Area.Bottom});
@@ -452,9 +431,7 @@ void TForm::HandleEvent(const platform::Event& event) {
       dirty_ = FullRect();
       break;
     case Kind::StateChanged:
-      windowState_ = event.State == platform::WindowState::Maximized   ? wsMaximized
-                     : event.State == platform::WindowState::Minimized ? wsMinimized
-                                                                       : wsNormal;
+      windowState_ = FormWindowState(event.State);
       break;
     case Kind::CloseRequest:
       Close();
@@ -462,76 +439,4 @@ void TForm::HandleEvent(const platform::Event& event) {
     default:
       break;
   }
-}
-
-bool TForm::IsDoubleClick(const platform::Event& event) {
-  platform::IWindowBackend* backend = Backend();
-  bool isDouble = false;
-  if (lastPress_.valid && lastPress_.button == event.Button && backend != nullptr) {
-    int distance = backend->DoubleClickDistance();
-    isDouble = event.TimeMs - lastPress_.time <= backend->DoubleClickTimeMs() &&
-               std::abs(event.X - lastPress_.x) <= distance &&
-               std::abs(event.Y - lastPress_.y) <= distance;
-  }
-  // A third press starts over, as the system counts clicks in pairs.
-  lastPress_.valid = !isDouble;
-  lastPress_.button = event.Button;
-  lastPress_.time = event.TimeMs;
-  lastPress_.x = event.X;
-  lastPress_.y = event.Y;
-  return isDouble;
-}
-
-void TForm::DispatchMouse(const platform::Event& event) {
-  using Kind = platform::Event::Kind;
-  TPoint point{event.X, event.Y};
-  lastPointer_ = point;
-  pointerInside_ = GetClientRect().Contains(point);
-  TControl* target = GetCaptureControl();
-  if (target == nullptr || target->GetParentForm() != this) {
-    target = pointerInside_ ? FindControlAt(point, false) : nullptr;
-  }
-  if (target != nullptr && !target->GetEnabled()) target = nullptr;
-  // A press ends the hint before the control hears of it.
-  if (event.Type == Kind::ButtonDown && Application != nullptr) Application->CancelHint();
-  TShiftState shift = ShiftFromEvent(event);
-  bool isDouble = event.Type == Kind::ButtonDown && IsDoubleClick(event);
-  if (target != nullptr) {
-    TPoint local = FormToControl(target, point);
-    if (event.Type == Kind::MouseMove) {
-      target->DispatchMouseMove(shift, local.X, local.Y);
-    } else if (event.Type == Kind::ButtonDown) {
-      bool dbl = isDouble && target->ControlStyle.Contains(csDoubleClicks);
-      target->DispatchButtonDown(ButtonFromEvent(event), shift, local.X, local.Y, dbl);
-    } else {
-      target->DispatchButtonUp(ButtonFromEvent(event), shift, local.X, local.Y);
-    }
-  }
-  UpdateMouseControl();
-  if (event.Type == Kind::MouseMove && Application != nullptr) {
-    Application->HintMouseMessage(mouseControl_, {GetLeft() + point.X, GetTop() + point.Y});
-  }
-}
-
-void TForm::UpdateMouseControl() {
-  TControl* now = pointerInside_ ? FindControlAt(lastPointer_, true) : nullptr;
-  TControl* capture = GetCaptureControl();
-  if (now != mouseControl_) {
-    TControl* old = mouseControl_;
-    mouseControl_ = now;
-    // While a control holds the capture, only it hears of entering and leaving.
-    if (old != nullptr && (capture == nullptr || old == capture)) {
-      old->Perform(CM_MOUSELEAVE, 0, 0);
-    }
-    if (now != nullptr && mouseControl_ == now && (capture == nullptr || now == capture)) {
-      now->Perform(CM_MOUSEENTER, 0, 0);
-    }
-  }
-  platform::IWindowBackend* backend = Backend();
-  if (backend == nullptr || window_ == 0) return;
-  TCursor cursor = Screen != nullptr ? Screen->GetCursor() : crDefault;
-  for (TControl* c = mouseControl_; cursor == crDefault && c != nullptr; c = c->GetParent()) {
-    cursor = c->GetCursor();
-  }
-  backend->SetCursor(window_, CursorShapeOf(cursor));
 }

@@ -8,14 +8,14 @@
 // OnCreate, and then applies the noted Visible.
 //
 // The form paints its whole control tree into one pixel buffer and hands the
-// finished pixels to its native window. It turns the backend's portable
-// events into the framework's mouse handling: the control under the pointer,
-// capture, enter and leave, and double clicks.
+// finished pixels to its native window. Its pointer events go through its
+// mouse router (TMouseRouter) to the controls.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "framework/MouseRouter.h"
 #include "framework/PixelBuffer.h"
 #include "framework/WinControl.h"
 #include "platform/WindowBackend.h"
@@ -45,6 +45,9 @@ const EnumInfo& GetEnumInfo(TPosition*);
 
 enum TWindowState : std::uint8_t { wsNormal, wsMinimized, wsMaximized };
 const EnumInfo& GetEnumInfo(TWindowState*);
+// The one mapping between a form's window state and the backend's.
+platform::WindowState NativeWindowState(TWindowState state);
+TWindowState FormWindowState(platform::WindowState state);
 
 enum TCloseAction : std::uint8_t { caNone, caHide, caFree, caMinimize };
 
@@ -125,11 +128,11 @@ class TForm : public TCustomControl {
 
   // Portable window events from the backend.
   void HandleEvent(const platform::Event& event);
-  // The control under the pointer changed; sends leave and enter.
-  void UpdateMouseControl();
-  TControl* MouseControl() const { return mouseControl_; }
+  // The control under the pointer may have changed; sends leave and enter.
+  void UpdateMouseControl() { mouse_.Update(); }
+  TControl* MouseControl() const { return mouse_.MouseControl(); }
   // A control left the form's tree: forget references to it.
-  void ControlRemoved(TControl* control);
+  void ControlRemoved(TControl* control) { mouse_.ControlRemoved(control); }
 
  protected:
   virtual void CreateParams(TCreateParams& params);
@@ -143,11 +146,9 @@ class TForm : public TCustomControl {
   void ScaleLayout(int m, int d);
   void CenterOnScreen();
   void ApplyStoredClientSize();
-  void DispatchMouse(const platform::Event& event);
   void SyncBoundsFromWindow();
   void EnsureBuffer();
   TRect FullRect() const { return {0, 0, GetWidth(), GetHeight()}; }
-  bool IsDoubleClick(const platform::Event& event);
 
   platform::WindowId window_ = 0;
   TFormBorderStyle borderStyle_ = bsSizeable;
@@ -167,15 +168,5 @@ class TForm : public TCustomControl {
   TRect dirty_;
   bool painting_ = false;
 
-  TControl* mouseControl_ = nullptr;
-  TPoint lastPointer_{-1, -1};
-  bool pointerInside_ = false;
-  // The last press, for recognising the second press of a double click.
-  struct {
-    bool valid = false;
-    platform::MouseButton button = platform::MouseButton::Left;
-    std::uint32_t time = 0;
-    int x = 0;
-    int y = 0;
-  } lastPress_;
+  TMouseRouter mouse_{*this};
 };

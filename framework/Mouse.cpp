@@ -27,3 +27,13 @@ void SetCaptureControl(TControl* control) {
 void ReleaseCapture() {
   SetCaptureControl(nullptr);
 }
+
+void CancelCaptureWithin(const TControl* control) {
+  TControl* holder = gCaptureControl;
+  for (const TControl* c = holder; c != nullptr; c = c->GetParent()) {
+    if (c != control) continue;
+    holder->ControlState.Exclude(csClicked);
+    SetCaptureControl(nullptr);
+    return;
+  }
+}

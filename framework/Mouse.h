@@ -10,3 +10,7 @@ TControl* GetCaptureControl();
 void SetCaptureControl(TControl* control);
 // Ends any capture, as the system call of the same name does.
 void ReleaseCapture();
+// Ends the capture when `control` or a control inside it holds it: a control
+// that can no longer take the mouse (disabled, hidden, or off its form)
+// gives it up, and the press it was holding makes no click.
+void CancelCaptureWithin(const TControl* control);

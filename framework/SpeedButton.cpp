@@ -176,7 +176,9 @@ const TClassInfo& TSpeedButton::StaticClass() {
 
 TSpeedButton::TSpeedButton(TComponent* owner) : TGraphicControl(owner) {
   SetBounds(0, 0, 23, 22);
-  ControlStyle = {csCaptureMouse, csClickEvents, csDoubleClicks};
+  // No csClickEvents: the button clicks for itself on every release over it,
+  // the second press of a double click included (MouseUp).
+  ControlStyle = {csCaptureMouse, csDoubleClicks};
   SetColor(clBtnFace);
   glyph_.OnChange = TNotifyEvent([this](TObject*) { Invalidate(); });
 }
@@ -285,6 +287,7 @@ void TSpeedButton::GroupChanged(TSpeedButton* sender) {
 // --- Mouse ---
 
 void TSpeedButton::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  if (button == mbLeft && shift.Contains(ssDouble)) DblClick();
   TGraphicControl::MouseDown(button, shift, x, y);
   if (button != mbLeft || !GetEnabled()) return;
   if (!down_) {
@@ -313,8 +316,13 @@ void TSpeedButton::MouseMove(TShiftState shift, int x, int y) {
 void TSpeedButton::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
   if (button == mbLeft && pressed_) {
     pressed_ = false;
-    // No click came: the button was released away from the button.
-    if (dragging_) FinishPress(false);
+    if (dragging_) {
+      bool over = GetClientRect().Contains({x, y});
+      // The state goes up before the handler runs, so that a handler sees
+      // Down as it ends up after the click.
+      FinishPress(over);
+      if (over) Click();
+    }
     UpdateTracking(x, y);
   }
   TGraphicControl::MouseUp(button, shift, x, y);
@@ -346,13 +354,6 @@ void TSpeedButton::UpdateTracking(int x, int y) {
   if (over == mouseInControl_) return;
   mouseInControl_ = over;
   Invalidate();
-}
-
-// The button's state goes up before the handler runs, so that a handler
-// sees Down as it ends up after the click.
-void TSpeedButton::Click() {
-  if (dragging_) FinishPress(true);
-  TGraphicControl::Click();
 }
 
 void TSpeedButton::WndProc(TMessage& message) {

@@ -11,7 +11,9 @@
 // A flat button draws no frame at rest, a thin raised frame while the
 // pointer is over it and a thin sunken frame, with the picture moved one
 // pixel right and down, while the left button is held on it with the pointer
-// over it. The click fires when the left button is released over the button.
+// over it. The click fires when the left button is released over the button,
+// for every press: the second press of a double click is a press like any
+// other, which also raises OnDblClick as it goes down.
 //
 // Buttons with the same GroupIndex on one parent form a group in which at
 // most one is Down; AllowAllUp lets the down one be released again.
@@ -68,8 +70,6 @@ class TSpeedButton : public TGraphicControl {
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseMove(TShiftState shift, int x, int y) override;
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
-  // Settles the pressed state, then runs the click handler or the action.
-  void Click() override;
   void WndProc(TMessage& message) override;
   void CMMouseEnter(TMessage& message) override;
   void CMMouseLeave(TMessage& message) override;

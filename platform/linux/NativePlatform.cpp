@@ -1,21 +1,15 @@
 // The Linux platform: X11 windows when a display can be opened, in-memory
 // windows otherwise; systemd-logind for the system requests; FreeType and
-// fontconfig for text. The system and text pieces are linked in when the
-// build has them (QUELLON_HAVE_SYSTEM_LINUX, QUELLON_HAVE_TEXT_LINUX).
+// fontconfig for text.
 
 #include "platform/NativePlatform.h"
 
 #include "platform/TextEngine.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/linux/StartupHeap.h"
-#include "platform/linux/X11Backend.h"
-
-#if defined(QUELLON_HAVE_SYSTEM_LINUX)
-#include "platform/linux/LogindSystem.h"
-#endif
-#if defined(QUELLON_HAVE_TEXT_LINUX)
-#include "platform/linux/FreeTypeText.h"
-#endif
+#include "platform/linux/fonts/FreeTypeText.h"
+#include "platform/linux/logind/LogindSystem.h"
+#include "platform/linux/x11/X11Backend.h"
 
 namespace platform {
 
@@ -29,16 +23,10 @@ class LinuxPlatform : public NativePlatform {
     PopulateStartupHeap(640 * 1024);
     // Text and system requests get ready on threads of their own; they go
     // first so that they do so while the display connection is made.
-#if defined(QUELLON_HAVE_TEXT_LINUX)
     text_ = (ownedText_ = std::make_unique<FreeTypeText>()).get();
-#endif
-#if defined(QUELLON_HAVE_SYSTEM_LINUX)
     LogindSystem::Options systemOptions;
     systemOptions.PrepareBuses = requests == SystemRequests::Expected;
     system_ = (ownedSystem_ = std::make_unique<LogindSystem>(systemOptions)).get();
-#else
-    (void)requests;
-#endif
     if (wantDisplay) x11_ = X11Backend::Open();
     if (x11_ != nullptr) {
       backend_ = x11_.get();

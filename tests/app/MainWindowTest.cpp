@@ -105,6 +105,16 @@ TEST_F(MainWindowTest, EachButtonMakesExactlyItsRequest) {
   }
 }
 
+// Two clicks within the double-click time are two requests.
+TEST_F(MainWindowTest, TwoQuickClicksOnAButtonMakeTwoRequests) {
+  int x = kPanelX + 4 + 18;
+  RunWith({[&] {
+    backend.Click(window, x, kButtonMidY);
+    backend.Click(window, x, kButtonMidY);
+  }});
+  EXPECT_EQ(Requests(system), (Calls{"LockWorkStation()", "LockWorkStation()"}));
+}
+
 TEST_F(MainWindowTest, APressReleasedAwayFromTheButtonRequestsNothing) {
   int x = kPanelX + 4 + 18;
   RunWith({[&] {
@@ -179,6 +189,25 @@ TEST_F(MainWindowTest, CloseButtonReleasedAwayKeepsTheWindow) {
              backend.ReleaseButton(window, 100, 12);
            },
            [&] { EXPECT_TRUE(backend.Find(window)->Visible); }});
+  EXPECT_TRUE(closed);
+}
+
+// A press on the caption bar dragged onto the close button and released
+// there lights the button up, and does not close the window.
+TEST_F(MainWindowTest, CaptionBarPressReleasedOverTheCloseButtonLightsItUp) {
+  RunWith({[&] {
+             backend.MoveMouse(window, 60, 10);
+             backend.PressButton(window, 60, 10);
+             backend.MoveMouse(window, 214, 12);
+           },
+           [&] {
+             ExpectClosePicture(backend, window, 0);
+             backend.ReleaseButton(window, 214, 12);
+           },
+           [&] {
+             ExpectClosePicture(backend, window, 1);
+             EXPECT_TRUE(backend.Find(window)->Visible);
+           }});
   EXPECT_TRUE(closed);
 }
 

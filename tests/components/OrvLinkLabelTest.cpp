@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/Actions.h"
 #include "framework/Application.h"
 #include "framework/Form.h"
 #include "framework/Label.h"
@@ -656,6 +657,39 @@ TEST_F(LinkLabelTest, ReleaseAwayFromTheLabelIsNoClick) {
   Release(100, 70);
   EXPECT_EQ(clicks, 0);
   EXPECT_FALSE(label->GetPressed());
+}
+
+// An action switched off while the button is held on its label: the label
+// lets go of the mouse, and the form's other controls go on hearing it.
+TEST_F(LinkLabelTest, ALabelDisabledWhileHeldLetsGoOfTheMouse) {
+  TOrvLinkLabel* label = NewLabel("abc");
+  TOrvLinkLabel* next = NewLabel("def", 10, 40);
+  TAction action(form_);
+  int executed = 0;
+  action.SetOnExecute(TNotifyEvent([&](TObject*) { ++executed; }));
+  label->SetAction(&action);
+  label->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) {
+    action.SetEnabled(false);
+  };
+  int nextClicks = 0;
+  next->SetOnClick(TNotifyEvent([&](TObject*) { ++nextClicks; }));
+  MoveTo(12, 12);
+  Press(12, 12);
+  EXPECT_FALSE(label->GetEnabled());
+  EXPECT_FALSE(label->GetMouseCapture());
+  EXPECT_EQ(backend_.GetCapture(), 0u);
+  Release(12, 12);
+  EXPECT_EQ(executed, 0);
+
+  MoveTo(12, 42);
+  EXPECT_TRUE(next->GetHot());
+  ClickAt(12, 42);
+  EXPECT_EQ(nextClicks, 1);
+
+  label->OnMouseDown = nullptr;
+  action.SetEnabled(true);
+  ClickAt(12, 12);
+  EXPECT_EQ(executed, 1);
 }
 
 TEST_F(LinkLabelTest, EveryClickVisitsButOnlyVisitLinkCallsTheShell) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "components/OrvLinkLabel.h"
 #include "components/OrvStylePanel.h"
 #include "framework/Form.h"
 #include "framework/Mouse.h"
@@ -281,6 +282,32 @@ TEST_F(StylePanelMouseTest, WithoutFormMaximizeADoubleClickChangesNothing) {
   Press(50, 10);
   Release(50, 10);
   EXPECT_EQ(form_->GetWindowState(), wsNormal);
+}
+
+// A press on the panel dragged onto its link label and released there: the
+// label hears its enter once the capture ends, so it takes its hot look and
+// gives back the colour it had when the pointer leaves; the panel, which
+// also hears its children's enter and leave, hears them in turn.
+TEST_F(StylePanelMouseTest, ALinkLabelReachedWithTheButtonHeldLightsUpWhenReleased) {
+  auto* label = new TOrvLinkLabel(form_.get());
+  label->SetParent(panel_);
+  label->SetBounds(150, 4, 40, 16);
+  label->SetColorHot(clRed);
+  const TColor rest = ColorToRGB(label->Font().GetColor());
+  std::vector<std::string> heard;
+  panel_->SetOnMouseEnter(TNotifyEvent([&](TObject*) { heard.push_back("enter"); }));
+  panel_->SetOnMouseLeave(TNotifyEvent([&](TObject*) { heard.push_back("leave"); }));
+  MoveTo(50, 10);
+  Press(50, 10);
+  MoveTo(160, 10);
+  EXPECT_FALSE(label->GetHot());
+  Release(160, 10);
+  EXPECT_TRUE(label->GetHot());
+  EXPECT_EQ(label->Font().GetColor(), clRed);
+  MoveTo(100, 50);
+  EXPECT_FALSE(label->GetHot());
+  EXPECT_EQ(label->Font().GetColor(), rest);
+  EXPECT_EQ(heard, (std::vector<std::string>{"enter", "leave", "enter", "leave"}));
 }
 
 // On a panel that lies on another control the switches do nothing.

@@ -1,7 +1,5 @@
 // Runs the layout previewer as a program and reads back what it wrote.
 
-#ifdef QUELLON_PREVIEW
-
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -189,5 +187,3 @@ TEST_F(PreviewTest, ExplainsItsUsage) {
 }
 
 }  // namespace
-
-#endif

@@ -30,6 +30,9 @@
 #ifndef QUELLON_SOURCE_DIR
 #error "QUELLON_SOURCE_DIR must name the source tree"
 #endif
+#ifndef QUELLON_PREVIEW
+#error "QUELLON_PREVIEW must name the layout previewer"
+#endif
 
 namespace {
 
@@ -241,7 +244,6 @@ TEST_F(QuellonEndToEndTest, WindowShowsCaptionBarCloseButtonAndButtonPictures) {
   }
 }
 
-#ifdef QUELLON_PREVIEW
 // The previewer draws the same layout through the same framework without a
 // display: the screenshot must be the same picture, to the last pixel.
 TEST_F(QuellonEndToEndTest, ScreenshotEqualsThePreviewOfTheLayout) {
@@ -260,7 +262,6 @@ TEST_F(QuellonEndToEndTest, ScreenshotEqualsThePreviewOfTheLayout) {
   ASSERT_NO_FATAL_FAILURE(LaunchWindow(e2e::MainWindowPicture(kResources, 0)));
   EXPECT_EQ(e2e::Differences(GrabWindow(), e2e::Exactly(e2e::ReadPngPicture(previewPath))), "");
 }
-#endif
 
 // The first start asks fontconfig and keeps its answers; the second takes
 // them from the cache (and so leaves the file as it was) and must show the

@@ -366,11 +366,21 @@ TEST_F(SpeedButtonClickTest, TheRightButtonDoesNotClick) {
   EXPECT_EQ(button->State(), bsUp);
 }
 
-TEST_F(SpeedButtonClickTest, ADoubleClickGivesAClickThenADoubleClick) {
+// Quick presses are clicks like any other; the second of a pair also tells
+// OnDblClick, as it presses.
+TEST_F(SpeedButtonClickTest, EveryPressReleasedOverItIsAClick) {
   Click(15, 15);
   Click(15, 15);
-  EXPECT_EQ(events, (std::vector<std::string>{"click", "dblclick"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"click", "dblclick", "click"}));
   // The second press came up again.
+  EXPECT_EQ(button->State(), bsUp);
+  // A third press starts the next pair, whose second press, released away
+  // from the button, is no click.
+  Click(15, 15);
+  Press(15, 15);
+  Move(100, 40);
+  Release(100, 40);
+  EXPECT_EQ(events, (std::vector<std::string>{"click", "dblclick", "click", "click", "dblclick"}));
   EXPECT_EQ(button->State(), bsUp);
 }
 

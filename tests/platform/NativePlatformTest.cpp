@@ -12,7 +12,7 @@
 
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/linux/StartupHeap.h"
-#include "platform/linux/X11Backend.h"
+#include "platform/linux/x11/X11Backend.h"
 #include "tests/platform/XvfbServer.h"
 
 namespace {
@@ -45,12 +45,8 @@ class DisplayVariable {
 };
 
 void ExpectTheOtherPieces(const platform::NativePlatform& native) {
-#if defined(QUELLON_HAVE_SYSTEM_LINUX)
   EXPECT_NE(native.System(), nullptr);
-#endif
-#if defined(QUELLON_HAVE_TEXT_LINUX)
   EXPECT_NE(native.Text(), nullptr);
-#endif
 }
 
 TEST(NativePlatformTest, WithoutADisplayWindowsLiveInMemory) {

@@ -1,4 +1,4 @@
-#include "platform/linux/X11Backend.h"
+#include "platform/linux/x11/X11Backend.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/linux/X11AppIcon.h"
-#include "platform/linux/X11ErrorHandler.h"
-#include "platform/linux/X11Headers.h"
+#include "platform/linux/x11/X11AppIcon.h"
+#include "platform/linux/x11/X11ErrorHandler.h"
+#include "platform/linux/x11/X11Headers.h"
 #include "tests/platform/XvfbServer.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/linux/X11DropShadow.h"
+#include "platform/linux/x11/X11DropShadow.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // refuses, when sd-bus is loaded and what the background preparation does,
 // and how ShellExecuteA hands its target to the opener.
 
-#include "platform/linux/LogindSystem.h"
+#include "platform/linux/logind/LogindSystem.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

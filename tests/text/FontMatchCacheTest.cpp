@@ -1,4 +1,4 @@
-#include "platform/linux/FontMatchCache.h"
+#include "platform/linux/fonts/FontMatchCache.h"
 
 #include <gtest/gtest.h>
 

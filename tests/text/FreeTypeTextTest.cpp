@@ -1,4 +1,4 @@
-#include "platform/linux/FreeTypeText.h"
+#include "platform/linux/fonts/FreeTypeText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/linux/GlyphCache.h"
+#include "platform/linux/fonts/GlyphCache.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/FontMatchCache.h"
+#include "platform/linux/fonts/FontMatchCache.h"
 #include "tests/text/PrivateFonts.h"
 
 namespace {

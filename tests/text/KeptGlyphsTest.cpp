@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/FreeTypeText.h"
+#include "platform/linux/fonts/FreeTypeText.h"
 #include "tests/text/PrivateFonts.h"
 #include "tests/text/SealedFiles.h"
 #include "tests/text/TextLooks.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/FreeTypeText.h"
+#include "platform/linux/fonts/FreeTypeText.h"
 
 namespace texttest {
 

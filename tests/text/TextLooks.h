@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/linux/FreeTypeText.h"
+#include "platform/linux/fonts/FreeTypeText.h"
 
 namespace texttest {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/FreeTypeText.h"
+#include "platform/linux/fonts/FreeTypeText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,11 +11,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/AsciiText.h"
 #include "platform/FixedMetricText.h"
-#include "platform/linux/FontMatchCache.h"
-#include "platform/linux/FontconfigLibrary.h"
-#include "platform/linux/FreeTypeLibrary.h"
-#include "platform/linux/GlyphCache.h"
+#include "platform/linux/fonts/FontMatchCache.h"
+#include "platform/linux/fonts/FontconfigLibrary.h"
+#include "platform/linux/fonts/FreeTypeLibrary.h"
+#include "platform/linux/fonts/GlyphCache.h"
 
 namespace platform {
 
@@ -60,14 +61,6 @@ std::string Renderer() {
 
 int Round(double value) {
   return static_cast<int>(std::lround(value));
-}
-
-std::string Lowered(const std::string& text) {
-  std::string lower = text;
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
 }
 
 }  // namespace
@@ -185,7 +178,7 @@ struct FreeTypeText::Impl {
   }
 
   std::optional<FontMatch> MatchFor(const FontSpec& font) {
-    FontRequest request{Lowered(font.Name), font.Bold, font.Italic};
+    FontRequest request{AsciiLowered(font.Name), font.Bold, font.Italic};
     if (const FontMatch* cached = Cache.Find(request)) return *cached;
     FontconfigLibrary* fontconfig = StartFontconfig();
     if (fontconfig == nullptr) return std::nullopt;
@@ -200,7 +193,7 @@ struct FreeTypeText::Impl {
   // The face for a font, opened on first use; null when none can be opened.
   Face* FaceFor(const FontSpec& font) {
     if (FreeTypeTried && Library == nullptr && Glyphs.Empty()) return nullptr;
-    auto key = std::make_tuple(Lowered(font.Name), font.Bold, font.Italic);
+    auto key = std::make_tuple(AsciiLowered(font.Name), font.Bold, font.Italic);
     auto found = Faces.find(key);
     if (found != Faces.end()) return found->second.get();
     std::unique_ptr<Face> face = Open(font);

@@ -55,8 +55,8 @@
 
 #include "platform/EventQueue.h"
 #include "platform/WindowBackend.h"
-#include "platform/linux/X11Atoms.h"
-#include "platform/linux/X11DropShadow.h"
+#include "platform/linux/x11/X11Atoms.h"
+#include "platform/linux/x11/X11DropShadow.h"
 
 struct _XDisplay;
 union _XEvent;

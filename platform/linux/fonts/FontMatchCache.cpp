@@ -1,4 +1,4 @@
-#include "platform/linux/FontMatchCache.h"
+#include "platform/linux/fonts/FontMatchCache.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

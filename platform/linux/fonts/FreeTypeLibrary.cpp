@@ -1,4 +1,4 @@
-#include "platform/linux/FreeTypeLibrary.h"
+#include "platform/linux/fonts/FreeTypeLibrary.h"
 
 #include <dlfcn.h>
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/linux/SdBusLibrary.h"
+#include "platform/linux/logind/SdBusLibrary.h"
 
 namespace platform {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/FontMatch.h"
-#include "platform/linux/FontMatchCache.h"
+#include "platform/linux/fonts/FontMatch.h"
+#include "platform/linux/fonts/FontMatchCache.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/SdBusLibrary.h"
+#include "platform/linux/logind/SdBusLibrary.h"
 
 #include <dlfcn.h>
 

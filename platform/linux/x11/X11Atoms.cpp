@@ -1,9 +1,9 @@
-#include "platform/linux/X11Atoms.h"
+#include "platform/linux/x11/X11Atoms.h"
 
 #include <string>
 #include <vector>
 
-#include "platform/linux/X11Headers.h"
+#include "platform/linux/x11/X11Headers.h"
 
 namespace platform {
 

@@ -1,10 +1,10 @@
-#include "platform/linux/X11ErrorHandler.h"
+#include "platform/linux/x11/X11ErrorHandler.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "platform/linux/X11Headers.h"
+#include "platform/linux/x11/X11Headers.h"
 
 namespace platform {
 

@@ -1,8 +1,8 @@
-#include "platform/linux/X11Cursors.h"
+#include "platform/linux/x11/X11Cursors.h"
 
 #include <dlfcn.h>
 
-#include "platform/linux/X11Headers.h"
+#include "platform/linux/x11/X11Headers.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/LogindSystem.h"
+#include "platform/linux/logind/LogindSystem.h"
 
 #include <spawn.h>
 #include <sys/eventfd.h>
@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -15,9 +14,10 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/linux/SdBusError.h"
-#include "platform/linux/SdBusHandshake.h"
-#include "platform/linux/SdBusMessagePtr.h"
+#include "platform/AsciiText.h"
+#include "platform/linux/logind/SdBusError.h"
+#include "platform/linux/logind/SdBusHandshake.h"
+#include "platform/linux/logind/SdBusMessagePtr.h"
 
 extern char** environ;
 
@@ -97,15 +97,10 @@ constexpr std::array kSessionManagers{
                    }},
 };
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  return std::ranges::equal(
-      a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
-}
-
 // Windows finds "POWRPROF" as well as "POWRPROF.dll".
 bool IsPowrProf(const char* moduleName) {
-  return moduleName != nullptr &&
-         (EqualsIgnoreCase(moduleName, "POWRPROF.dll") || EqualsIgnoreCase(moduleName, "POWRPROF"));
+  return moduleName != nullptr && (EqualsIgnoreAsciiCase(moduleName, "POWRPROF.dll") ||
+                                   EqualsIgnoreAsciiCase(moduleName, "POWRPROF"));
 }
 
 // True for a call that succeeded. After a failure, forgets a connection that
@@ -172,33 +167,33 @@ LogindSystem::~LogindSystem() {
 }
 
 void LogindSystem::StartPreparation() {
-  handover_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (handover_fd_ < 0) return;  // then the first request does it all
+  handoverFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (handoverFd_ < 0) return;  // then the first request does it all
   try {
     preparation_ = std::thread([this] { Prepare(); });
   } catch (const std::system_error&) {
-    close(handover_fd_);
-    handover_fd_ = -1;
+    close(handoverFd_);
+    handoverFd_ = -1;
   }
 }
 
 void LogindSystem::Prepare() {
   library_ = SdBusLibrary::Load(options_.BusLibrary);
   if (library_ == nullptr) return;
-  system_bus_ = OpenBus(library_->sd_bus_open_system);
-  session_bus_ = OpenBus(library_->sd_bus_open_user);
-  SdBusPtr* const buses[] = {&system_bus_, &session_bus_};
-  CompleteHandshakes(buses, handover_fd_);
+  systemBus_ = OpenBus(library_->sd_bus_open_system);
+  sessionBus_ = OpenBus(library_->sd_bus_open_user);
+  SdBusPtr* const buses[] = {&systemBus_, &sessionBus_};
+  CompleteHandshakes(buses, handoverFd_);
 }
 
 void LogindSystem::FinishPreparation() {
-  if (handover_fd_ < 0) return;
+  if (handoverFd_ < 0) return;
   const std::uint64_t stop = 1;
   // Cannot fail: the counter is far from full.
-  [[maybe_unused]] const ssize_t written = write(handover_fd_, &stop, sizeof stop);
+  [[maybe_unused]] const ssize_t written = write(handoverFd_, &stop, sizeof stop);
   preparation_.join();
-  close(handover_fd_);
-  handover_fd_ = -1;
+  close(handoverFd_);
+  handoverFd_ = -1;
 }
 
 const SdBusLibrary* LogindSystem::Library() {
@@ -220,30 +215,30 @@ SdBusPtr LogindSystem::OpenBus(int (*open)(sd_bus**)) const {
 
 sd_bus* LogindSystem::SystemBus() {
   // sd_bus_open_system honours DBUS_SYSTEM_BUS_ADDRESS.
-  if (Library() != nullptr && !system_bus_) system_bus_ = OpenBus(library_->sd_bus_open_system);
-  return system_bus_.get();
+  if (Library() != nullptr && !systemBus_) systemBus_ = OpenBus(library_->sd_bus_open_system);
+  return systemBus_.get();
 }
 
 sd_bus* LogindSystem::SessionBus() {
   // sd_bus_open_user honours DBUS_SESSION_BUS_ADDRESS.
-  if (Library() != nullptr && !session_bus_) session_bus_ = OpenBus(library_->sd_bus_open_user);
-  return session_bus_.get();
+  if (Library() != nullptr && !sessionBus_) sessionBus_ = OpenBus(library_->sd_bus_open_user);
+  return sessionBus_.get();
 }
 
 bool LogindSystem::LogindReachable() {
   if (SystemBus() == nullptr) return false;
-  if (HasOwner(system_bus_, kLogind.Service)) return true;
-  if (!system_bus_) return false;  // the bus went away meanwhile
+  if (HasOwner(systemBus_, kLogind.Service)) return true;
+  if (!systemBus_) return false;  // the bus went away meanwhile
   // Not running yet: a ping starts logind where the bus can activate it.
   const BusLocator peer{kLogind.Service, kLogind.Path, "org.freedesktop.DBus.Peer"};
-  return Succeeded(system_bus_, CallMethod(system_bus_, peer, "Ping", nullptr, ""));
+  return Succeeded(systemBus_, CallMethod(systemBus_, peer, "Ping", nullptr, ""));
 }
 
 BOOL LogindSystem::CallPower(LogindMethod method) {
   if (SystemBus() == nullptr) return FALSE_;
   // interactive = true: polkit may ask for a password instead of refusing.
-  const int result = CallMethod(system_bus_, kLogind, MethodName(method), nullptr, "b", 1);
-  return Succeeded(system_bus_, result) ? TRUE_ : FALSE_;
+  const int result = CallMethod(systemBus_, kLogind, MethodName(method), nullptr, "b", 1);
+  return Succeeded(systemBus_, result) ? TRUE_ : FALSE_;
 }
 
 std::string LogindSystem::OwnSessionId(SdBusPtr& bus) {
@@ -266,21 +261,21 @@ std::string LogindSystem::OwnSessionId(SdBusPtr& bus) {
 
 BOOL LogindSystem::CallForOwnSession(LogindMethod method) {
   if (SystemBus() == nullptr) return FALSE_;
-  const std::string session = OwnSessionId(system_bus_);
+  const std::string session = OwnSessionId(systemBus_);
   const int result =
-      CallMethod(system_bus_, kLogind, MethodName(method), nullptr, "s", session.c_str());
-  return Succeeded(system_bus_, result) ? TRUE_ : FALSE_;
+      CallMethod(systemBus_, kLogind, MethodName(method), nullptr, "s", session.c_str());
+  return Succeeded(systemBus_, result) ? TRUE_ : FALSE_;
 }
 
 BOOL LogindSystem::LogOff() {
   SessionBus();
   for (const SessionManager& manager : kSessionManagers) {
-    if (!session_bus_) break;
-    if (!HasOwner(session_bus_, manager.At.Service)) continue;
+    if (!sessionBus_) break;
+    if (!HasOwner(sessionBus_, manager.At.Service)) continue;
     // The session manager's answer is final: ending the session through
     // logind instead would skip the desktop's orderly log-out.
-    const int result = manager.Logout(session_bus_, manager.At);
-    return Succeeded(session_bus_, result) ? TRUE_ : FALSE_;
+    const int result = manager.Logout(sessionBus_, manager.At);
+    return Succeeded(sessionBus_, result) ? TRUE_ : FALSE_;
   }
   return CallForOwnSession(LogindMethod::TerminateSession);
 }
@@ -300,12 +295,12 @@ HANDLE LogindSystem::GetCurrentProcess() {
 
 HMODULE LogindSystem::GetModuleHandleA(const char* moduleName) {
   // As on Windows: only a module loaded before is found.
-  return IsPowrProf(moduleName) && powrprof_loaded_ ? PowrProfHandle() : nullptr;
+  return IsPowrProf(moduleName) && powrprofLoaded_ ? PowrProfHandle() : nullptr;
 }
 
 HMODULE LogindSystem::LoadLibraryA(const char* moduleName) {
   if (!IsPowrProf(moduleName) || !LogindReachable()) return nullptr;
-  powrprof_loaded_ = true;
+  powrprofLoaded_ = true;
   return PowrProfHandle();
 }
 
@@ -315,8 +310,8 @@ FARPROC LogindSystem::GetProcAddress(HMODULE module, const char* procName) {
 }
 
 BOOL LogindSystem::LockWorkStation() {
-  if (SessionBus() != nullptr && HasOwner(session_bus_, kScreenSaver.Service) &&
-      Succeeded(session_bus_, CallMethod(session_bus_, kScreenSaver, "Lock", nullptr, ""))) {
+  if (SessionBus() != nullptr && HasOwner(sessionBus_, kScreenSaver.Service) &&
+      Succeeded(sessionBus_, CallMethod(sessionBus_, kScreenSaver, "Lock", nullptr, ""))) {
     return TRUE_;
   }
   // No locker on the session bus, or it refused: logind's lock reaches the
@@ -348,7 +343,7 @@ BOOL LogindSystem::OpenProcessToken(HANDLE /*process*/, DWORD /*desiredAccess*/,
 }
 
 BOOL LogindSystem::LookupPrivilegeValueA(const char* /*systemName*/, const char* name, LUID* luid) {
-  if (name == nullptr || luid == nullptr || !EqualsIgnoreCase(name, "SeShutdownPrivilege")) {
+  if (name == nullptr || luid == nullptr || !EqualsIgnoreAsciiCase(name, "SeShutdownPrivilege")) {
     return FALSE_;
   }
   luid->LowPart = kSeShutdownPrivilege;
@@ -379,7 +374,7 @@ HINSTANCE LogindSystem::ShellExecuteA(HWND /*window*/, const char* operation, co
                                       int /*showCommand*/) {
   CollectOpeners();
   // Null and empty mean the default verb, which is "open".
-  if (operation != nullptr && *operation != '\0' && !EqualsIgnoreCase(operation, "open")) {
+  if (operation != nullptr && *operation != '\0' && !EqualsIgnoreAsciiCase(operation, "open")) {
     return reinterpret_cast<HINSTANCE>(kSeErrNoAssociation);
   }
   if (file == nullptr || *file == '\0') return reinterpret_cast<HINSTANCE>(kSeErrFileNotFound);

@@ -42,7 +42,7 @@
 #include <vector>
 
 #include "platform/SystemApi.h"
-#include "platform/linux/SdBusPtr.h"
+#include "platform/linux/logind/SdBusPtr.h"
 
 namespace platform {
 
@@ -132,12 +132,12 @@ class LogindSystem : public ISystemApi {
 
   Options options_;
   const SdBusLibrary* library_ = nullptr;
-  SdBusPtr system_bus_;
-  SdBusPtr session_bus_;
-  bool powrprof_loaded_ = false;
+  SdBusPtr systemBus_;
+  SdBusPtr sessionBus_;
+  bool powrprofLoaded_ = false;
   std::vector<pid_t> openers_;
   // Readable once the preparation is to stop; -1 when none was started.
-  int handover_fd_ = -1;
+  int handoverFd_ = -1;
   std::thread preparation_;
 };
 

@@ -1,4 +1,4 @@
-#include "platform/linux/X11Backend.h"
+#include "platform/linux/x11/X11Backend.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -11,12 +11,12 @@
 
 #include "platform/DefaultSystemColors.h"
 #include "platform/TextEngine.h"
-#include "platform/linux/X11AppIcon.h"
-#include "platform/linux/X11Cursors.h"
-#include "platform/linux/X11ErrorHandler.h"
-#include "platform/linux/X11Headers.h"
-#include "platform/linux/X11Image.h"
-#include "platform/linux/X11Settings.h"
+#include "platform/linux/x11/X11AppIcon.h"
+#include "platform/linux/x11/X11Cursors.h"
+#include "platform/linux/x11/X11ErrorHandler.h"
+#include "platform/linux/x11/X11Headers.h"
+#include "platform/linux/x11/X11Image.h"
+#include "platform/linux/x11/X11Settings.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/GlyphCache.h"
+#include "platform/linux/fonts/GlyphCache.h"
 
 #include <algorithm>
 #include <array>

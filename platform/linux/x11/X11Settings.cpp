@@ -1,4 +1,4 @@
-#include "platform/linux/X11Settings.h"
+#include "platform/linux/x11/X11Settings.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/SdBusHandshake.h"
+#include "platform/linux/logind/SdBusHandshake.h"
 
 #include <poll.h>
 #include <time.h>

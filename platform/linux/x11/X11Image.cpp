@@ -1,4 +1,4 @@
-#include "platform/linux/X11Image.h"
+#include "platform/linux/x11/X11Image.h"
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/linux/X11ErrorHandler.h"
-#include "platform/linux/X11Headers.h"
+#include "platform/linux/x11/X11ErrorHandler.h"
+#include "platform/linux/x11/X11Headers.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/FontconfigLibrary.h"
+#include "platform/linux/fonts/FontconfigLibrary.h"
 
 #include <dlfcn.h>
 #include <fontconfig/fontconfig.h>

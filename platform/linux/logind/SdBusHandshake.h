@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "platform/linux/SdBusPtr.h"
+#include "platform/linux/logind/SdBusPtr.h"
 
 namespace platform {
 

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "platform/TextEngine.h"
-#include "platform/linux/FontMatchCache.h"
+#include "platform/linux/fonts/FontMatchCache.h"
 
 namespace platform {
 

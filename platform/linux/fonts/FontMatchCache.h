@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/FontMatch.h"
+#include "platform/linux/fonts/FontMatch.h"
 
 namespace platform {
 

@@ -1,0 +1,169 @@
+#include "framework/MouseRouter.h"
+
+#include <cstdlib>
+
+#include "framework/Application.h"
+#include "framework/Form.h"
+#include "framework/Mouse.h"
+#include "framework/PlatformServices.h"
+#include "framework/Screen.h"
+
+namespace {
+
+TShiftState ShiftFromEvent(const platform::Event& event) {
+  TShiftState shift;
+  if (event.Shift & platform::kShift) shift.Include(ssShift);
+  if (event.Shift & platform::kAlt) shift.Include(ssAlt);
+  if (event.Shift & platform::kCtrl) shift.Include(ssCtrl);
+  if (event.Shift & platform::kLeftHeld) shift.Include(ssLeft);
+  if (event.Shift & platform::kRightHeld) shift.Include(ssRight);
+  if (event.Shift & platform::kMiddleHeld) shift.Include(ssMiddle);
+  return shift;
+}
+
+TMouseButton ButtonFromEvent(const platform::Event& event) {
+  switch (event.Button) {
+    case platform::MouseButton::Right:
+      return mbRight;
+    case platform::MouseButton::Middle:
+      return mbMiddle;
+    default:
+      return mbLeft;
+  }
+}
+
+// Whether `control` can take the mouse: it and every control it lies on,
+// its form included, are visible and enabled.
+bool TakesMouse(const TControl* control) {
+  for (const TControl* c = control; c != nullptr; c = c->GetParent()) {
+    if (!c->GetVisible() || !c->GetEnabled()) return false;
+  }
+  return true;
+}
+
+// Whether `control`, or a control it lies on, is being destroyed.
+bool GoingAway(const TControl* control) {
+  for (const TControl* c = control; c != nullptr; c = c->GetParent()) {
+    if (c->ComponentState.Contains(csDestroying)) return true;
+  }
+  return false;
+}
+
+// Whether `control` is `outer` or lies on it.
+bool Within(const TControl* control, const TControl* outer) {
+  for (const TControl* c = control; c != nullptr; c = c->GetParent()) {
+    if (c == outer) return true;
+  }
+  return false;
+}
+
+// The point in `control`'s coordinates of a point in form coordinates.
+TPoint FormToControl(const TControl* control, TPoint point) {
+  TPoint origin = control->ClientToForm({0, 0});
+  return {point.X - origin.X, point.Y - origin.Y};
+}
+
+}  // namespace
+
+void TMouseRouter::ControlRemoved(TControl* control) {
+  if (Within(mouseControl_, control)) mouseControl_ = nullptr;
+  CancelCaptureWithin(control);
+  if (!Within(entered_, control)) return;
+  TControl* left = entered_;
+  entered_ = nullptr;
+  // A control being destroyed can no longer run its own handlers.
+  if (!GoingAway(left)) left->Perform(CM_MOUSELEAVE, 0, 0);
+}
+
+void TMouseRouter::PointerLeft() {
+  pointerInside_ = false;
+  Update();
+  if (Application != nullptr) Application->HintMouseMessage(nullptr, {});
+}
+
+bool TMouseRouter::IsDoubleClick(const platform::Event& event) {
+  platform::IWindowBackend* backend = Platform().Backend;
+  bool isDouble = false;
+  if (lastPress_.valid && lastPress_.button == event.Button && backend != nullptr) {
+    int distance = backend->DoubleClickDistance();
+    isDouble = event.TimeMs - lastPress_.time <= backend->DoubleClickTimeMs() &&
+               std::abs(event.X - lastPress_.x) <= distance &&
+               std::abs(event.Y - lastPress_.y) <= distance;
+  }
+  // A third press starts over, as the system counts clicks in pairs.
+  lastPress_.valid = !isDouble;
+  lastPress_.button = event.Button;
+  lastPress_.time = event.TimeMs;
+  lastPress_.x = event.X;
+  lastPress_.y = event.Y;
+  return isDouble;
+}
+
+void TMouseRouter::Dispatch(const platform::Event& event) {
+  using Kind = platform::Event::Kind;
+  TPoint point{event.X, event.Y};
+  lastPointer_ = point;
+  pointerInside_ = form_.GetClientRect().Contains(point);
+  TControl* target = GetCaptureControl();
+  // Controls let go of the capture when they are disabled or hidden; one
+  // given it by hand while unable to take the mouse would otherwise swallow
+  // every event of the form from now on.
+  if (target != nullptr && target->GetParentForm() == &form_ && !TakesMouse(target)) {
+    CancelCaptureWithin(target);
+    target = nullptr;
+  }
+  if (target == nullptr || target->GetParentForm() != &form_) {
+    target = pointerInside_ ? form_.FindControlAt(point, false) : nullptr;
+  }
+  if (target != nullptr && !target->GetEnabled()) target = nullptr;
+  // A press ends the hint before the control hears of it.
+  if (event.Type == Kind::ButtonDown && Application != nullptr) Application->CancelHint();
+  TShiftState shift = ShiftFromEvent(event);
+  bool isDouble = event.Type == Kind::ButtonDown && IsDoubleClick(event);
+  if (target != nullptr) {
+    TPoint local = FormToControl(target, point);
+    if (event.Type == Kind::MouseMove) {
+      target->DispatchMouseMove(shift, local.X, local.Y);
+    } else if (event.Type == Kind::ButtonDown) {
+      bool dbl = isDouble && target->ControlStyle.Contains(csDoubleClicks);
+      target->DispatchButtonDown(ButtonFromEvent(event), shift, local.X, local.Y, dbl);
+    } else {
+      target->DispatchButtonUp(ButtonFromEvent(event), shift, local.X, local.Y);
+    }
+  }
+  Update();
+  if (event.Type == Kind::MouseMove && Application != nullptr) {
+    Application->HintMouseMessage(mouseControl_,
+                                  {form_.GetLeft() + point.X, form_.GetTop() + point.Y});
+  }
+}
+
+TControl* TMouseRouter::FindEntered() {
+  mouseControl_ = pointerInside_ ? form_.FindControlAt(lastPointer_, true) : nullptr;
+  TControl* capture = GetCaptureControl();
+  // While a control holds the capture, only it hears of entering and leaving.
+  if (capture != nullptr && capture != mouseControl_) return nullptr;
+  return mouseControl_;
+}
+
+void TMouseRouter::Update() {
+  if (FindEntered() != entered_) {
+    if (TControl* old = entered_) {
+      entered_ = nullptr;
+      old->Perform(CM_MOUSELEAVE, 0, 0);
+    }
+    // A leave handler may change what lies under the pointer, or update the
+    // router itself; the enter goes to what is there now, and only once.
+    if (entered_ == nullptr) {
+      entered_ = FindEntered();
+      if (entered_ != nullptr) entered_->Perform(CM_MOUSEENTER, 0, 0);
+    }
+  }
+  platform::IWindowBackend* backend = Platform().Backend;
+  if (backend == nullptr || form_.WindowHandle() == 0) return;
+  TCursor cursor = Screen != nullptr ? Screen->GetCursor() : crDefault;
+  for (TControl* c = mouseControl_; cursor == crDefault && c != nullptr; c = c->GetParent()) {
+    cursor = c->GetCursor();
+  }
+  backend->SetCursor(form_.WindowHandle(), CursorShapeOf(cursor));
+}
