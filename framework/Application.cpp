@@ -27,6 +27,10 @@ TApplication::~TApplication() {
 
 void TApplication::Initialize() {}
 
+platform::WindowId TApplication::Handle() const {
+  return mainForm_ != nullptr ? mainForm_->WindowHandle() : 0;
+}
+
 void TApplication::SetTitle(const std::string& title) {
   title_ = title;
   if (Platform().Backend != nullptr) Platform().Backend->SetApplicationTitle(title);

@@ -55,8 +55,10 @@ class TApplication : public TComponent {
   void HandleMessage();
   void Terminate();
   bool Terminated() const { return terminated_; }
-  // The application's own window handle, which the shell receives as owner.
-  platform::WindowId Handle() const { return 0; }
+  // The application's own window handle, which the shell receives as owner:
+  // the main form's window, which carries the application's taskbar entry
+  // (0 while there is none).
+  platform::WindowId Handle() const;
 
   // Runs `callback` every `intervalMs` until KillTimer; returns 0 when there
   // is no backend to time it.

@@ -11,7 +11,7 @@ PACKAGES=(
   libsystemd-dev libfreetype-dev libfontconfig-dev libpng-dev
   fonts-dejavu-core
   # the Windows build: cross compilers, and Wine to run its tests
-  g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64
+  g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 googletest
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils dbus python3 python3-dbusmock

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs what the tests need, then builds and runs every test twice: once
-# plainly and once under AddressSanitizer and UndefinedBehaviorSanitizer.
+# plainly and once under AddressSanitizer and UndefinedBehaviorSanitizer;
+# then builds the Windows programs and runs their tests under Wine.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 
 echo "== plain build"
 "$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=Release
-ctest --test-dir "$root/build" --output-on-failure -j2
+ctest --test-dir "$root/build" --output-on-failure -j2 -LE windows
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 "$root/scripts/build.sh" "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -15,3 +16,12 @@ echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   LSAN_OPTIONS=suppressions="$root/tests/lsan.supp" \
   ctest --test-dir "$root/build-asan" --output-on-failure -j2
+
+echo "== Windows builds (mingw-w64); their tests under Wine"
+"$root/scripts/build-windows.sh" --all x86_64
+"$root/scripts/build-windows.sh" i686
+ctest --test-dir "$root/build-windows/x86_64" --output-on-failure -j2
+# This machine runs no 32-bit programs: the 32-bit file is only checked.
+ctest --test-dir "$root/build-windows/i686" --output-on-failure -R imports
+# Quellon.exe itself under Wine, driven from the Linux build.
+ctest --test-dir "$root/build" --output-on-failure -L windows

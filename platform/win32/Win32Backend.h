@@ -1,0 +1,123 @@
+#pragma once
+// The window backend for Windows (Win32 and GDI).
+//
+// Implements:
+// - Windows of one registered class per class style, so that the style the
+//   form's CreateParams chose reaches the system (kClassStyleDropShadow is
+//   CS_DROPSHADOW). CS_DBLCLKS is never set: the framework recognises double
+//   clicks itself from plain presses. The class carries the program file's
+//   MAINICON, which the taskbar entry shows.
+// - A window without kStyleCaption is a borderless WS_POPUP window and carries
+//   the application title as its text, which is what the taskbar shows; a
+//   top-level one gets WS_EX_APPWINDOW so that it has a taskbar entry.
+//   Bounds are the outer bounds. WM_CLOSE arrives as CloseRequest.
+// - Popups: kStylePopup together with kExStyleToolWindow makes a tool-tip
+//   window (WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE), shown with
+//   SW_SHOWNOACTIVATE and never activated by a click.
+// - Pixels: each window keeps the picture last presented in a top-down
+//   32-bit DIB section (the framework's pixel format is the DIB's), copies
+//   the dirty part to the screen at once and repaints WM_PAINT from it, so
+//   the framework repaints only what changed.
+// - Pointer: moves, presses and releases of the left, middle and right
+//   buttons, leaving (TrackMouseEvent); capture with SetCapture; cursor
+//   shapes of the system (LoadCursor), set on WM_SETCURSOR.
+// - The system's own move and size loops (WM_SYSCOMMAND with SC_MOVE |
+//   HTCAPTION or SC_SIZE | edge); the call returns when the drag ends, and
+//   at once when no mouse button is held (the system would otherwise start
+//   its keyboard loop).
+// - Window states through ShowWindow; the start-up show state from the
+//   process's start-up information.
+// - The primary monitor's size, GetDoubleClickTime, half of
+//   SM_CXDOUBLECLK (the rectangle is centred on the first click),
+//   GetSysColor.
+// - Ending sessions: WM_QUERYENDSESSION is answered TRUE; WM_ENDSESSION
+//   queues Quit, so the event loop ends and the program ends as usual.
+// - Events and timers through the shared EventQueue on the system's tick
+//   count; WaitEvent sleeps in MsgWaitForMultipleObjectsEx.
+//
+// Leaves out: keyboard input; the mouse wheel and extra buttons; the frame
+// of a captioned window (its client area shows the picture from its top
+// left, which only a borderless window fills exactly); several monitors
+// (the primary one is the screen); dots-per-inch awareness (the system
+// scales the window on high-density screens).
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/EventQueue.h"
+#include "platform/WindowBackend.h"
+
+namespace platform {
+
+class Win32Backend : public IWindowBackend {
+ public:
+  // Registers what the windows need; null when that fails.
+  static std::unique_ptr<Win32Backend> Open();
+  ~Win32Backend() override;
+  Win32Backend(const Win32Backend&) = delete;
+  Win32Backend& operator=(const Win32Backend&) = delete;
+
+  // --- IWindowBackend ---
+  WindowId CreateNativeWindow(const WindowParams& params) override;
+  void DestroyNativeWindow(WindowId window) override;
+  void SetWindowBounds(WindowId window, const Rect& bounds) override;
+  Rect GetWindowBounds(WindowId window) override;
+  void ShowNativeWindow(WindowId window, bool visible) override;
+  void SetWindowTitle(WindowId window, const std::string& title) override;
+  void SetWindowState(WindowId window, WindowState state) override;
+  WindowState GetWindowState(WindowId window) override;
+  void SetApplicationTitle(const std::string& title) override;
+  void Present(WindowId window, const PixelView& pixels, const Rect& dirty) override;
+  void SetCursor(WindowId window, CursorShape shape) override;
+  void SetCapture(WindowId window) override;
+  void ReleaseCapture() override;
+  WindowId GetCapture() override { return capture_; }
+  void RunMoveSizeLoop(WindowId window, MoveSizeEdge edge) override;
+  Rect PrimaryScreenBounds() override;
+  std::uint32_t DoubleClickTimeMs() override;
+  int DoubleClickDistance() override;
+  WindowState StartupShowState() override;
+  std::uint32_t GetSysColor(int index) override;
+  std::uint32_t NowMs() override;
+  TimerId StartTimer(std::uint32_t intervalMs) override;
+  void StopTimer(TimerId timer) override;
+  void PostQuit() override;
+  bool PeekEvent(Event& event) override;
+  bool WaitEvent(Event& event) override;
+
+  // --- For the platform's own code and its tests ---
+  // The HWND of `window`; null for none.
+  void* NativeHandle(WindowId window) const;
+  // The window of an HWND; 0 for none of ours.
+  WindowId FromNativeHandle(void* handle) const;
+  // The window procedure's work for one message of one of our windows.
+  std::intptr_t HandleMessage(void* handle, unsigned message, std::uintptr_t wParam,
+                              std::intptr_t lParam);
+
+ private:
+  struct WindowRecord;
+
+  Win32Backend() = default;
+  WindowRecord* Find(WindowId window) const;
+  // The name of the class registered for `classStyle`, registering it first.
+  const std::wstring& ClassFor(std::uint32_t classStyle);
+  void QueueMouse(WindowRecord& record, Event::Kind kind, MouseButton button, std::uintptr_t wParam,
+                  std::intptr_t lParam);
+  void PaintFromPicture(WindowRecord& record);
+  void NoteBounds(WindowRecord& record);
+  void Pump();
+  std::uint64_t Clock() const;
+
+  std::map<WindowId, std::unique_ptr<WindowRecord>> windows_;
+  std::map<void*, WindowId> byHandle_;
+  std::map<std::uint32_t, std::wstring> classes_;
+  WindowId nextWindow_ = 1;
+  WindowId capture_ = 0;
+  std::string applicationTitle_;
+  EventQueue queue_;
+};
+
+}  // namespace platform

@@ -1,0 +1,110 @@
+#include "platform/win32/Win32System.h"
+
+#include <windows.h>
+// windows.h first: the shell header needs its types.
+#include <shellapi.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+namespace {
+
+// The platform's records are laid out like the system's, so the privilege
+// records travel through the system call as they are.
+static_assert(sizeof(platform::TOKEN_PRIVILEGES) == sizeof(::TOKEN_PRIVILEGES));
+static_assert(sizeof(platform::LUID) == sizeof(::LUID));
+static_assert(offsetof(platform::TOKEN_PRIVILEGES, Privileges) ==
+              offsetof(::TOKEN_PRIVILEGES, Privileges));
+
+using SetSuspendStateEntry = ::BOOLEAN(WINAPI*)(::BOOLEAN, ::BOOLEAN, ::BOOLEAN);
+
+}  // namespace
+
+Win32System::Win32System(WindowResolver resolver) : resolver_(std::move(resolver)) {}
+
+BOOL Win32System::GetVersionExA(OsVersionInfo* info) {
+  if (info == nullptr) return FALSE_;
+  OSVERSIONINFOA native{};
+  native.dwOSVersionInfoSize = sizeof(native);
+  const ::BOOL ok = ::GetVersionExA(&native);
+  if (ok != 0) {
+    info->dwMajorVersion = native.dwMajorVersion;
+    info->dwMinorVersion = native.dwMinorVersion;
+    info->dwBuildNumber = native.dwBuildNumber;
+    info->dwPlatformId = native.dwPlatformId;
+  }
+  return ok;
+}
+
+HANDLE Win32System::GetCurrentProcess() {
+  return ::GetCurrentProcess();
+}
+
+HMODULE Win32System::GetModuleHandleA(const char* moduleName) {
+  return ::GetModuleHandleA(moduleName);
+}
+
+HMODULE Win32System::LoadLibraryA(const char* moduleName) {
+  return ::LoadLibraryA(moduleName);
+}
+
+FARPROC Win32System::GetProcAddress(HMODULE module, const char* procName) {
+  return reinterpret_cast<FARPROC>(::GetProcAddress(static_cast<::HMODULE>(module), procName));
+}
+
+BOOL Win32System::LockWorkStation() {
+  return ::LockWorkStation();
+}
+
+BOOL Win32System::ExitWindowsEx(UINT flags, DWORD reason) {
+  return ::ExitWindowsEx(flags, reason);
+}
+
+BOOL Win32System::OpenProcessToken(HANDLE process, DWORD desiredAccess, HANDLE* token) {
+  return ::OpenProcessToken(process, desiredAccess, token);
+}
+
+BOOL Win32System::LookupPrivilegeValueA(const char* systemName, const char* name, LUID* luid) {
+  ::LUID native{};
+  const ::BOOL ok = ::LookupPrivilegeValueA(systemName, name, luid != nullptr ? &native : nullptr);
+  if (ok != 0 && luid != nullptr) {
+    luid->LowPart = native.LowPart;
+    luid->HighPart = native.HighPart;
+  }
+  return ok;
+}
+
+BOOL Win32System::AdjustTokenPrivileges(HANDLE token, BOOL disableAllPrivileges,
+                                        TOKEN_PRIVILEGES* newState, DWORD bufferLength,
+                                        TOKEN_PRIVILEGES* previousState, DWORD* returnLength) {
+  ::DWORD length = 0;
+  const ::BOOL ok = ::AdjustTokenPrivileges(
+      token, disableAllPrivileges, reinterpret_cast<::TOKEN_PRIVILEGES*>(newState), bufferLength,
+      reinterpret_cast<::TOKEN_PRIVILEGES*>(previousState),
+      returnLength != nullptr ? &length : nullptr);
+  if (returnLength != nullptr) *returnLength = length;
+  return ok;
+}
+
+BOOLEAN Win32System::SetSuspendState(FARPROC entry, BOOLEAN hibernate, BOOLEAN forceCritical,
+                                     BOOLEAN disableWakeEvent) {
+  if (entry == nullptr) return 0;
+  auto function = reinterpret_cast<SetSuspendStateEntry>(reinterpret_cast<std::uintptr_t>(entry));
+  return function(hibernate, forceCritical, disableWakeEvent);
+}
+
+HINSTANCE Win32System::ShellExecuteA(HWND window, const char* operation, const char* file,
+                                     const char* parameters, const char* directory,
+                                     int showCommand) {
+  // The framework hands its own window id over in the pointer.
+  ::HWND owner = nullptr;
+  const auto id = static_cast<WindowId>(reinterpret_cast<std::uintptr_t>(window));
+  if (id != 0 && resolver_) owner = static_cast<::HWND>(resolver_(id));
+  // The target goes to the shell as one argument, never through a command
+  // interpreter, so nothing in it is read as a command.
+  return ::ShellExecuteA(owner, operation, file, parameters, directory, showCommand);
+}
+
+}  // namespace platform

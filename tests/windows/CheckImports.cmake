@@ -1,0 +1,32 @@
+# cmake -DPROGRAM=Quellon.exe -DOBJDUMP=x86_64-w64-mingw32-objdump -P CheckImports.cmake
+# The program file may import only DLLs that every Windows has; the power
+# library is looked up at run time, so a system without it still starts
+# the program.
+set(allowed ADVAPI32.dll GDI32.dll KERNEL32.dll msvcrt.dll SHELL32.dll USER32.dll)
+execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} RESULT_VARIABLE result OUTPUT_VARIABLE dump
+                ERROR_VARIABLE error)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${OBJDUMP} -p ${PROGRAM} failed: ${error}")
+endif()
+string(REGEX MATCHALL "DLL Name: [^\n]+" lines "${dump}")
+if(NOT lines)
+  message(FATAL_ERROR "${PROGRAM} imports no DLL at all: is it a Windows program?")
+endif()
+set(unexpected "")
+foreach(line ${lines})
+  string(REGEX REPLACE "DLL Name: *" "" dll "${line}")
+  string(STRIP "${dll}" dll)
+  list(FIND allowed ${dll} index)
+  if(index EQUAL -1)
+    list(APPEND unexpected ${dll})
+  endif()
+  message("imports ${dll}")
+endforeach()
+if(unexpected)
+  message(FATAL_ERROR "${PROGRAM} imports DLLs beyond the system's own: ${unexpected}")
+endif()
+if(dump MATCHES "Subsystem[^\n]*\\(Windows GUI\\)")
+  message("GUI subsystem")
+else()
+  message(FATAL_ERROR "${PROGRAM} is not a GUI-subsystem program")
+endif()

@@ -1,0 +1,320 @@
+// The Win32 window backend against the real window manager (Wine's on a
+// private Xvfb in the test run): what reaches the system when a window is
+// made, and which portable events the system's messages become.
+
+#include "platform/win32/Win32Backend.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::Event;
+using platform::Win32Backend;
+using platform::WindowId;
+using platform::WindowParams;
+
+WindowParams MainWindowParams() {
+  WindowParams params;
+  params.Caption = "Quellon";
+  params.Style = platform::kStylePopup | platform::kStyleClipChildren;
+  params.ClassStyle = platform::kClassStyleDropShadow | platform::kClassStyleDoubleClicks;
+  params.X = 100;
+  params.Y = 120;
+  params.Width = 228;
+  params.Height = 69;
+  return params;
+}
+
+class Win32BackendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    backend_ = Win32Backend::Open();
+    ASSERT_NE(backend_, nullptr);
+  }
+
+  HWND Handle(WindowId window) const { return static_cast<HWND>(backend_->NativeHandle(window)); }
+
+  // The events waiting now, after the system has delivered what it holds.
+  std::vector<Event> TakeEvents() {
+    std::vector<Event> events;
+    Event event;
+    while (backend_->PeekEvent(event)) events.push_back(event);
+    return events;
+  }
+
+  std::unique_ptr<Win32Backend> backend_;
+};
+
+TEST_F(Win32BackendTest, TheFormIsABorderlessPopupWithTheClassStyleItAskedFor) {
+  backend_->SetApplicationTitle("Quellon 2007");
+  const WindowId window = backend_->CreateNativeWindow(MainWindowParams());
+  ASSERT_NE(window, 0u);
+  HWND hwnd = Handle(window);
+  ASSERT_NE(hwnd, nullptr);
+
+  const auto classStyle = static_cast<DWORD>(GetClassLongPtrW(hwnd, GCL_STYLE));
+  EXPECT_NE(classStyle & CS_DROPSHADOW, 0u);
+  // Double clicks are the framework's: the system sends plain presses.
+  EXPECT_EQ(classStyle & CS_DBLCLKS, 0u);
+
+  const auto style = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE));
+  EXPECT_NE(style & WS_POPUP, 0u);
+  EXPECT_EQ(style & WS_CAPTION, 0u);
+  EXPECT_EQ(style & WS_THICKFRAME, 0u);
+  EXPECT_EQ(style & WS_VISIBLE, 0u) << "a new window is hidden";
+  const auto exStyle = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE));
+  EXPECT_NE(exStyle & WS_EX_APPWINDOW, 0u) << "the taskbar shows the form";
+
+  wchar_t text[64] = {};
+  GetWindowTextW(hwnd, text, 64);
+  EXPECT_EQ(std::wstring(text), L"Quellon 2007") << "the taskbar shows the application's title";
+  EXPECT_NE(GetClassLongPtrW(hwnd, GCLP_HICON), 0) << "the program's icon";
+
+  RECT bounds;
+  ASSERT_TRUE(GetWindowRect(hwnd, &bounds));
+  EXPECT_EQ(bounds.left, 100);
+  EXPECT_EQ(bounds.top, 120);
+  EXPECT_EQ(bounds.right - bounds.left, 228);
+  EXPECT_EQ(bounds.bottom - bounds.top, 69);
+  EXPECT_EQ(backend_->GetWindowBounds(window), (platform::Rect{100, 120, 328, 189}));
+
+  backend_->SetWindowBounds(window, {398, 349, 626, 418});
+  ASSERT_TRUE(GetWindowRect(hwnd, &bounds));
+  EXPECT_EQ(bounds.left, 398);
+  EXPECT_EQ(bounds.top, 349);
+  // Our own move is no news for the framework.
+  for (const Event& event : TakeEvents()) EXPECT_NE(event.Type, Event::Kind::Resized);
+}
+
+TEST_F(Win32BackendTest, AToolTipIsTopmostAndNeverActivated) {
+  const WindowId form = backend_->CreateNativeWindow(MainWindowParams());
+  backend_->ShowNativeWindow(form, true);
+  SetForegroundWindow(Handle(form));
+
+  WindowParams params;
+  params.Style = platform::kStylePopup;
+  params.ExStyle = platform::kExStyleToolWindow | platform::kExStyleTopmost;
+  params.X = 10;
+  params.Y = 10;
+  params.Width = 60;
+  params.Height = 18;
+  params.Parent = form;
+  const WindowId tip = backend_->CreateNativeWindow(params);
+  HWND hwnd = Handle(tip);
+  const auto exStyle = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE));
+  EXPECT_NE(exStyle & WS_EX_TOOLWINDOW, 0u);
+  EXPECT_NE(exStyle & WS_EX_TOPMOST, 0u);
+  EXPECT_NE(exStyle & WS_EX_NOACTIVATE, 0u);
+  EXPECT_EQ(exStyle & WS_EX_APPWINDOW, 0u);
+
+  const HWND active = GetActiveWindow();
+  backend_->ShowNativeWindow(tip, true);
+  EXPECT_TRUE(IsWindowVisible(hwnd));
+  EXPECT_EQ(GetActiveWindow(), active);
+  EXPECT_EQ(SendMessageW(hwnd, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(hwnd),
+                         MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN)),
+            MA_NOACTIVATE);
+}
+
+TEST_F(Win32BackendTest, PresentedPixelsReachTheWindowAndComeBackOnRepaint) {
+  const WindowId window = backend_->CreateNativeWindow(MainWindowParams());
+  backend_->ShowNativeWindow(window, true);
+  HWND hwnd = Handle(window);
+  TakeEvents();
+
+  std::vector<std::uint32_t> pixels(228 * 69, 0x00102030);
+  pixels[5 * 228 + 7] = 0x00FF0000;  // red at (7, 5)
+  backend_->Present(window, {pixels.data(), 228, 69, 228}, {0, 0, 228, 69});
+
+  // Read back through the system: GetPixel answers 0x00BBGGRR.
+  auto pixelAt = [&](int x, int y) {
+    HDC dc = GetDC(hwnd);
+    COLORREF color = GetPixel(dc, x, y);
+    ReleaseDC(hwnd, dc);
+    return color;
+  };
+  EXPECT_EQ(pixelAt(7, 5), RGB(0xFF, 0, 0));
+  EXPECT_EQ(pixelAt(100, 40), RGB(0x10, 0x20, 0x30));
+
+  // Only the dirty part is copied from the next picture.
+  pixels.assign(pixels.size(), 0x0000FF00);
+  backend_->Present(window, {pixels.data(), 228, 69, 228}, {0, 0, 10, 10});
+  EXPECT_EQ(pixelAt(7, 5), RGB(0, 0xFF, 0));
+  EXPECT_EQ(pixelAt(100, 40), RGB(0x10, 0x20, 0x30));
+
+  // A repaint the system asks for is served from the last picture; the
+  // framework is not asked to paint again.
+  RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  EXPECT_EQ(pixelAt(7, 5), RGB(0, 0xFF, 0));
+  EXPECT_EQ(pixelAt(100, 40), RGB(0x10, 0x20, 0x30));
+  for (const Event& event : TakeEvents()) EXPECT_NE(event.Type, Event::Kind::Expose);
+}
+
+TEST_F(Win32BackendTest, MouseMessagesBecomePortableEvents) {
+  const WindowId window = backend_->CreateNativeWindow(MainWindowParams());
+  backend_->ShowNativeWindow(window, true);
+  HWND hwnd = Handle(window);
+  TakeEvents();
+
+  struct Case {
+    UINT Message;
+    WPARAM Keys;
+    Event::Kind Kind;
+    platform::MouseButton Button;
+    std::uint16_t Shift;
+  };
+  using platform::MouseButton;
+  const Case cases[] = {
+      {WM_LBUTTONDOWN, MK_LBUTTON, Event::Kind::ButtonDown, MouseButton::Left, platform::kLeftHeld},
+      // A double click is a plain press: the framework counts clicks itself.
+      {WM_LBUTTONDBLCLK, MK_LBUTTON, Event::Kind::ButtonDown, MouseButton::Left,
+       platform::kLeftHeld},
+      {WM_LBUTTONUP, 0, Event::Kind::ButtonUp, MouseButton::Left, 0},
+      {WM_RBUTTONDOWN, MK_RBUTTON | MK_SHIFT, Event::Kind::ButtonDown, MouseButton::Right,
+       platform::kRightHeld | platform::kShift},
+      {WM_RBUTTONUP, MK_CONTROL, Event::Kind::ButtonUp, MouseButton::Right, platform::kCtrl},
+      {WM_MBUTTONDOWN, MK_MBUTTON, Event::Kind::ButtonDown, MouseButton::Middle,
+       platform::kMiddleHeld},
+      {WM_MBUTTONUP, 0, Event::Kind::ButtonUp, MouseButton::Middle, 0},
+  };
+  for (const Case& c : cases) {
+    SendMessageW(hwnd, c.Message, c.Keys, MAKELPARAM(17, 42));
+    const std::vector<Event> events = TakeEvents();
+    ASSERT_EQ(events.size(), 1u) << "message " << c.Message;
+    EXPECT_EQ(events[0].Type, c.Kind) << "message " << c.Message;
+    EXPECT_EQ(events[0].Window, window);
+    EXPECT_EQ(events[0].Button, c.Button) << "message " << c.Message;
+    EXPECT_EQ(events[0].X, 17);
+    EXPECT_EQ(events[0].Y, 42);
+    EXPECT_EQ(events[0].Shift, c.Shift) << "message " << c.Message;
+  }
+
+  // Positions left of and above the window arrive negative (under capture).
+  SendMessageW(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(-3, -4));
+  std::vector<Event> events = TakeEvents();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events[0].Type, Event::Kind::MouseMove);
+  EXPECT_EQ(events[0].X, -3);
+  EXPECT_EQ(events[0].Y, -4);
+
+  SendMessageW(hwnd, WM_MOUSELEAVE, 0, 0);
+  events = TakeEvents();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].Type, Event::Kind::MouseLeave);
+}
+
+TEST_F(Win32BackendTest, CloseAsksTheFrameworkAndTheWindowStays) {
+  const WindowId window = backend_->CreateNativeWindow(MainWindowParams());
+  HWND hwnd = Handle(window);
+  SendMessageW(hwnd, WM_CLOSE, 0, 0);
+  const std::vector<Event> events = TakeEvents();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].Type, Event::Kind::CloseRequest);
+  EXPECT_EQ(events[0].Window, window);
+  EXPECT_TRUE(IsWindow(hwnd));
+
+  backend_->DestroyNativeWindow(window);
+  EXPECT_FALSE(IsWindow(hwnd));
+  EXPECT_EQ(backend_->NativeHandle(window), nullptr);
+}
+
+TEST_F(Win32BackendTest, AnEndingSessionEndsTheEventLoop) {
+  const WindowId window = backend_->CreateNativeWindow(MainWindowParams());
+  HWND hwnd = Handle(window);
+  EXPECT_EQ(SendMessageW(hwnd, WM_QUERYENDSESSION, 0, 0), TRUE);
+  // A session that goes on after all changes nothing.
+  SendMessageW(hwnd, WM_ENDSESSION, FALSE, 0);
+  EXPECT_TRUE(TakeEvents().empty());
+  SendMessageW(hwnd, WM_ENDSESSION, TRUE, 0);
+  const std::vector<Event> events = TakeEvents();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].Type, Event::Kind::Quit);
+}
+
+TEST_F(Win32BackendTest, TimersAndQuitArriveThroughTheWait) {
+  const platform::TimerId timer = backend_->StartTimer(30);
+  Event event;
+  ASSERT_TRUE(backend_->WaitEvent(event));
+  EXPECT_EQ(event.Type, Event::Kind::Timer);
+  EXPECT_EQ(event.Timer, timer);
+  backend_->StopTimer(timer);
+
+  // A quit the system posts (PostQuitMessage) and one the framework posts.
+  PostQuitMessage(0);
+  ASSERT_TRUE(backend_->WaitEvent(event));
+  EXPECT_EQ(event.Type, Event::Kind::Quit);
+  backend_->PostQuit();
+  ASSERT_TRUE(backend_->WaitEvent(event));
+  EXPECT_EQ(event.Type, Event::Kind::Quit);
+}
+
+TEST_F(Win32BackendTest, WindowStatesGoThroughTheSystem) {
+  const WindowId window = backend_->CreateNativeWindow(MainWindowParams());
+  HWND hwnd = Handle(window);
+  backend_->ShowNativeWindow(window, true);
+  backend_->SetWindowState(window, platform::WindowState::Maximized);
+  EXPECT_TRUE(IsZoomed(hwnd));
+  EXPECT_EQ(backend_->GetWindowState(window), platform::WindowState::Maximized);
+  backend_->SetWindowState(window, platform::WindowState::Normal);
+  EXPECT_FALSE(IsZoomed(hwnd));
+  EXPECT_FALSE(IsIconic(hwnd));
+  // Our own changes are no news for the framework.
+  for (const Event& event : TakeEvents()) EXPECT_NE(event.Type, Event::Kind::StateChanged);
+
+  // The system's are.
+  ShowWindow(hwnd, SW_MINIMIZE);
+  bool reported = false;
+  for (const Event& event : TakeEvents()) {
+    if (event.Type == Event::Kind::StateChanged) {
+      EXPECT_EQ(event.State, platform::WindowState::Minimized);
+      reported = true;
+    }
+  }
+  EXPECT_TRUE(reported);
+}
+
+TEST_F(Win32BackendTest, CaptureFollowsTheSystem) {
+  const WindowId window = backend_->CreateNativeWindow(MainWindowParams());
+  backend_->ShowNativeWindow(window, true);
+  backend_->SetCapture(window);
+  EXPECT_EQ(GetCapture(), Handle(window));
+  EXPECT_EQ(backend_->GetCapture(), window);
+  backend_->ReleaseCapture();
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(backend_->GetCapture(), 0u);
+
+  // Capture taken away by the system is noticed.
+  backend_->SetCapture(window);
+  ::ReleaseCapture();
+  TakeEvents();
+  EXPECT_EQ(backend_->GetCapture(), 0u);
+}
+
+TEST_F(Win32BackendTest, AMoveLoopWithoutAHeldButtonReturnsAtOnce) {
+  const WindowId window = backend_->CreateNativeWindow(MainWindowParams());
+  backend_->ShowNativeWindow(window, true);
+  // The system's keyboard loop would wait for keys here.
+  backend_->RunMoveSizeLoop(window, platform::MoveSizeEdge::Move);
+  backend_->RunMoveSizeLoop(window, platform::MoveSizeEdge::BottomRight);
+  EXPECT_EQ(backend_->GetWindowBounds(window), (platform::Rect{100, 120, 328, 189}));
+}
+
+TEST_F(Win32BackendTest, SettingsComeFromTheSystem) {
+  EXPECT_EQ(backend_->DoubleClickTimeMs(), GetDoubleClickTime());
+  EXPECT_EQ(backend_->DoubleClickDistance(), GetSystemMetrics(SM_CXDOUBLECLK) / 2);
+  EXPECT_EQ(backend_->GetSysColor(COLOR_BTNFACE), ::GetSysColor(COLOR_BTNFACE));
+  const platform::Rect screen = backend_->PrimaryScreenBounds();
+  EXPECT_EQ(screen.Width(), GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(screen.Height(), GetSystemMetrics(SM_CYSCREEN));
+}
+
+TEST_F(Win32BackendTest, OnlyOneBackendAtATime) {
+  EXPECT_EQ(Win32Backend::Open(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,396 @@
+// The Windows program under Wine on a private Xvfb: where its window is and
+// what it shows, which system calls each button and each command line makes
+// (read from Wine's relay trace), and the close button. One Wine prefix and
+// one X server serve the whole run; every process started here is ended by
+// its id (Wine's through the prefix's wineserver).
+//
+// Wine answers ExitWindowsEx by ending its own session, never this
+// machine's: the program may then be ended by Wine, so the next click starts
+// it again.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/DefaultSystemColors.h"
+#include "tests/e2e/ChildProcess.h"
+#include "tests/e2e/MainWindowPicture.h"
+#include "tests/e2e/PngPicture.h"
+#include "tests/e2e/ScreenProbe.h"
+#include "tests/platform/XvfbServer.h"
+#include "tests/windows/e2e/RelayTrace.h"
+#include "tests/windows/e2e/WinePrefix.h"
+
+#ifndef QUELLON_WINDOWS_EXE
+#error "QUELLON_WINDOWS_EXE must name the Windows program under test"
+#endif
+#ifndef QUELLON_SOURCE_DIR
+#error "QUELLON_SOURCE_DIR must name the source tree"
+#endif
+
+namespace {
+
+using e2e::ChildProcess;
+using e2e::ScreenProbe;
+using Lines = std::vector<std::string>;
+using namespace std::chrono_literals;
+
+constexpr auto kPatience = 30s;
+const std::string kResources = std::string(QUELLON_SOURCE_DIR) + "/resources";
+const ScreenProbe::Geometry kCentred{398, 349, e2e::kWindowWidth, e2e::kWindowHeight};
+
+// The calls the relay trace lists: the version query that marks the
+// program's thread, and every call of the six operations.
+const Lines kRelayed = {"GetVersionExA",    "LockWorkStation",       "ExitWindowsEx",
+                        "OpenProcessToken", "LookupPrivilegeValueA", "AdjustTokenPrivileges",
+                        "GetModuleHandleA", "LoadLibraryA",          "GetProcAddress",
+                        "SetSuspendState",  "ShellExecuteA",         "GetCurrentProcess"};
+
+// The prefix: Windows 10, the relayed calls, and the system colours the
+// previewer draws with (Wine's own differ from Windows's).
+std::string Settings() {
+  std::string relayed;
+  for (const std::string& name : kRelayed) relayed += (relayed.empty() ? "" : ";") + name;
+  std::string text = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Wine]\n\"Version\"=\"win10\"\n\n";
+  text += "[HKEY_CURRENT_USER\\Software\\Wine\\Debug]\n\"RelayInclude\"=\"" + relayed + "\"\n\n";
+  static const char* const kColorNames[] = {"Scrollbar",
+                                            "Background",
+                                            "ActiveTitle",
+                                            "InactiveTitle",
+                                            "Menu",
+                                            "Window",
+                                            "WindowFrame",
+                                            "MenuText",
+                                            "WindowText",
+                                            "TitleText",
+                                            "ActiveBorder",
+                                            "InactiveBorder",
+                                            "AppWorkSpace",
+                                            "Hilight",
+                                            "HilightText",
+                                            "ButtonFace",
+                                            "ButtonShadow",
+                                            "GrayText",
+                                            "ButtonText",
+                                            "InactiveTitleText",
+                                            "ButtonHilight",
+                                            "ButtonDkShadow",
+                                            "ButtonLight",
+                                            "InfoText",
+                                            "InfoWindow",
+                                            "ButtonAlternateFace",
+                                            "HotTrackingColor",
+                                            "GradientActiveTitle",
+                                            "GradientInactiveTitle",
+                                            "MenuHilight",
+                                            "MenuBar"};
+  // The visual style would put its own colours in place on the desktop's
+  // first start.
+  text +=
+      "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\ThemeManager]\n"
+      "\"ThemeActive\"=\"0\"\n\n";
+  text += "[HKEY_CURRENT_USER\\Control Panel\\Colors]\n";
+  for (int index = 0; index < static_cast<int>(std::size(kColorNames)); ++index) {
+    const std::uint32_t color = platform::DefaultSysColor(index);  // 0x00BBGGRR
+    text += "\"" + std::string(kColorNames[index]) + "\"=\"" + std::to_string(color & 0xFF) + " " +
+            std::to_string((color >> 8) & 0xFF) + " " + std::to_string((color >> 16) & 0xFF) +
+            "\"\n";
+  }
+  return text;
+}
+
+// Expected calls as patterns; a pointer is any hexadecimal number.
+const std::string kPointer = "[0-9a-f]+";
+Lines PrivilegedExit(const std::string& flags) {
+  return {"OpenProcessToken\\(ffffffffffffffff,00000028," + kPointer + "\\)",
+          "LookupPrivilegeValueA\\(00000000," + kPointer + " \"SeShutdownPrivilege\"," + kPointer +
+              "\\)",
+          "AdjustTokenPrivileges\\(" + kPointer + ",00000000," + kPointer + ",00000010," +
+              kPointer + "," + kPointer + "\\)",
+          "ExitWindowsEx\\(" + flags + ",00000000\\)"};
+}
+Lines Suspend(const std::string& hibernate, bool firstLookUp) {
+  Lines calls;
+  if (firstLookUp) {
+    calls = {"GetModuleHandleA\\(" + kPointer + " \"POWRPROF.dll\"\\)",
+             "LoadLibraryA\\(" + kPointer + " \"POWRPROF.dll\"\\)",
+             "GetProcAddress\\(" + kPointer + "," + kPointer + " \"SetSuspendState\"\\)"};
+  }
+  calls.push_back("SetSuspendState\\(" + hibernate + ",00000000,00000000\\)");
+  return calls;
+}
+const Lines kLock = {"LockWorkStation\\(\\)"};
+const Lines kLogoff = {"ExitWindowsEx\\(00000000,00000000\\)"};
+
+// Empty when `calls` match `patterns` one by one; otherwise both lists.
+std::string Mismatch(const Lines& calls, const Lines& patterns) {
+  bool same = calls.size() == patterns.size();
+  for (std::size_t i = 0; same && i < calls.size(); ++i) {
+    same = std::regex_match(calls[i], std::regex(patterns[i]));
+  }
+  if (same) return "";
+  std::string text = "calls made:\n";
+  for (const std::string& call : calls) text += "  " + call + "\n";
+  text += "expected:\n";
+  for (const std::string& pattern : patterns) text += "  " + pattern + "\n";
+  return text;
+}
+
+class WineEndToEndTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    xvfb_ = new testsupport::XvfbServer();
+    if (xvfb_->Started()) prefix_ = new e2e::WinePrefix(xvfb_->Name(), Settings());
+  }
+  static void TearDownTestSuite() {
+    delete prefix_;
+    prefix_ = nullptr;
+    delete xvfb_;
+    xvfb_ = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(xvfb_->Started()) << xvfb_->Error();
+    ASSERT_TRUE(prefix_->Ready()) << prefix_->Error();
+    ASSERT_TRUE(std::filesystem::exists(QUELLON_WINDOWS_EXE))
+        << QUELLON_WINDOWS_EXE << " is not built: run scripts/build-windows.sh";
+    probe_ = std::make_unique<ScreenProbe>(xvfb_->Name());
+    ASSERT_TRUE(probe_->Connected());
+  }
+
+  void TearDown() override {
+    if (program_ != nullptr) program_->Stop();
+    program_.reset();
+  }
+
+  std::string Trace() const { return prefix_->Directory() + "/trace.txt"; }
+  Lines Calls() const { return e2e::RelayedCallsInFile(Trace()); }
+  // The calls once there are at least `count`, or once the program ended.
+  Lines WaitForCalls(std::size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    for (;;) {
+      Lines calls = Calls();
+      if (calls.size() >= count || !program_->Running() ||
+          std::chrono::steady_clock::now() >= deadline) {
+        // What a running program adds after the last expected call.
+        if (program_->Running()) std::this_thread::sleep_for(300ms);
+        return Calls();
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+  }
+
+  ChildProcess::Options ProgramOptions(const Lines& arguments) const {
+    ChildProcess::Options options;
+    options.Argv = {"wine", QUELLON_WINDOWS_EXE};
+    options.Argv.insert(options.Argv.end(), arguments.begin(), arguments.end());
+    options.Environment = prefix_->Environment(true);
+    options.ErrorPath = Trace();
+    return options;
+  }
+
+  // Starts the program without arguments and waits for its window.
+  void LaunchWindow(const Lines& arguments = {}) {
+    ASSERT_TRUE(PointAt(-kCentred.X, -kCentred.Y));
+    program_ = std::make_unique<ChildProcess>();
+    ASSERT_TRUE(program_->Start(ProgramOptions(arguments))) << program_->Error();
+    window_ = probe_->WaitForTopLevel(program_->Pid(), kPatience);
+    ASSERT_NE(window_, 0u) << "no window appeared";
+  }
+
+  bool Xdotool(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "xdotool");
+    ChildProcess::Options options;
+    options.Argv = std::move(arguments);
+    options.Environment = {{"DISPLAY", xvfb_->Name()}};
+    const std::optional<int> status = e2e::RunToEnd(options, 10s);
+    return status && *status == 0;
+  }
+  bool PointAt(int x, int y) {
+    const int screenX = kCentred.X + x;
+    const int screenY = kCentred.Y + y;
+    if (probe_->PointerPosition() == std::make_pair(screenX, screenY)) return true;
+    return Xdotool({"mousemove", "--sync", std::to_string(screenX), std::to_string(screenY)});
+  }
+  bool ClickAt(int x, int y) { return PointAt(x, y) && Xdotool({"click", "1"}); }
+
+  std::string WaitForPicture(const ScreenProbe::Geometry& area,
+                             const e2e::ExpectedPicture& expected) {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    for (;;) {
+      std::string differences = e2e::Differences(probe_->Grab(area), expected);
+      if (differences.empty() || std::chrono::steady_clock::now() >= deadline) return differences;
+      std::this_thread::sleep_for(50ms);
+    }
+  }
+
+  static testsupport::XvfbServer* xvfb_;
+  static e2e::WinePrefix* prefix_;
+  std::unique_ptr<ScreenProbe> probe_;
+  std::unique_ptr<ChildProcess> program_;
+  unsigned long window_ = 0;
+};
+
+testsupport::XvfbServer* WineEndToEndTest::xvfb_ = nullptr;
+e2e::WinePrefix* WineEndToEndTest::prefix_ = nullptr;
+
+#ifdef QUELLON_PREVIEW
+// Outside the title, whose letters are the system's, the window is the
+// Linux previewer's picture of the same layout, to the last pixel.
+TEST_F(WineEndToEndTest, TheCentredWindowShowsThePreviewOfTheLayout) {
+  const std::string previewPath = prefix_->Directory() + "/preview.png";
+  ChildProcess::Options preview;
+  preview.Argv = {QUELLON_PREVIEW, std::string(QUELLON_SOURCE_DIR) + "/app/ufrmMain.layout",
+                  previewPath};
+  preview.Environment = {{"XDG_CACHE_HOME", prefix_->Directory() + "/cache"}};
+  const std::optional<int> status = e2e::RunToEnd(preview, kPatience);
+  ASSERT_TRUE(status && *status == 0) << "quellon-preview failed";
+
+  ASSERT_NO_FATAL_FAILURE(LaunchWindow());
+  EXPECT_EQ(probe_->GeometryOf(window_), kCentred);
+  e2e::ExpectedPicture expected = e2e::MainWindowPicture(kResources, 0);
+  expected.Pixels = e2e::ReadPngPicture(previewPath);
+  ASSERT_EQ(expected.Pixels.Width(), e2e::kWindowWidth);
+  ASSERT_EQ(expected.Pixels.Height(), e2e::kWindowHeight);
+  EXPECT_EQ(WaitForPicture(kCentred, expected), "");
+
+  // The title is there, in white.
+  const TPixelBuffer shot = probe_->Grab(kCentred);
+  int white = 0;
+  for (int y = e2e::kTitleTop; y < e2e::kTitleTop + e2e::kTitleHeight; ++y) {
+    for (int x = e2e::kTitleLeft; x < e2e::kCloseLeft; ++x) white += shot.At(x, y) == 0xFFFFFF;
+  }
+  EXPECT_GT(white, 20) << "the title is not drawn in white";
+  if (HasFailure()) {
+    e2e::WritePngPicture(
+        (std::filesystem::path(::testing::TempDir()) / "quellon-wine.png").string(), shot);
+  }
+}
+#endif
+
+TEST_F(WineEndToEndTest, EachButtonMakesExactlyItsSystemCallsInOrder) {
+  struct Button {
+    const char* Name;
+    int PanelX;  // a column of the button panel
+    Lines Calls;
+    bool EndsSession;
+  };
+  const Button buttons[] = {
+      {"Lock Console", 4 + 18, kLock, false},
+      {"Logoff User", 40 + 18, kLogoff, true},
+      {"Restart Computer", 76 + 18, PrivilegedExit("00000002"), true},
+      {"Standby", 112 + 18, Suspend("00000000", true), false},
+      // Column 183 belongs to Hibernate, which lies on top of Power Off.
+      {"Hibernate", 183, Suspend("00000001", true), false},
+      {"Power Off", 184, PrivilegedExit("00000008"), true},
+  };
+  const int y = e2e::PanelToWindowY(e2e::kButtonTop + e2e::kButtonSize / 2);
+  for (const Button& button : buttons) {
+    SCOPED_TRACE(button.Name);
+    ASSERT_NO_FATAL_FAILURE(LaunchWindow());
+    EXPECT_EQ(Calls(), Lines{}) << "calls before any click";
+    ASSERT_TRUE(ClickAt(e2e::PanelToWindowX(button.PanelX), y));
+    EXPECT_EQ(Mismatch(WaitForCalls(button.Calls.size()), button.Calls), "");
+    if (button.EndsSession) {
+      // Wine ends its session, and the program with it (asked first, then
+      // ended by Wine, which also leaves 0): it must not outlive it.
+      const std::optional<int> status = program_->Wait(kPatience);
+      ASSERT_TRUE(status) << "the program outlived the session";
+      EXPECT_EQ(*status, 0) << ChildProcess::Describe(*status);
+    } else {
+      EXPECT_TRUE(program_->Running()) << "the window stays after the operation";
+    }
+    program_->Stop();
+  }
+}
+
+TEST_F(WineEndToEndTest, ASecondSuspendUsesTheEntryItFoundBefore) {
+  ASSERT_NO_FATAL_FAILURE(LaunchWindow());
+  const int y = e2e::PanelToWindowY(e2e::kButtonTop + e2e::kButtonSize / 2);
+  ASSERT_TRUE(ClickAt(e2e::PanelToWindowX(112 + 18), y));
+  Lines expected = Suspend("00000000", true);
+  EXPECT_EQ(Mismatch(WaitForCalls(expected.size()), expected), "");
+  // Away and back, so that the two clicks make no double click.
+  ASSERT_TRUE(PointAt(100, 11));
+  std::this_thread::sleep_for(700ms);
+  ASSERT_TRUE(ClickAt(e2e::PanelToWindowX(148 + 18), y));
+  const Lines hibernate = Suspend("00000001", false);
+  expected.insert(expected.end(), hibernate.begin(), hibernate.end());
+  EXPECT_EQ(Mismatch(WaitForCalls(expected.size()), expected), "");
+}
+
+TEST_F(WineEndToEndTest, CommandLineSwitchesMakeTheirCallsInArgumentOrder) {
+  struct Case {
+    Lines Arguments;
+    std::vector<Lines> Operations;
+  };
+  const Case cases[] = {
+      {{"/LOCK"}, {kLock}},
+      {{"/lock"}, {kLock}},
+      {{"/Lock"}, {kLock}},
+      {{"/SHUTDOWN"}, {PrivilegedExit("00000008")}},
+      {{"/LOCK", "/STANDBY"}, {kLock, Suspend("00000000", true)}},
+      {{"/STANDBY", "/LOCK"}, {Suspend("00000000", true), kLock}},
+      {{"/HIBERNATE", "/STANDBY"}, {Suspend("00000001", true), Suspend("00000000", false)}},
+      {{"/LOCK", "/LOCK"}, {kLock, kLock}},
+      {{"/LOCK", "abc"}, {kLock}},
+      {{"/LOGOFF", "/RESTART"}, {kLogoff, PrivilegedExit("00000002")}},
+      {{"abc"}, {}},
+      // "/LO CK" reaches the program quoted: one argument, no switch.
+      {{"LOCK", "-LOCK", "/LOCK:", "/LOCKS", "/LO CK", "/"}, {}},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& argument : c.Arguments) line += " " + argument;
+    SCOPED_TRACE("Quellon.exe" + line);
+    Lines expected;
+    bool endsSession = false;
+    for (const Lines& operation : c.Operations) {
+      expected.insert(expected.end(), operation.begin(), operation.end());
+      endsSession |= operation.back().rfind("ExitWindowsEx", 0) == 0;
+    }
+    ChildProcess child;
+    ASSERT_TRUE(child.Start(ProgramOptions(c.Arguments))) << child.Error();
+    const std::optional<int> status = child.Wait(kPatience);
+    ASSERT_TRUE(status) << "the program did not end by itself";
+    // Wine may end the program with its session once ExitWindowsEx is in.
+    if (!endsSession) {
+      EXPECT_EQ(*status, 0) << ChildProcess::Describe(*status);
+    }
+    EXPECT_EQ(Mismatch(Calls(), expected), "");
+  }
+}
+
+TEST_F(WineEndToEndTest, AnEmptyQuotedArgumentIsNoArgument) {
+  // Wine writes the empty argument as "" on the command line, which the
+  // Windows rule skips: the program shows its window and stays.
+  ASSERT_NO_FATAL_FAILURE(LaunchWindow({""}));
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(program_->Running());
+  EXPECT_EQ(Calls(), Lines{});
+}
+
+TEST_F(WineEndToEndTest, TheCloseButtonLightsUpAndEndsTheProgram) {
+  ASSERT_NO_FATAL_FAILURE(LaunchWindow());
+  const ScreenProbe::Geometry close{kCentred.X + e2e::kCloseLeft, kCentred.Y + e2e::kCloseTop,
+                                    e2e::kCloseSize, e2e::kCloseSize};
+  const int x = e2e::kCloseLeft + e2e::kCloseSize / 2;
+  const int y = e2e::kCloseTop + e2e::kCloseSize / 2;
+  EXPECT_EQ(WaitForPicture(close, e2e::ClosePicture(kResources, 0)), "") << "at rest";
+  ASSERT_TRUE(PointAt(x, y));
+  EXPECT_EQ(WaitForPicture(close, e2e::ClosePicture(kResources, 1)), "") << "under the pointer";
+  ASSERT_TRUE(Xdotool({"click", "1"}));
+  const std::optional<int> status = program_->Wait(kPatience);
+  ASSERT_TRUE(status) << "the program did not end after its close button was clicked";
+  EXPECT_EQ(*status, 0) << ChildProcess::Describe(*status);
+  EXPECT_EQ(Calls(), Lines{}) << "the close button made system calls";
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# run-under-wine.sh PROGRAM.exe [ARGUMENTS...]
+# Runs a Windows program under Wine with a prefix of its own, on an Xvfb of
+# its own, and exits with the program's exit code. Everything started here
+# is ended by its process id (the wineserver through its prefix) and the
+# prefix is deleted.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+source "$root/scripts/xvfb.sh"
+program="$1"
+shift
+
+work="$(mktemp -d /tmp/quellon-wine-XXXXXX)"
+xvfb_pid=""
+cleanup() {
+  WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+start_xvfb "$work" run-under-wine
+export WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDEBUG=-all
+# No Mono or Gecko installers: nothing here needs them.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+wineboot --init >"$work/wineboot.log" 2>&1 || {
+  echo "run-under-wine: wineboot failed:" >&2
+  cat "$work/wineboot.log" >&2
+  exit 1
+}
+# A new prefix calls itself Windows 7; the programs are made for Windows 10,
+# which then reports 10.0 only to a program whose manifest names it.
+wine reg add 'HKCU\Software\Wine' /v Version /d win10 /f >/dev/null 2>&1
+status=0
+wine "$program" "$@" 2> >(grep -v -e 'wine32 is missing' -e 'multiarch needs' \
+  -e 'dpkg --add-architecture' -e 'apt-get install wine32' >&2) || status=$?
+exit "$status"
