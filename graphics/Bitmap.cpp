@@ -1,7 +1,8 @@
 #include "graphics/Bitmap.h"
 
-#include <fstream>
+#include <cstdio>
 #include <iterator>
+#include <memory>
 
 namespace {
 
@@ -239,10 +240,17 @@ std::size_t TCustomBitmap::LoadFromBytes(const std::uint8_t* data, std::size_t s
 }
 
 void TCustomBitmap::LoadFromFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw EInvalidGraphic("cannot open the picture file " + path);
-  std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(file)),
-                                 std::istreambuf_iterator<char>());
+  // Plain stdio: the stream library would bring its locale machinery into
+  // every program that links pictures, for one function only tools use.
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                       &std::fclose);
+  if (file == nullptr) throw EInvalidGraphic("cannot open the picture file " + path);
+  std::vector<std::uint8_t> data;
+  std::uint8_t chunk[4096];
+  while (std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get())) {
+    data.insert(data.end(), chunk, chunk + got);
+  }
+  if (std::ferror(file.get())) throw EInvalidGraphic("cannot read the picture file " + path);
   try {
     LoadFromBytes(data);
   } catch (const EInvalidGraphic& error) {

@@ -197,18 +197,22 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"LengthTooShort", Patched(kGood, 2, 60), "the pixels need 16 bytes"}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.Name; });
 
-TEST(BitmapTest, MissingFileIsNamed) {
-  TCustomBitmap picture;
-  EXPECT_THROW(
-      {
-        try {
-          picture.LoadFromFile("/nonexistent/picture.bmp");
-        } catch (const EInvalidGraphic& error) {
-          EXPECT_NE(std::string(error.what()).find("/nonexistent/picture.bmp"), std::string::npos);
-          throw;
-        }
-      },
-      EInvalidGraphic);
+// A path that is no readable picture file is refused with its name.
+TEST(BitmapTest, UnreadableFileIsNamed) {
+  for (std::string path : {"/nonexistent/picture.bmp", "/"}) {
+    TCustomBitmap picture;
+    EXPECT_THROW(
+        {
+          try {
+            picture.LoadFromFile(path);
+          } catch (const EInvalidGraphic& error) {
+            EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+            throw;
+          }
+        },
+        EInvalidGraphic)
+        << path;
+  }
 }
 
 }  // namespace
