@@ -21,3 +21,27 @@ start_xvfb() {
   fi
   export DISPLAY=":$(head -n1 "$work/display")"
 }
+
+# start_wine_session NAME: a work folder (set as `work`) holding a private
+# Xvfb's files and a private 64-bit Wine prefix, which the caller then
+# boots. When the script exits, the prefix's wineserver and the Xvfb (by
+# process id) are ended and the folder is deleted.
+start_wine_session() {
+  local name="$1"
+  work="$(mktemp -d "/tmp/quellon-$name-XXXXXX")"
+  xvfb_pid=""
+  trap end_wine_session EXIT
+  start_xvfb "$work" "$name"
+  export WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDEBUG=-all
+  # No Mono or Gecko installers: nothing here needs them.
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+}
+
+end_wine_session() {
+  WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}

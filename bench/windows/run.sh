@@ -25,21 +25,8 @@ for arch in x86_64 i686; do
     'BEGIN { printf "  %-28s %9d bytes = %6.3f MiB   (goal: under 1 MiB)\n", name, size, size / 1048576 }'
 done
 
-work="$(mktemp -d /tmp/quellon-wine-bench-XXXXXX)"
-xvfb_pid=""
-cleanup() {
-  WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-start_xvfb "$work" run.sh
-
+start_wine_session wine-bench
 # One prefix for every start.
-export WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wineboot --init >/dev/null 2>&1
 # Kept running between the starts, as on a desktop where Wine runs already.
 wineserver -k

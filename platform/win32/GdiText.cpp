@@ -5,25 +5,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/win32/Utf16.h"
+
 namespace platform {
 
 namespace {
-
-std::wstring Utf16(std::string_view text) {
-  std::wstring wide;
-  const std::u32string characters = DecodeText(text);
-  wide.reserve(characters.size());
-  for (char32_t c : characters) {
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      wide.push_back(static_cast<wchar_t>(0xD800 + (c >> 10)));
-      wide.push_back(static_cast<wchar_t>(0xDC00 + (c & 0x3FF)));
-    } else {
-      wide.push_back(static_cast<wchar_t>(c));
-    }
-  }
-  return wide;
-}
 
 HDC Dc(void* handle) {
   return static_cast<HDC>(handle);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/TextEngine.h"
+#include "platform/win32/Utf16.h"
 
 namespace platform {
 
@@ -14,20 +15,6 @@ namespace {
 
 // Chosen so that the class name tells what the windows are.
 constexpr wchar_t kClassPrefix[] = L"QuellonWindow";
-
-std::wstring Wide(const std::string& text) {
-  std::wstring wide;
-  for (char32_t c : DecodeText(text)) {
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      wide.push_back(static_cast<wchar_t>(0xD800 + (c >> 10)));
-      wide.push_back(static_cast<wchar_t>(0xDC00 + (c & 0x3FF)));
-    } else {
-      wide.push_back(static_cast<wchar_t>(c));
-    }
-  }
-  return wide;
-}
 
 HWND Hwnd(void* handle) {
   return static_cast<HWND>(handle);
@@ -195,7 +182,8 @@ WindowId Win32Backend::CreateNativeWindow(const WindowParams& params) {
     exStyle |= WS_EX_APPWINDOW;
   }
   const bool captioned = (style & WS_CAPTION) == WS_CAPTION;
-  const std::wstring text = Wide(captioned || record->ToolTip ? params.Caption : applicationTitle_);
+  const std::wstring text =
+      Utf16(captioned || record->ToolTip ? params.Caption : applicationTitle_);
   HWND owner = params.Parent != 0 ? Hwnd(NativeHandle(params.Parent)) : nullptr;
 
   // The window procedure finds the record from its first message on.
@@ -276,7 +264,7 @@ void Win32Backend::SetWindowTitle(WindowId window, const std::string& title) {
   if (record == nullptr) return;
   record->Params.Caption = title;
   const bool captioned = (record->Params.Style & WS_CAPTION) == WS_CAPTION;
-  if (captioned || record->ToolTip) SetWindowTextW(record->Handle, Wide(title).c_str());
+  if (captioned || record->ToolTip) SetWindowTextW(record->Handle, Utf16(title).c_str());
 }
 
 void Win32Backend::SetWindowState(WindowId window, WindowState state) {
@@ -305,7 +293,7 @@ WindowState Win32Backend::GetWindowState(WindowId window) {
 
 void Win32Backend::SetApplicationTitle(const std::string& title) {
   applicationTitle_ = title;
-  const std::wstring text = Wide(title);
+  const std::wstring text = Utf16(title);
   for (const auto& [id, record] : windows_) {
     const bool captioned = (record->Params.Style & WS_CAPTION) == WS_CAPTION;
     if (!captioned && !record->ToolTip) SetWindowTextW(record->Handle, text.c_str());

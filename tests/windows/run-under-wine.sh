@@ -10,22 +10,7 @@ source "$root/scripts/xvfb.sh"
 program="$1"
 shift
 
-work="$(mktemp -d /tmp/quellon-wine-XXXXXX)"
-xvfb_pid=""
-cleanup() {
-  WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-start_xvfb "$work" run-under-wine
-export WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDEBUG=-all
-# No Mono or Gecko installers: nothing here needs them.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+start_wine_session wine
 wineboot --init >"$work/wineboot.log" 2>&1 || {
   echo "run-under-wine: wineboot failed:" >&2
   cat "$work/wineboot.log" >&2
