@@ -11,7 +11,6 @@ namespace {
 // The framework's units: the run-time library reads the system's version
 // numbers, the controls unit creates the application and screen objects.
 void FrameworkStartup(const PlatformServices& services, std::vector<std::string> args) {
-  InstallPlatform(services);
   InitVersionInfo(*services.System);
   SetCommandLineArgs(std::move(args));
   Application = new TApplication(nullptr);
@@ -24,12 +23,12 @@ void FrameworkShutdown() {
   frmMain = nullptr;
   delete Screen;
   Screen = nullptr;
-  InstallPlatform({});
 }
 
 }  // namespace
 
 int RunQuellon(const PlatformServices& services, std::vector<std::string> args) {
+  ScopedPlatform platform(services);
   FrameworkStartup(services, std::move(args));
   // The program's units, in their order; only the themes unit does work.
   OrvThemesInitialize();

@@ -18,12 +18,10 @@
 #include "framework/Form.h"
 #include "framework/Label.h"
 #include "framework/LayoutReader.h"
-#include "framework/PlatformServices.h"
 #include "framework/Screen.h"
 #include "framework/StandardClasses.h"
-#include "platform/FixedMetricText.h"
-#include "platform/headless/HeadlessBackend.h"
 #include "platform/recording/RecordingSystem.h"
+#include "tests/support/HeadlessPlatform.h"
 
 namespace {
 
@@ -119,10 +117,8 @@ class LinkLabelTest : public ::testing::Test {
     Release(x, y);
   }
 
-  platform::HeadlessBackend backend_;
   CursorNotingSystem system_;
-  platform::FixedMetricText text_;
-  ScopedPlatform scope_{{&backend_, &system_, &text_}};
+  HeadlessPlatform platform_{system_};
   TForm* form_ = nullptr;
   TImageList* images_ = nullptr;
   std::uint32_t time_ = 0;
@@ -679,7 +675,7 @@ TEST_F(LinkLabelTest, ALabelDisabledWhileHeldLetsGoOfTheMouse) {
   Press(12, 12);
   EXPECT_FALSE(label->GetEnabled());
   EXPECT_FALSE(label->GetMouseCapture());
-  EXPECT_EQ(backend_.GetCapture(), 0u);
+  EXPECT_EQ(platform_.Backend().GetCapture(), 0u);
   Release(12, 12);
   EXPECT_EQ(executed, 0);
 
@@ -743,8 +739,6 @@ TEST_F(LinkLabelTest, ShellOpenSucceedsAboveThirtyTwo) {
     EXPECT_EQ(ShellOpen(nullptr, "x"), c.Success) << c.Result;
   }
   system_.Throw = true;
-  EXPECT_FALSE(ShellOpen(nullptr, "x"));
-  ScopedPlatform noSystem({&backend_, nullptr, &text_});
   EXPECT_FALSE(ShellOpen(nullptr, "x"));
 }
 

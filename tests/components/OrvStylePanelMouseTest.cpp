@@ -9,10 +9,8 @@
 #include "framework/Form.h"
 #include "framework/Mouse.h"
 #include "framework/Panel.h"
-#include "framework/PlatformServices.h"
 #include "framework/Screen.h"
-#include "platform/FixedMetricText.h"
-#include "platform/headless/HeadlessBackend.h"
+#include "tests/support/HeadlessPlatform.h"
 
 namespace {
 
@@ -73,9 +71,8 @@ class StylePanelMouseTest : public ::testing::Test {
     return edges;
   }
 
-  platform::HeadlessBackend backend_;
-  platform::FixedMetricText text_;
-  ScopedPlatform scope_{{&backend_, nullptr, &text_}};
+  HeadlessPlatform platform_;
+  platform::HeadlessBackend& backend_ = platform_.Backend();
   std::unique_ptr<TForm> form_;
   TOrvStylePanel* panel_ = nullptr;
 };

@@ -9,8 +9,7 @@
 #include "framework/StandardClasses.h"
 #include "platform/FixedMetricText.h"
 #include "platform/TextEngine.h"
-#include "platform/headless/HeadlessBackend.h"
-#include "platform/recording/RecordingSystem.h"
+#include "tests/support/HeadlessPlatform.h"
 
 namespace {
 
@@ -94,10 +93,8 @@ class FormTest : public ::testing::Test {
     return form;
   }
 
-  platform::HeadlessBackend backend;
-  platform::RecordingSystem system;
-  platform::FixedMetricText text;
-  ScopedPlatform scope{{&backend, &system, &text}};
+  HeadlessPlatform platform_;
+  platform::HeadlessBackend& backend = platform_.Backend();
 };
 
 // CreateForm runs the layout, then OnCreate, then the stored Visible.
@@ -123,7 +120,9 @@ TEST_F(FormTest, CreationOrderWindowHiddenWhileReadingThenCreateThenShown) {
 
 TEST_F(FormTest, ALayoutDrawnForAnotherTextHeightIsScaled) {
   TallText tall;
-  ScopedPlatform tallScope({&backend, &system, &tall});
+  PlatformServices tallServices = platform_.Services();
+  tallServices.Text = &tall;
+  ScopedPlatform tallScope(tallServices);
   TLayoutStepForm* form = nullptr;
   Application->CreateForm(form);
   // 16 / 13 of every stored place, size and font.

@@ -10,12 +10,9 @@
 #include "framework/Application.h"
 #include "framework/Form.h"
 #include "framework/HintWindow.h"
-#include "framework/PlatformServices.h"
 #include "framework/Screen.h"
 #include "framework/SpeedButton.h"
-#include "platform/FixedMetricText.h"
-#include "platform/headless/HeadlessBackend.h"
-#include "platform/recording/RecordingSystem.h"
+#include "tests/support/HeadlessPlatform.h"
 
 namespace {
 
@@ -77,10 +74,8 @@ class HintTest : public ::testing::Test {
     return backend.GetWindowBounds(Application->HintWindow()->WindowHandle());
   }
 
-  mutable platform::HeadlessBackend backend;
-  platform::RecordingSystem system;
-  platform::FixedMetricText text;
-  ScopedPlatform scope{{&backend, &system, &text}};
+  HeadlessPlatform platform_;
+  platform::HeadlessBackend& backend = platform_.Backend();
   TForm* form = nullptr;
   TSpeedButton* lock = nullptr;
   TSpeedButton* logoff = nullptr;

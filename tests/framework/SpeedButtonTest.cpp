@@ -14,12 +14,9 @@
 #include "framework/Form.h"
 #include "framework/LayoutParser.h"
 #include "framework/LayoutReader.h"
-#include "framework/PlatformServices.h"
 #include "framework/Screen.h"
 #include "framework/StandardClasses.h"
-#include "platform/FixedMetricText.h"
-#include "platform/headless/HeadlessBackend.h"
-#include "platform/recording/RecordingSystem.h"
+#include "tests/support/HeadlessPlatform.h"
 
 namespace {
 
@@ -155,10 +152,8 @@ class SpeedButtonTest : public ::testing::Test {
     return form->Buffer().At(x, y);
   }
 
-  platform::HeadlessBackend backend;
-  platform::RecordingSystem system;
-  platform::FixedMetricText text;
-  ScopedPlatform scope{{&backend, &system, &text}};
+  HeadlessPlatform platform_;
+  platform::HeadlessBackend& backend = platform_.Backend();
   TForm* form = nullptr;
 };
 

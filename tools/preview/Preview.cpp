@@ -53,7 +53,7 @@ TPreview RenderLayout(std::string_view text) {
 
   // In-memory windows, and the system's own text, as the program draws it.
   std::unique_ptr<platform::NativePlatform> native = platform::CreateNativePlatform(false);
-  ScopedPlatform scope({native->Backend(), nullptr, native->Text()});
+  ScopedPlatform scope({native->Backend(), native->System(), native->Text()});
   ScopedGlobals globals;
   std::unique_ptr<TComponent> root(CreateComponentFromLayout(text, nullptr));
   auto& form = static_cast<TForm&>(*root);
