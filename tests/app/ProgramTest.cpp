@@ -156,6 +156,10 @@ TEST_F(ProgramTest, WithoutArgumentsTheWindowStaysUntilClosed) {
   EXPECT_TRUE(style & platform::kStylePopup);
   EXPECT_FALSE(style & platform::kStyleCaption);
   EXPECT_TRUE(Requests(system).empty());
+  // The program's end took the window, its global and the framework down.
+  EXPECT_TRUE(backend.Find(shown)->Destroyed);
+  EXPECT_EQ(frmMain, nullptr);
+  EXPECT_EQ(Application, nullptr);
 }
 
 TEST_F(ProgramTest, CentresOnAnyScreenAndNeverGoesNegative) {

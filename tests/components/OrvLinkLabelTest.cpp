@@ -16,6 +16,7 @@
 #include "framework/Actions.h"
 #include "framework/Application.h"
 #include "framework/Form.h"
+#include "framework/FrameworkScope.h"
 #include "framework/Label.h"
 #include "framework/LayoutReader.h"
 #include "framework/Screen.h"
@@ -46,8 +47,8 @@ class CursorNotingSystem : public platform::RecordingSystem {
 class LinkLabelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Application = new TApplication(nullptr);
-    Screen = new TScreen(nullptr);
+    // Only the calls a test makes count.
+    system_.ClearCalls();
     form_ = new TForm(nullptr);
     form_->SetBorderStyle(bsNone);
     form_->SetColor(kFormColor);
@@ -61,13 +62,7 @@ class LinkLabelTest : public ::testing::Test {
     }
   }
 
-  void TearDown() override {
-    delete form_;
-    delete Screen;
-    Screen = nullptr;
-    delete Application;
-    Application = nullptr;
-  }
+  void TearDown() override { delete form_; }
 
   TOrvLinkLabel* NewLabel(const std::string& caption, int left = 10, int top = 10) {
     auto* label = new TOrvLinkLabel(form_);
@@ -119,6 +114,7 @@ class LinkLabelTest : public ::testing::Test {
 
   CursorNotingSystem system_;
   HeadlessPlatform platform_{system_};
+  TFrameworkScope framework_{platform_.Services()};
   TForm* form_ = nullptr;
   TImageList* images_ = nullptr;
   std::uint32_t time_ = 0;

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "framework/Application.h"
+#include "framework/FrameworkScope.h"
 #include "framework/Panel.h"
 #include "framework/PlatformServices.h"
-#include "framework/Screen.h"
 #include "framework/StandardClasses.h"
 #include "platform/FixedMetricText.h"
 #include "platform/TextEngine.h"
@@ -76,15 +76,7 @@ class FormTest : public ::testing::Test {
   void SetUp() override {
     RegisterStandardClasses();
     RegisterClass(TStepForm::StaticClass());
-    Application = new TApplication(nullptr);
-    Screen = new TScreen(nullptr);
     gEvents.clear();
-  }
-  void TearDown() override {
-    delete Application;
-    Application = nullptr;
-    delete Screen;
-    Screen = nullptr;
   }
 
   TStepForm* CreateStepForm() {
@@ -95,6 +87,7 @@ class FormTest : public ::testing::Test {
 
   HeadlessPlatform platform_;
   platform::HeadlessBackend& backend = platform_.Backend();
+  TFrameworkScope framework{platform_.Services()};
 };
 
 // CreateForm runs the layout, then OnCreate, then the stored Visible.

@@ -12,9 +12,9 @@
 
 #include "framework/Application.h"
 #include "framework/Form.h"
+#include "framework/FrameworkScope.h"
 #include "framework/LayoutParser.h"
 #include "framework/LayoutReader.h"
-#include "framework/Screen.h"
 #include "framework/StandardClasses.h"
 #include "tests/support/HeadlessPlatform.h"
 
@@ -105,19 +105,11 @@ class SpeedButtonTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterStandardClasses();
-    Application = new TApplication(nullptr);
-    Screen = new TScreen(nullptr);
     form = new TForm(Application);
     form->SetBorderStyle(bsNone);
     form->SetColor(kFormColor);
     form->SetBounds(0, 0, 260, 60);
     form->Show();
-  }
-  void TearDown() override {
-    delete Application;
-    Application = nullptr;
-    delete Screen;
-    Screen = nullptr;
   }
 
  public:
@@ -154,6 +146,7 @@ class SpeedButtonTest : public ::testing::Test {
 
   HeadlessPlatform platform_;
   platform::HeadlessBackend& backend = platform_.Backend();
+  TFrameworkScope framework{platform_.Services()};
   TForm* form = nullptr;
 };
 
