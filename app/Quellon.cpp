@@ -3,34 +3,10 @@
 #include "app/ufrmMain.h"
 #include "components/OrvThemes.h"
 #include "framework/Application.h"
-#include "framework/Screen.h"
-#include "framework/SysUtils.h"
-
-namespace {
-
-// The framework's units: the run-time library reads the system's version
-// numbers, the controls unit creates the application and screen objects.
-void FrameworkStartup(const PlatformServices& services, std::vector<std::string> args) {
-  InstallPlatform(services);
-  InitVersionInfo(*services.System);
-  SetCommandLineArgs(std::move(args));
-  Application = new TApplication(nullptr);
-  Screen = new TScreen(nullptr);
-}
-
-void FrameworkShutdown() {
-  delete Application;
-  Application = nullptr;
-  frmMain = nullptr;
-  delete Screen;
-  Screen = nullptr;
-  InstallPlatform({});
-}
-
-}  // namespace
+#include "framework/FrameworkScope.h"
 
 int RunQuellon(const PlatformServices& services, std::vector<std::string> args) {
-  FrameworkStartup(services, std::move(args));
+  TFrameworkScope framework(services, std::move(args));
   // The program's units, in their order; only the themes unit does work.
   OrvThemesInitialize();
   RegisterMainWindowClasses();
@@ -41,6 +17,5 @@ int RunQuellon(const PlatformServices& services, std::vector<std::string> args) 
   Application->Run();
 
   OrvThemesFinalize();
-  FrameworkShutdown();
   return 0;
 }

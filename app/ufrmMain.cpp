@@ -57,6 +57,11 @@ void RegisterMainWindowClasses() {
 
 TfrmMain::TfrmMain(TComponent* owner) : TForm(owner) {}
 
+// No one may reach the window through the global once it is gone.
+TfrmMain::~TfrmMain() {
+  if (frmMain == this) frmMain = nullptr;
+}
+
 std::string_view TfrmMain::StoredLayout() const {
   return MainWindowLayout();
 }

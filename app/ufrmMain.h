@@ -21,6 +21,7 @@ class TSpeedButton;
 class TfrmMain : public TForm {
  public:
   explicit TfrmMain(TComponent* owner);
+  ~TfrmMain() override;
   static const TClassInfo& StaticClass();
   const TClassInfo& ClassType() const override { return StaticClass(); }
   std::string_view StoredLayout() const override;
@@ -62,6 +63,8 @@ class TfrmMain : public TForm {
   void CreateParams(TCreateParams& params) override;
 };
 
+// The main window while it lives: the application creates it and, going
+// down, takes it down.
 extern TfrmMain* frmMain;
 
 // An NT-family system of version 5.1 or later.

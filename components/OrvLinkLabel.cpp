@@ -297,13 +297,10 @@ void TOrvLinkLabelActionLink::AssignClient(TObject* client) {
 bool ShellOpen(platform::HWND window, const std::string& target) {
   bool result = false;
   try {
-    platform::ISystemApi* system = Platform().System;
-    if (system != nullptr) {
-      platform::HINSTANCE instance =
-          system->ShellExecuteA(window, "open", target.c_str(), "", "", platform::kSwShowNormal);
-      auto value = static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(instance));
-      result = value > 32;
-    }
+    platform::HINSTANCE instance = Platform().System->ShellExecuteA(
+        window, "open", target.c_str(), "", "", platform::kSwShowNormal);
+    auto value = static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(instance));
+    result = value > 32;
   } catch (...) {
     // Any failure of the shell is reported as no success.
   }

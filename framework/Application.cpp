@@ -19,9 +19,7 @@ TApplication::~TApplication() {
   hints_.reset();
   // Forms go before the application's own state does.
   while (!Components().empty()) delete Components().back();
-  if (platform::IWindowBackend* backend = Platform().Backend) {
-    for (const auto& [timer, callback] : timers_) backend->StopTimer(timer);
-  }
+  for (const auto& [timer, callback] : timers_) Platform().Backend->StopTimer(timer);
   timers_.clear();
 }
 
@@ -33,7 +31,7 @@ platform::WindowId TApplication::Handle() const {
 
 void TApplication::SetTitle(const std::string& title) {
   title_ = title;
-  if (Platform().Backend != nullptr) Platform().Backend->SetApplicationTitle(title);
+  Platform().Backend->SetApplicationTitle(title);
 }
 
 void TApplication::Notification(TComponent* component, TOperation operation) {
@@ -51,9 +49,7 @@ void TApplication::UnregisterWindow(platform::WindowId window) {
 
 void TApplication::Run() {
   if (mainForm_ != nullptr) {
-    platform::IWindowBackend* backend = Platform().Backend;
-    platform::WindowState state =
-        backend != nullptr ? backend->StartupShowState() : platform::WindowState::Normal;
+    platform::WindowState state = Platform().Backend->StartupShowState();
     if (state != platform::WindowState::Normal) mainForm_->SetWindowState(FormWindowState(state));
     if (mainForm_->GetWindowState() == wsMinimized) {
       Minimize();
@@ -69,7 +65,7 @@ void TApplication::Run() {
 void TApplication::Minimize() {
   if (mainForm_ == nullptr) return;
   mainForm_->SetVisible(true);
-  if (mainForm_->WindowHandle() != 0 && Platform().Backend != nullptr) {
+  if (mainForm_->WindowHandle() != 0) {
     Platform().Backend->SetWindowState(mainForm_->WindowHandle(), NativeWindowState(wsMinimized));
   }
 }
@@ -84,11 +80,7 @@ void TApplication::HandleMessage() {
 }
 
 void TApplication::Terminate() {
-  if (Platform().Backend != nullptr) {
-    Platform().Backend->PostQuit();
-  } else {
-    terminated_ = true;
-  }
+  Platform().Backend->PostQuit();
 }
 
 bool TApplication::ProcessMessage() {
@@ -96,7 +88,7 @@ bool TApplication::ProcessMessage() {
   if (waiting_) {
     event = *waiting_;
     waiting_.reset();
-  } else if (Platform().Backend == nullptr || !Platform().Backend->PeekEvent(event)) {
+  } else if (!Platform().Backend->PeekEvent(event)) {
     return false;
   }
   if (event.Type == platform::Event::Kind::Quit) {
@@ -111,9 +103,8 @@ bool TApplication::ProcessMessage() {
 // it, so that the loop's next turn handles it.
 void TApplication::Idle() {
   PaintPending();
-  platform::IWindowBackend* backend = Platform().Backend;
   platform::Event event;
-  if (backend == nullptr || !backend->WaitEvent(event)) {
+  if (!Platform().Backend->WaitEvent(event)) {
     // No event can ever arrive again: nothing could end the loop otherwise.
     terminated_ = true;
     return;
@@ -142,14 +133,12 @@ void TApplication::Dispatch(const platform::Event& event) {
 }
 
 platform::TimerId TApplication::SetTimer(std::uint32_t intervalMs, std::function<void()> callback) {
-  platform::IWindowBackend* backend = Platform().Backend;
-  if (backend == nullptr) return 0;
-  platform::TimerId timer = backend->StartTimer(intervalMs);
+  platform::TimerId timer = Platform().Backend->StartTimer(intervalMs);
   timers_[timer] = std::move(callback);
   return timer;
 }
 
 void TApplication::KillTimer(platform::TimerId timer) {
   if (timers_.erase(timer) == 0) return;
-  if (platform::IWindowBackend* backend = Platform().Backend) backend->StopTimer(timer);
+  Platform().Backend->StopTimer(timer);
 }

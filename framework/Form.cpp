@@ -248,7 +248,6 @@ void TForm::HandleNeeded() {
 
 void TForm::CreateWnd() {
   platform::IWindowBackend* backend = Backend();
-  if (backend == nullptr) return;
   TCreateParams params;
   CreateParams(params);
   platform::WindowParams native;
@@ -269,7 +268,7 @@ void TForm::CreateWnd() {
 void TForm::DestroyHandle() {
   if (window_ == 0) return;
   if (Application != nullptr) Application->UnregisterWindow(window_);
-  if (Backend() != nullptr) Backend()->DestroyNativeWindow(window_);
+  Backend()->DestroyNativeWindow(window_);
   window_ = 0;
 }
 
@@ -277,7 +276,7 @@ void TForm::SetBounds(int left, int top, int width, int height) {
   bool resized = width != GetWidth() || height != GetHeight();
   TCustomControl::SetBounds(left, top, width, height);
   if (resized) dirty_ = FullRect();
-  if (window_ != 0 && Backend() != nullptr) {
+  if (window_ != 0) {
     platform::Rect wanted{GetLeft(), GetTop(), GetLeft() + GetWidth(), GetTop() + GetHeight()};
     if (!(Backend()->GetWindowBounds(window_) == wanted))
       Backend()->SetWindowBounds(window_, wanted);
@@ -305,7 +304,7 @@ void TForm::SetVisible(bool visible) {
     if (!shownOnce_ && position_ == poScreenCenter) CenterOnScreen();
     shownOnce_ = true;
     TCustomControl::SetVisible(true);
-    if (Backend() != nullptr && window_ != 0) {
+    if (window_ != 0) {
       if (windowState_ != wsNormal) {
         Backend()->SetWindowState(window_, NativeWindowState(windowState_));
       }
@@ -315,14 +314,14 @@ void TForm::SetVisible(bool visible) {
     UpdateWindow();
   } else {
     TCustomControl::SetVisible(false);
-    if (Backend() != nullptr && window_ != 0) Backend()->ShowNativeWindow(window_, false);
+    if (window_ != 0) Backend()->ShowNativeWindow(window_, false);
   }
 }
 
 void TForm::SetWindowState(TWindowState value) {
   if (value == windowState_) return;
   windowState_ = value;
-  if (Reading() || window_ == 0 || !GetVisible() || Backend() == nullptr) return;
+  if (Reading() || window_ == 0 || !GetVisible()) return;
   Backend()->SetWindowState(window_, NativeWindowState(value));
   SyncBoundsFromWindow();
 }
@@ -351,7 +350,7 @@ void TForm::WndProc(TMessage& message) {
   }
   std::intptr_t command = message.WParam & 0xFFF0;
   platform::IWindowBackend* backend = Backend();
-  if (backend == nullptr || window_ == 0) return;
+  if (window_ == 0) return;
   if (command == scSize) {
     auto edge = static_cast<platform::MoveSizeEdge>(message.WParam & 0x0F);
     if (edge != platform::MoveSizeEdge::Move) {
@@ -405,9 +404,7 @@ void TForm::UpdateWindow() {
   painting_ = true;
   PaintControl(buffer_, {0, 0}, area);
   painting_ = false;
-  if (Backend() != nullptr) {
-    Backend()->Present(window_, buffer_.View(), area);
-  }
+  Backend()->Present(window_, buffer_.View(), area);
 }
 
 void TForm::HandleEvent(const platform::Event& event) {

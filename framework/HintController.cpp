@@ -139,8 +139,7 @@ void THintController::ActivateHint() {
     return;
   }
   if (hintWindow_ == nullptr) hintWindow_ = std::make_unique<THintWindow>(nullptr);
-  platform::IWindowBackend* backend = Platform().Backend;
-  int maxWidth = backend != nullptr ? backend->PrimaryScreenBounds().Width() : 0;
+  int maxWidth = Platform().Backend->PrimaryScreenBounds().Width();
   if (maxWidth <= 0) maxWidth = 1 << 16;
   TRect rect = hintWindow_->CalcHintRect(maxWidth, text);
   rect = rect.Offset(hintCursorPos_.X, hintCursorPos_.Y + kCursorHeightMargin);

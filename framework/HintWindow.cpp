@@ -29,8 +29,7 @@ THintWindow::THintWindow(TComponent* owner) : TCustomControl(owner) {
 
 THintWindow::~THintWindow() {
   BeginDestroy();
-  platform::IWindowBackend* backend = Platform().Backend;
-  if (window_ != 0 && backend != nullptr) backend->DestroyNativeWindow(window_);
+  if (window_ != 0) Platform().Backend->DestroyNativeWindow(window_);
   window_ = 0;
 }
 
@@ -44,11 +43,10 @@ void THintWindow::CreateParams(platform::WindowParams& params) {
 }
 
 void THintWindow::HandleNeeded() {
-  platform::IWindowBackend* backend = Platform().Backend;
-  if (window_ != 0 || backend == nullptr) return;
+  if (window_ != 0) return;
   platform::WindowParams params;
   CreateParams(params);
-  window_ = backend->CreateNativeWindow(params);
+  window_ = Platform().Backend->CreateNativeWindow(params);
 }
 
 TRect THintWindow::GetClientRect() const {
@@ -71,17 +69,15 @@ TRect THintWindow::CalcHintRect(int maxWidth, const std::string& hint) {
 void THintWindow::ActivateHint(TRect rect, const std::string& hint) {
   SetCaption(hint);
   platform::IWindowBackend* backend = Platform().Backend;
-  if (backend != nullptr) {
-    platform::Rect screen = backend->PrimaryScreenBounds();
-    int width = rect.Width();
-    int height = rect.Height();
-    int left = std::max(screen.Left, std::min(rect.Left, screen.Right - width));
-    int top = std::max(screen.Top, std::min(rect.Top, screen.Bottom - height));
-    rect = Bounds(left, top, width, height);
-  }
+  platform::Rect screen = backend->PrimaryScreenBounds();
+  int width = rect.Width();
+  int height = rect.Height();
+  int left = std::max(screen.Left, std::min(rect.Left, screen.Right - width));
+  int top = std::max(screen.Top, std::min(rect.Top, screen.Bottom - height));
+  rect = Bounds(left, top, width, height);
   SetBounds(rect.Left, rect.Top, rect.Width(), rect.Height());
   HandleNeeded();
-  if (backend == nullptr || window_ == 0) return;
+  if (window_ == 0) return;
   if (!(backend->GetWindowBounds(window_) == rect)) backend->SetWindowBounds(window_, rect);
   PaintAndPresent();
   if (!showing_) backend->ShowNativeWindow(window_, true);
@@ -90,8 +86,7 @@ void THintWindow::ActivateHint(TRect rect, const std::string& hint) {
 }
 
 void THintWindow::ReleaseHandle() {
-  platform::IWindowBackend* backend = Platform().Backend;
-  if (showing_ && window_ != 0 && backend != nullptr) backend->ShowNativeWindow(window_, false);
+  if (showing_ && window_ != 0) Platform().Backend->ShowNativeWindow(window_, false);
   showing_ = false;
   TControl::SetVisible(false);
 }

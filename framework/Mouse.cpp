@@ -15,7 +15,6 @@ TControl* GetCaptureControl() {
 void SetCaptureControl(TControl* control) {
   gCaptureControl = control;
   platform::IWindowBackend* backend = Platform().Backend;
-  if (backend == nullptr) return;
   TForm* form = control != nullptr ? control->GetParentForm() : nullptr;
   if (form != nullptr && form->WindowHandle() != 0) {
     backend->SetCapture(form->WindowHandle());

@@ -84,7 +84,7 @@ void TMouseRouter::PointerLeft() {
 bool TMouseRouter::IsDoubleClick(const platform::Event& event) {
   platform::IWindowBackend* backend = Platform().Backend;
   bool isDouble = false;
-  if (lastPress_.valid && lastPress_.button == event.Button && backend != nullptr) {
+  if (lastPress_.valid && lastPress_.button == event.Button) {
     int distance = backend->DoubleClickDistance();
     isDouble = event.TimeMs - lastPress_.time <= backend->DoubleClickTimeMs() &&
                std::abs(event.X - lastPress_.x) <= distance &&
@@ -159,11 +159,10 @@ void TMouseRouter::Update() {
       if (entered_ != nullptr) entered_->Perform(CM_MOUSEENTER, 0, 0);
     }
   }
-  platform::IWindowBackend* backend = Platform().Backend;
-  if (backend == nullptr || form_.WindowHandle() == 0) return;
+  if (form_.WindowHandle() == 0) return;
   TCursor cursor = Screen != nullptr ? Screen->GetCursor() : crDefault;
   for (TControl* c = mouseControl_; cursor == crDefault && c != nullptr; c = c->GetParent()) {
     cursor = c->GetCursor();
   }
-  backend->SetCursor(form_.WindowHandle(), CursorShapeOf(cursor));
+  Platform().Backend->SetCursor(form_.WindowHandle(), CursorShapeOf(cursor));
 }

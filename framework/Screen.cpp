@@ -14,23 +14,19 @@ const TClassInfo& TScreen::StaticClass() {
 TScreen::TScreen(TComponent* owner) : TComponent(owner) {}
 
 int TScreen::Width() const {
-  platform::IWindowBackend* backend = Platform().Backend;
-  return backend != nullptr ? backend->PrimaryScreenBounds().Width() : 0;
+  return Platform().Backend->PrimaryScreenBounds().Width();
 }
 
 int TScreen::Height() const {
-  platform::IWindowBackend* backend = Platform().Backend;
-  return backend != nullptr ? backend->PrimaryScreenBounds().Height() : 0;
+  return Platform().Backend->PrimaryScreenBounds().Height();
 }
 
 int TScreen::Left() const {
-  platform::IWindowBackend* backend = Platform().Backend;
-  return backend != nullptr ? backend->PrimaryScreenBounds().Left : 0;
+  return Platform().Backend->PrimaryScreenBounds().Left;
 }
 
 int TScreen::Top() const {
-  platform::IWindowBackend* backend = Platform().Backend;
-  return backend != nullptr ? backend->PrimaryScreenBounds().Top : 0;
+  return Platform().Backend->PrimaryScreenBounds().Top;
 }
 
 void TScreen::SetCursor(TCursor cursor) {

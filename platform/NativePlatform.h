@@ -3,6 +3,7 @@
 //
 // Each native folder supplies CreateNativePlatform for its system
 // (platform/<name>/NativePlatform.cpp); the build compiles one of them.
+// Every one of them makes a window backend, a system and a text engine.
 // The objects live as long as the returned holder.
 
 #include <memory>
@@ -20,12 +21,14 @@ class NativePlatform {
   NativePlatform(const NativePlatform&) = delete;
   NativePlatform& operator=(const NativePlatform&) = delete;
 
-  // Never null: the system's windows, or the in-memory stand-in when there
-  // is no display (see HasDisplay).
+  // None of the three is ever null: the framework takes them as given.
+  //
+  // The system's windows, or the in-memory stand-in when there is no
+  // display (see HasDisplay).
   IWindowBackend* Backend() const { return backend_; }
-  // The operating-system requests; null when this build has none.
+  // The operating-system requests.
   ISystemApi* System() const { return system_; }
-  // Text measuring and drawing; null when this build has none.
+  // Text measuring and drawing.
   ITextEngine* Text() const { return text_; }
   // True when Backend shows real windows on a display.
   bool HasDisplay() const { return hasDisplay_; }

@@ -15,8 +15,7 @@
 #include "framework/LayoutParser.h"
 #include "framework/SpeedButton.h"
 #include "graphics/PixelBuffer.h"
-#include "platform/headless/HeadlessBackend.h"
-#include "platform/recording/RecordingSystem.h"
+#include "tests/support/HeadlessPlatform.h"
 
 namespace {
 
@@ -63,13 +62,14 @@ class MainWindowTest : public ::testing::Test {
       }
       return false;
     };
-    return RunQuellon({&backend, &system, nullptr}, {"quellon"});
+    return RunQuellon(platform_.Services(), {"quellon"});
   }
 
   std::uint32_t Pixel(int x, int y) const { return backend.PixelAt(window, x, y); }
 
-  platform::HeadlessBackend backend;
-  platform::RecordingSystem system;
+  HeadlessPlatform platform_;
+  platform::HeadlessBackend& backend = platform_.Backend();
+  platform::RecordingSystem& system = platform_.System();
   platform::WindowId window = 0;
   bool closed = false;
 };

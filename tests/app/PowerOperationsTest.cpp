@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "app/ufrmMain.h"
-#include "framework/PlatformServices.h"
 #include "framework/SysUtils.h"
-#include "platform/FixedMetricText.h"
-#include "platform/headless/HeadlessBackend.h"
 #include "platform/recording/RecordingSystem.h"
+#include "tests/support/HeadlessPlatform.h"
 
 namespace {
 
@@ -26,10 +24,8 @@ class PowerOperationsTest : public ::testing::Test {
     system.ClearCalls();
   }
 
-  platform::HeadlessBackend backend;
-  RecordingSystem system;
-  platform::FixedMetricText text;
-  ScopedPlatform scope{{&backend, &system, &text}};
+  HeadlessPlatform platform_;
+  RecordingSystem& system = platform_.System();
   TfrmMain form{nullptr};
 };
 

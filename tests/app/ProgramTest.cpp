@@ -3,8 +3,7 @@
 #include "app/Quellon.h"
 #include "app/ufrmMain.h"
 #include "framework/Application.h"
-#include "platform/headless/HeadlessBackend.h"
-#include "platform/recording/RecordingSystem.h"
+#include "tests/support/HeadlessPlatform.h"
 
 namespace {
 
@@ -36,7 +35,7 @@ class ProgramTest : public ::testing::Test {
 
   int Run(std::vector<std::string> args) {
     args.insert(args.begin(), "quellon");
-    return RunQuellon({&backend, &system, nullptr}, std::move(args));
+    return RunQuellon(platform_.Services(), std::move(args));
   }
 
   // The program's one top-level window, alive or already gone.
@@ -45,8 +44,9 @@ class ProgramTest : public ::testing::Test {
     return backend.Windows().begin()->second;
   }
 
-  platform::HeadlessBackend backend;
-  platform::RecordingSystem system;
+  HeadlessPlatform platform_;
+  platform::HeadlessBackend& backend = platform_.Backend();
+  platform::RecordingSystem& system = platform_.System();
 };
 
 TEST_F(ProgramTest, SwitchesArePerformedInArgumentOrder) {
@@ -110,7 +110,7 @@ class VisibilityProbe : public platform::RecordingSystem {
 
 TEST_F(ProgramTest, RequestsAreMadeWhileTheWindowIsStillHidden) {
   VisibilityProbe probe(backend);
-  EXPECT_EQ(RunQuellon({&backend, &probe, nullptr}, {"quellon", "/LOCK"}), 0);
+  EXPECT_EQ(RunQuellon({&backend, &probe, &platform_.Text()}, {"quellon", "/LOCK"}), 0);
   // The window was created, hidden, while the layout was read.
   EXPECT_EQ(probe.windowsAtRequest, 1u);
   EXPECT_FALSE(probe.anyVisible);
@@ -156,6 +156,10 @@ TEST_F(ProgramTest, WithoutArgumentsTheWindowStaysUntilClosed) {
   EXPECT_TRUE(style & platform::kStylePopup);
   EXPECT_FALSE(style & platform::kStyleCaption);
   EXPECT_TRUE(Requests(system).empty());
+  // The program's end took the window, its global and the framework down.
+  EXPECT_TRUE(backend.Find(shown)->Destroyed);
+  EXPECT_EQ(frmMain, nullptr);
+  EXPECT_EQ(Application, nullptr);
 }
 
 TEST_F(ProgramTest, CentresOnAnyScreenAndNeverGoesNegative) {

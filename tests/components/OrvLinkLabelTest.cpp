@@ -16,14 +16,13 @@
 #include "framework/Actions.h"
 #include "framework/Application.h"
 #include "framework/Form.h"
+#include "framework/FrameworkScope.h"
 #include "framework/Label.h"
 #include "framework/LayoutReader.h"
-#include "framework/PlatformServices.h"
 #include "framework/Screen.h"
 #include "framework/StandardClasses.h"
-#include "platform/FixedMetricText.h"
-#include "platform/headless/HeadlessBackend.h"
 #include "platform/recording/RecordingSystem.h"
+#include "tests/support/HeadlessPlatform.h"
 
 namespace {
 
@@ -48,8 +47,8 @@ class CursorNotingSystem : public platform::RecordingSystem {
 class LinkLabelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Application = new TApplication(nullptr);
-    Screen = new TScreen(nullptr);
+    // Only the calls a test makes count.
+    system_.ClearCalls();
     form_ = new TForm(nullptr);
     form_->SetBorderStyle(bsNone);
     form_->SetColor(kFormColor);
@@ -63,13 +62,7 @@ class LinkLabelTest : public ::testing::Test {
     }
   }
 
-  void TearDown() override {
-    delete form_;
-    delete Screen;
-    Screen = nullptr;
-    delete Application;
-    Application = nullptr;
-  }
+  void TearDown() override { delete form_; }
 
   TOrvLinkLabel* NewLabel(const std::string& caption, int left = 10, int top = 10) {
     auto* label = new TOrvLinkLabel(form_);
@@ -119,10 +112,9 @@ class LinkLabelTest : public ::testing::Test {
     Release(x, y);
   }
 
-  platform::HeadlessBackend backend_;
   CursorNotingSystem system_;
-  platform::FixedMetricText text_;
-  ScopedPlatform scope_{{&backend_, &system_, &text_}};
+  HeadlessPlatform platform_{system_};
+  TFrameworkScope framework_{platform_.Services()};
   TForm* form_ = nullptr;
   TImageList* images_ = nullptr;
   std::uint32_t time_ = 0;
@@ -679,7 +671,7 @@ TEST_F(LinkLabelTest, ALabelDisabledWhileHeldLetsGoOfTheMouse) {
   Press(12, 12);
   EXPECT_FALSE(label->GetEnabled());
   EXPECT_FALSE(label->GetMouseCapture());
-  EXPECT_EQ(backend_.GetCapture(), 0u);
+  EXPECT_EQ(platform_.Backend().GetCapture(), 0u);
   Release(12, 12);
   EXPECT_EQ(executed, 0);
 
@@ -743,8 +735,6 @@ TEST_F(LinkLabelTest, ShellOpenSucceedsAboveThirtyTwo) {
     EXPECT_EQ(ShellOpen(nullptr, "x"), c.Success) << c.Result;
   }
   system_.Throw = true;
-  EXPECT_FALSE(ShellOpen(nullptr, "x"));
-  ScopedPlatform noSystem({&backend_, nullptr, &text_});
   EXPECT_FALSE(ShellOpen(nullptr, "x"));
 }
 

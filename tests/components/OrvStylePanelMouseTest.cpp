@@ -7,12 +7,11 @@
 #include "components/OrvLinkLabel.h"
 #include "components/OrvStylePanel.h"
 #include "framework/Form.h"
+#include "framework/FrameworkScope.h"
 #include "framework/Mouse.h"
 #include "framework/Panel.h"
-#include "framework/PlatformServices.h"
 #include "framework/Screen.h"
-#include "platform/FixedMetricText.h"
-#include "platform/headless/HeadlessBackend.h"
+#include "tests/support/HeadlessPlatform.h"
 
 namespace {
 
@@ -28,7 +27,6 @@ constexpr TCursor kUntouched = crHourGlass;
 class StylePanelMouseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Screen = new TScreen(nullptr);
     form_ = std::make_unique<TForm>(nullptr);
     form_->SetBorderStyle(bsNone);
     form_->SetBounds(100, 100, 228, 69);
@@ -36,12 +34,6 @@ class StylePanelMouseTest : public ::testing::Test {
     panel_->SetParent(form_.get());
     panel_->SetBounds(0, 0, 228, 23);
     form_->Show();
-  }
-
-  void TearDown() override {
-    form_.reset();
-    delete Screen;
-    Screen = nullptr;
   }
 
   platform::WindowId Window() const { return form_->WindowHandle(); }
@@ -73,9 +65,9 @@ class StylePanelMouseTest : public ::testing::Test {
     return edges;
   }
 
-  platform::HeadlessBackend backend_;
-  platform::FixedMetricText text_;
-  ScopedPlatform scope_{{&backend_, nullptr, &text_}};
+  HeadlessPlatform platform_;
+  platform::HeadlessBackend& backend_ = platform_.Backend();
+  TFrameworkScope framework_{platform_.Services()};
   std::unique_ptr<TForm> form_;
   TOrvStylePanel* panel_ = nullptr;
 };

@@ -11,9 +11,7 @@
 #include "components/OrvStylePanel.h"
 #include "components/OrvThemes.h"
 #include "framework/Form.h"
-#include "framework/PlatformServices.h"
-#include "platform/FixedMetricText.h"
-#include "platform/headless/HeadlessBackend.h"
+#include "tests/support/HeadlessPlatform.h"
 
 namespace {
 
@@ -111,9 +109,7 @@ class StylePanelPaintTest : public ::testing::Test {
     return Paint();
   }
 
-  platform::HeadlessBackend backend_;
-  platform::FixedMetricText text_;
-  ScopedPlatform scope_{{&backend_, nullptr, &text_}};
+  HeadlessPlatform platform_;
   std::unique_ptr<TForm> form_;
   TOrvStylePanel* panel_ = nullptr;
 };

@@ -11,10 +11,8 @@
 #include "components/OrvThemes.h"
 #include "framework/Form.h"
 #include "framework/LayoutReader.h"
-#include "framework/PlatformServices.h"
 #include "framework/StandardClasses.h"
-#include "platform/FixedMetricText.h"
-#include "platform/headless/HeadlessBackend.h"
+#include "tests/support/HeadlessPlatform.h"
 
 namespace {
 
@@ -153,9 +151,8 @@ class StylePanelFormTest : public ::testing::Test {
 
   int Presents() const { return backend_.Find(form_->WindowHandle())->PresentCount; }
 
-  platform::HeadlessBackend backend_;
-  platform::FixedMetricText text_;
-  ScopedPlatform scope_{{&backend_, nullptr, &text_}};
+  HeadlessPlatform platform_;
+  platform::HeadlessBackend& backend_ = platform_.Backend();
   std::unique_ptr<TForm> form_;
   TOrvStylePanel* panel_ = nullptr;
 };
@@ -302,9 +299,8 @@ class StylePanelLayoutTest : public ::testing::Test {
                                   nullptr));
   }
 
-  platform::HeadlessBackend backend_;
-  platform::FixedMetricText text_;
-  ScopedPlatform scope_{{&backend_, nullptr, &text_}};
+  HeadlessPlatform platform_;
+  platform::HeadlessBackend& backend_ = platform_.Backend();
 };
 
 // Theme follows the colours in a layout, so a stored theme decides them.

@@ -15,9 +15,7 @@
 #include "components/OrvStylePanel.h"
 #include "components/OrvThemes.h"
 #include "framework/Form.h"
-#include "framework/PlatformServices.h"
-#include "platform/FixedMetricText.h"
-#include "platform/headless/HeadlessBackend.h"
+#include "tests/support/HeadlessPlatform.h"
 
 namespace {
 
@@ -116,9 +114,7 @@ TEST_F(PreviewTest, DrawsTheFormAsThePanelPaintsItself) {
   ASSERT_EQ(picture.Width, 228);
   ASSERT_EQ(picture.Height, 23);
 
-  platform::HeadlessBackend backend;
-  platform::FixedMetricText text;
-  ScopedPlatform scope({&backend, nullptr, &text});
+  HeadlessPlatform headless;
   OrvThemesInitialize();
   TForm form(nullptr);
   form.SetBorderStyle(bsNone);

@@ -9,10 +9,9 @@
 #include "framework/Form.h"
 #include "framework/Label.h"
 #include "framework/LayoutReader.h"
-#include "framework/PlatformServices.h"
 #include "framework/SpeedButton.h"
 #include "framework/StandardClasses.h"
-#include "platform/FixedMetricText.h"
+#include "tests/support/HeadlessPlatform.h"
 
 namespace {
 
@@ -95,8 +94,7 @@ class ActionsTest : public ::testing::Test {
     return label;
   }
 
-  platform::FixedMetricText text_;
-  ScopedPlatform scope_{{nullptr, nullptr, &text_}};
+  HeadlessPlatform platform_;
   TActionForm form_{nullptr};
   TActionList* list_ = nullptr;
   TAction* go_ = nullptr;

@@ -8,9 +8,8 @@
 #include "framework/Actions.h"
 #include "framework/Label.h"
 #include "framework/Panel.h"
-#include "framework/PlatformServices.h"
 #include "framework/SpeedButton.h"
-#include "platform/FixedMetricText.h"
+#include "tests/support/HeadlessPlatform.h"
 
 namespace {
 
@@ -21,8 +20,7 @@ struct ControlKind {
 
 class ControlReferenceTest : public ::testing::TestWithParam<ControlKind> {
  protected:
-  platform::FixedMetricText text_;
-  ScopedPlatform scope_{{nullptr, nullptr, &text_}};
+  HeadlessPlatform platform_;
 };
 
 // A control refers to its popup menu and action without owning them; either

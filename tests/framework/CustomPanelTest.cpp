@@ -9,10 +9,8 @@
 #include "framework/Form.h"
 #include "framework/LayoutReader.h"
 #include "framework/Panel.h"
-#include "framework/PlatformServices.h"
 #include "framework/StandardClasses.h"
-#include "platform/FixedMetricText.h"
-#include "platform/headless/HeadlessBackend.h"
+#include "tests/support/HeadlessPlatform.h"
 
 namespace {
 
@@ -75,9 +73,7 @@ class CustomPanelTest : public ::testing::Test {
     return rows;
   }
 
-  platform::HeadlessBackend backend_;
-  platform::FixedMetricText text_;
-  ScopedPlatform scope_{{&backend_, nullptr, &text_}};
+  HeadlessPlatform platform_;
   std::unique_ptr<TForm> form_;
 };
 
@@ -175,9 +171,9 @@ TEST_F(CustomPanelTest, ASingleBorderFramesTheClientArea) {
                                    }));
 
   form_->Show();
-  backend_.PressButton(form_->WindowHandle(), 3, 2);
+  platform_.Backend().PressButton(form_->WindowHandle(), 3, 2);
   platform::Event event;
-  while (backend_.PeekEvent(event)) form_->HandleEvent(event);
+  while (platform_.Backend().PeekEvent(event)) form_->HandleEvent(event);
   EXPECT_EQ(child->Presses, (std::vector<TPoint>{{1, 0}}));
 
   panel->SetCtl3D(true);

@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "framework/Application.h"
+#include "framework/FrameworkScope.h"
 #include "framework/Panel.h"
 #include "framework/PlatformServices.h"
-#include "framework/Screen.h"
 #include "framework/StandardClasses.h"
 #include "platform/FixedMetricText.h"
 #include "platform/TextEngine.h"
-#include "platform/headless/HeadlessBackend.h"
-#include "platform/recording/RecordingSystem.h"
+#include "tests/support/HeadlessPlatform.h"
 
 namespace {
 
@@ -77,15 +76,7 @@ class FormTest : public ::testing::Test {
   void SetUp() override {
     RegisterStandardClasses();
     RegisterClass(TStepForm::StaticClass());
-    Application = new TApplication(nullptr);
-    Screen = new TScreen(nullptr);
     gEvents.clear();
-  }
-  void TearDown() override {
-    delete Application;
-    Application = nullptr;
-    delete Screen;
-    Screen = nullptr;
   }
 
   TStepForm* CreateStepForm() {
@@ -94,10 +85,9 @@ class FormTest : public ::testing::Test {
     return form;
   }
 
-  platform::HeadlessBackend backend;
-  platform::RecordingSystem system;
-  platform::FixedMetricText text;
-  ScopedPlatform scope{{&backend, &system, &text}};
+  HeadlessPlatform platform_;
+  platform::HeadlessBackend& backend = platform_.Backend();
+  TFrameworkScope framework{platform_.Services()};
 };
 
 // CreateForm runs the layout, then OnCreate, then the stored Visible.
@@ -123,7 +113,9 @@ TEST_F(FormTest, CreationOrderWindowHiddenWhileReadingThenCreateThenShown) {
 
 TEST_F(FormTest, ALayoutDrawnForAnotherTextHeightIsScaled) {
   TallText tall;
-  ScopedPlatform tallScope({&backend, &system, &tall});
+  PlatformServices tallServices = platform_.Services();
+  tallServices.Text = &tall;
+  ScopedPlatform tallScope(tallServices);
   TLayoutStepForm* form = nullptr;
   Application->CreateForm(form);
   // 16 / 13 of every stored place, size and font.

@@ -9,13 +9,10 @@
 
 #include "framework/Application.h"
 #include "framework/Form.h"
+#include "framework/FrameworkScope.h"
 #include "framework/HintWindow.h"
-#include "framework/PlatformServices.h"
-#include "framework/Screen.h"
 #include "framework/SpeedButton.h"
-#include "platform/FixedMetricText.h"
-#include "platform/headless/HeadlessBackend.h"
-#include "platform/recording/RecordingSystem.h"
+#include "tests/support/HeadlessPlatform.h"
 
 namespace {
 
@@ -26,20 +23,12 @@ std::uint32_t Px(TColor color) {
 class HintTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Application = new TApplication(nullptr);
-    Screen = new TScreen(nullptr);
     form = new TForm(Application);
     form->SetBorderStyle(bsNone);
     form->SetBounds(100, 200, 228, 46);
     form->Show();
     lock = AddButton(4, "Lock Console");
     logoff = AddButton(40, "Logoff User");
-  }
-  void TearDown() override {
-    delete Application;
-    Application = nullptr;
-    delete Screen;
-    Screen = nullptr;
   }
 
  public:
@@ -77,10 +66,9 @@ class HintTest : public ::testing::Test {
     return backend.GetWindowBounds(Application->HintWindow()->WindowHandle());
   }
 
-  mutable platform::HeadlessBackend backend;
-  platform::RecordingSystem system;
-  platform::FixedMetricText text;
-  ScopedPlatform scope{{&backend, &system, &text}};
+  HeadlessPlatform platform_;
+  platform::HeadlessBackend& backend = platform_.Backend();
+  TFrameworkScope framework{platform_.Services()};
   TForm* form = nullptr;
   TSpeedButton* lock = nullptr;
   TSpeedButton* logoff = nullptr;

@@ -10,11 +10,9 @@
 
 #include "framework/Form.h"
 #include "framework/LayoutReader.h"
-#include "framework/PlatformServices.h"
 #include "framework/StandardClasses.h"
 #include "graphics/DrawText.h"
-#include "platform/FixedMetricText.h"
-#include "platform/headless/HeadlessBackend.h"
+#include "tests/support/HeadlessPlatform.h"
 
 namespace {
 
@@ -43,9 +41,7 @@ class LabelTest : public ::testing::Test {
     return PixelToRgb(form_->Buffer().At(x, y));
   }
 
-  platform::HeadlessBackend backend_;
-  platform::FixedMetricText text_;
-  ScopedPlatform scope_{{&backend_, nullptr, &text_}};
+  HeadlessPlatform platform_;
   std::unique_ptr<TForm> form_;
 };
 

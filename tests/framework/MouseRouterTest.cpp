@@ -15,8 +15,7 @@
 #include "framework/Form.h"
 #include "framework/Mouse.h"
 #include "framework/Panel.h"
-#include "framework/PlatformServices.h"
-#include "platform/headless/HeadlessBackend.h"
+#include "tests/support/HeadlessPlatform.h"
 
 namespace {
 
@@ -115,8 +114,8 @@ class MouseRouterTest : public ::testing::Test {
     return kept;
   }
 
-  platform::HeadlessBackend backend;
-  ScopedPlatform scope{{&backend, nullptr, nullptr}};
+  HeadlessPlatform platform_;
+  platform::HeadlessBackend& backend = platform_.Backend();
   std::unique_ptr<TForm> form;
   TPanel* panel = nullptr;
   TGraphicControl* inner = nullptr;

@@ -12,14 +12,11 @@
 
 #include "framework/Application.h"
 #include "framework/Form.h"
+#include "framework/FrameworkScope.h"
 #include "framework/LayoutParser.h"
 #include "framework/LayoutReader.h"
-#include "framework/PlatformServices.h"
-#include "framework/Screen.h"
 #include "framework/StandardClasses.h"
-#include "platform/FixedMetricText.h"
-#include "platform/headless/HeadlessBackend.h"
-#include "platform/recording/RecordingSystem.h"
+#include "tests/support/HeadlessPlatform.h"
 
 namespace {
 
@@ -108,19 +105,11 @@ class SpeedButtonTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterStandardClasses();
-    Application = new TApplication(nullptr);
-    Screen = new TScreen(nullptr);
     form = new TForm(Application);
     form->SetBorderStyle(bsNone);
     form->SetColor(kFormColor);
     form->SetBounds(0, 0, 260, 60);
     form->Show();
-  }
-  void TearDown() override {
-    delete Application;
-    Application = nullptr;
-    delete Screen;
-    Screen = nullptr;
   }
 
  public:
@@ -155,10 +144,9 @@ class SpeedButtonTest : public ::testing::Test {
     return form->Buffer().At(x, y);
   }
 
-  platform::HeadlessBackend backend;
-  platform::RecordingSystem system;
-  platform::FixedMetricText text;
-  ScopedPlatform scope{{&backend, &system, &text}};
+  HeadlessPlatform platform_;
+  platform::HeadlessBackend& backend = platform_.Backend();
+  TFrameworkScope framework{platform_.Services()};
   TForm* form = nullptr;
 };
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "components/OrvLinkLabel.h"
-#include "framework/PlatformServices.h"
 #include "graphics/DrawText.h"
+#include "tests/support/HeadlessPlatform.h"
 
 namespace {
 
@@ -119,7 +119,7 @@ TEST_F(FreeTypeDrawTest, RunsOutsideTheTargetDrawNothing) {
 // The close button (a blank caption, a 16 x 16 picture) and the bold title
 // keep their designed sizes with the real font.
 TEST_F(FreeTypeTextTest, CaptionBarControlsKeepTheirDesignedSizes) {
-  ScopedPlatform scope({nullptr, nullptr, &Engine()});
+  HeadlessPlatform platform(Engine());
   TImageList icons(nullptr);
   TBitmap picture(48, 16);
   icons.Add(picture, nullptr);

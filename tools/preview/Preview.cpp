@@ -7,35 +7,12 @@
 #include "app/ufrmMain.h"
 #include "components/ComponentClasses.h"
 #include "components/OrvThemes.h"
-#include "framework/Application.h"
 #include "framework/Form.h"
+#include "framework/FrameworkScope.h"
 #include "framework/LayoutParser.h"
 #include "framework/LayoutReader.h"
-#include "framework/PlatformServices.h"
-#include "framework/Screen.h"
 #include "framework/StandardClasses.h"
 #include "platform/NativePlatform.h"
-
-namespace {
-
-// The globals a form may consult while it is built, for the preview's span.
-class ScopedGlobals {
- public:
-  ScopedGlobals() {
-    Application = new TApplication(nullptr);
-    Screen = new TScreen(nullptr);
-  }
-  ~ScopedGlobals() {
-    delete Screen;
-    Screen = nullptr;
-    delete Application;
-    Application = nullptr;
-  }
-  ScopedGlobals(const ScopedGlobals&) = delete;
-  ScopedGlobals& operator=(const ScopedGlobals&) = delete;
-};
-
-}  // namespace
 
 TPreview RenderLayout(std::string_view text) {
   OrvThemesInitialize();
@@ -53,8 +30,7 @@ TPreview RenderLayout(std::string_view text) {
 
   // In-memory windows, and the system's own text, as the program draws it.
   std::unique_ptr<platform::NativePlatform> native = platform::CreateNativePlatform(false);
-  ScopedPlatform scope({native->Backend(), nullptr, native->Text()});
-  ScopedGlobals globals;
+  TFrameworkScope framework({native->Backend(), native->System(), native->Text()});
   std::unique_ptr<TComponent> root(CreateComponentFromLayout(text, nullptr));
   auto& form = static_cast<TForm&>(*root);
   if (form.GetWidth() <= 0 || form.GetHeight() <= 0) {
