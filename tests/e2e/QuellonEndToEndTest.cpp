@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -434,6 +436,37 @@ TEST_F(QuellonEndToEndTest, WithoutLogindButtonsAndSwitchesEndQuietly) {
 
     RunCommandLine("/LOCK /LOGOFF /RESTART /SHUTDOWN /STANDBY /HIBERNATE");
   }
+}
+
+// A display that accepts the connection and never answers (a stopped X
+// server) costs the switches a few seconds, not the requests.
+TEST_F(QuellonEndToEndTest, AStoppedDisplayDelaysSwitchesButDoesNotStopThem) {
+  ASSERT_TRUE(mock_.Start());
+  ASSERT_EQ(kill(xvfb_.Pid(), SIGSTOP), 0);
+  struct Continue {
+    pid_t Pid;
+    ~Continue() { kill(Pid, SIGCONT); }
+  } continueServer{xvfb_.Pid()};
+
+  ChildProcess switches;
+  ASSERT_TRUE(switches.Start(ProgramOptions({QUELLON_BINARY, "/RESTART"}))) << switches.Error();
+  std::optional<int> status = switches.Wait(30s);
+  ASSERT_TRUE(status) << "quellon /RESTART still waits for the display; " << ProgramErrors();
+  EXPECT_EQ(*status, 0) << ChildProcess::Describe(*status) << "; " << ProgramErrors();
+  EXPECT_EQ(mock_.Calls(), Lines{"Reboot true"});
+
+  // Without switches there is nothing to do without the display.
+  ChildProcess window;
+  ASSERT_TRUE(window.Start(ProgramOptions({QUELLON_BINARY}))) << window.Error();
+  status = window.Wait(30s);
+  ASSERT_TRUE(status) << "quellon still waits for the display; " << ProgramErrors();
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << ChildProcess::Describe(*status);
+  std::ifstream errors(ErrorLog());
+  std::string line;
+  ASSERT_TRUE(std::getline(errors, line));
+  EXPECT_NE(line.find("quellon: no display could be opened"), std::string::npos) << line;
+  EXPECT_FALSE(std::getline(errors, line)) << "a second line: " << line;
+  EXPECT_EQ(mock_.Calls(), Lines{"Reboot true"});
 }
 
 }  // namespace

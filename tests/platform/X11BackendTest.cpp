@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -292,6 +293,23 @@ TEST_F(X11BackendTest, TopLevelWindowIsBorderlessAtItsPlaceWithTheProgramsIdenti
   std::size_t opaque = std::count_if(icon.begin() + 2, icon.begin() + 2 + 16 * 16,
                                      [](unsigned long p) { return (p >> 24) == 0xFF; });
   EXPECT_GT(opaque, 16u * 16u / 2) << "the icon's pixels should be mostly opaque";
+}
+
+// A server that takes the connection and never answers (a stopped one).
+TEST(X11BackendOpenTest, AServerThatDoesNotAnswerIsNoDisplay) {
+  testsupport::XvfbServer server;
+  ASSERT_TRUE(server.Started()) << server.Error();
+  ASSERT_EQ(kill(server.Pid(), SIGSTOP), 0);
+  X11Backend::Options options;
+  options.DisplayName = server.Name();
+  options.AnswerTimeout = std::chrono::milliseconds(300);
+  const auto start = std::chrono::steady_clock::now();
+  std::unique_ptr<X11Backend> backend = X11Backend::Open(options);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  kill(server.Pid(), SIGCONT);
+  EXPECT_EQ(backend, nullptr);
+  EXPECT_GE(waited, std::chrono::milliseconds(300));
+  EXPECT_LT(waited, std::chrono::seconds(10));
 }
 
 TEST_F(X11BackendTest, NamesFollowTheApplicationTitleAndFramedCaptions) {

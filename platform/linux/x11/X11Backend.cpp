@@ -5,9 +5,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <span>
+#include <system_error>
+#include <thread>
 
 #include "platform/DefaultSystemColors.h"
 #include "platform/TextEngine.h"
@@ -164,6 +168,40 @@ struct X11Backend::WindowRecord {
 // --- Opening and closing ---
 
 std::unique_ptr<X11Backend> X11Backend::Open(const Options& options) {
+  // Xlib has no timeout of its own: the connection is made, and the first
+  // round trips done, on a thread of its own that may be left waiting.
+  struct Attempt {
+    std::mutex Mutex;
+    std::condition_variable Finished;
+    bool Done = false;
+    bool Abandoned = false;
+    std::unique_ptr<X11Backend> Backend;
+  };
+  auto attempt = std::make_shared<Attempt>();
+  try {
+    std::thread([attempt, options] {
+      std::unique_ptr<X11Backend> backend = OpenAndWait(options);
+      std::unique_lock lock(attempt->Mutex);
+      attempt->Done = true;
+      if (attempt->Abandoned) {
+        lock.unlock();
+        return;  // nobody uses this connection: closed here
+      }
+      attempt->Backend = std::move(backend);
+      attempt->Finished.notify_one();
+    }).detach();
+  } catch (const std::system_error&) {
+    return OpenAndWait(options);  // no thread to spare: wait as Xlib does
+  }
+  std::unique_lock lock(attempt->Mutex);
+  if (!attempt->Finished.wait_for(lock, options.AnswerTimeout, [&] { return attempt->Done; })) {
+    attempt->Abandoned = true;
+    return nullptr;
+  }
+  return std::move(attempt->Backend);
+}
+
+std::unique_ptr<X11Backend> X11Backend::OpenAndWait(const Options& options) {
   _XDisplay* display =
       XOpenDisplay(options.DisplayName.empty() ? nullptr : options.DisplayName.c_str());
   if (display == nullptr) return nullptr;
