@@ -295,6 +295,24 @@ TEST_F(X11BackendTest, TopLevelWindowIsBorderlessAtItsPlaceWithTheProgramsIdenti
   EXPECT_GT(opaque, 16u * 16u / 2) << "the icon's pixels should be mostly opaque";
 }
 
+// Without a sizing border the window tells window managers its one size,
+// and tells them again when the program sets another.
+TEST_F(X11BackendTest, AWindowWithoutSizingBorderHasOneSizeInItsHints) {
+  OpenBackend();
+  WindowId window = MakeWindow(kMainRect, platform::kStylePopup | platform::kStyleClipChildren);
+  auto hintedSizes = [&] {
+    XSync(backend_->Connection(), False);
+    XSizeHints hints{};
+    long supplied = 0;
+    EXPECT_TRUE(XGetWMNormalHints(probe_, Handle(window), &hints, &supplied));
+    EXPECT_EQ(hints.flags & (PMinSize | PMaxSize), PMinSize | PMaxSize);
+    return std::vector<int>{hints.min_width, hints.min_height, hints.max_width, hints.max_height};
+  };
+  EXPECT_EQ(hintedSizes(), (std::vector<int>{228, 69, 228, 69}));
+  backend_->SetWindowBounds(window, {10, 20, 310, 120});
+  EXPECT_EQ(hintedSizes(), (std::vector<int>{300, 100, 300, 100}));
+}
+
 // A server that takes the connection and never answers (a stopped one).
 TEST(X11BackendOpenTest, AServerThatDoesNotAnswerIsNoDisplay) {
   testsupport::XvfbServer server;

@@ -137,6 +137,11 @@ class X11Backend : public IWindowBackend {
   // Properties and helpers.
   void ApplyNames(WindowRecord& record);
   void ApplySizeHints(WindowRecord& record);
+  // Whether the window keeps the size the program gives it.
+  static bool FixedSize(const WindowRecord& record);
+  // Takes back a maximized or full-screen state the program did not ask
+  // for; true when there was one.
+  bool RefuseUnaskedStates(WindowRecord& record);
   void SetInitialIconic(WindowRecord& record, bool iconic);
   void WriteStateProperty(WindowRecord& record, bool maximized);
   void SendStateMessage(WindowRecord& record, bool add, unsigned long first, unsigned long second);
