@@ -69,6 +69,10 @@ const TClassInfo& TControl::StaticClass() {
           .Property<&TControl::GetTop, &TControl::SetTop>("Top")
           .Property<&TControl::GetWidth, &TControl::SetWidth>("Width")
           .Property<&TControl::GetHeight, &TControl::SetHeight>("Height")
+          .Range("Left", -kMaxControlPosition, kMaxControlPosition)
+          .Range("Top", -kMaxControlPosition, kMaxControlPosition)
+          .Range("Width", 0, kMaxControlSize)
+          .Range("Height", 0, kMaxControlSize)
           .Property<&TControl::GetCursor, &TControl::SetCursor>("Cursor", crDefault,
                                                                 &CursorIdents())
           .Property<&TControl::GetHint, &TControl::SetHint>("Hint", std::string())

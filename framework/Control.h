@@ -132,6 +132,12 @@ enum TControlStateItem : std::uint8_t {
 };
 using TControlState = TSet<TControlStateItem>;
 
+// The farthest place and the largest size a control holds: sums of places
+// and sizes stay far from overflowing int, and a size stays within what a
+// bitmap may be (16384 on a side).
+inline constexpr int kMaxControlPosition = 1 << 20;
+inline constexpr int kMaxControlSize = 16384;
+
 class TControl : public TComponent {
  public:
   explicit TControl(TComponent* owner);

@@ -70,6 +70,8 @@ const TClassInfo& TForm::StaticClass() {
           .Property<&TControl::GetCaption, &TControl::SetCaption>("Caption", std::string())
           .Property<&TForm::GetClientHeight, &TForm::SetClientHeight>("ClientHeight")
           .Property<&TForm::GetClientWidth, &TForm::SetClientWidth>("ClientWidth")
+          .Range("ClientHeight", 0, kMaxControlSize)
+          .Range("ClientWidth", 0, kMaxControlSize)
           .Property<&TControl::GetColor, &TControl::SetColor>("Color", clBtnFace, &ColorIdents())
           .Property<&TWinControl::GetCtl3D, &TWinControl::SetCtl3D>("Ctl3D", true)
           .Property<&TWinControl::GetDoubleBuffered, &TWinControl::SetDoubleBuffered>(
@@ -91,6 +93,7 @@ const TClassInfo& TForm::StaticClass() {
           .Property<&TControl::GetOnResize, &TControl::SetOnResize>("OnResize")
           .Property<&TForm::GetPixelsPerInch, &TForm::SetPixelsPerInch>("PixelsPerInch", 96)
           .Property<&TForm::GetTextHeight, &TForm::SetTextHeight>("TextHeight", 13)
+          .Range("TextHeight", 0, kMaxControlSize)
           .Creatable()
           .Build();
   return info;
@@ -147,11 +150,15 @@ void TForm::Loaded() {
 
 namespace {
 
-// a × m ÷ d, rounded to the nearest integer, halves away from zero.
+// a × m ÷ d, rounded to the nearest integer, halves away from zero, and
+// kept to the places a control holds: a tiny stored text height against a
+// large font would otherwise scale places past int.
 int MulDiv(int a, int m, int d) {
   long long product = static_cast<long long>(a) * m;
   long long half = d / 2;
-  return static_cast<int>(product >= 0 ? (product + half) / d : (product - half) / d);
+  long long quotient = product >= 0 ? (product + half) / d : (product - half) / d;
+  return static_cast<int>(
+      std::clamp<long long>(quotient, -kMaxControlPosition, kMaxControlPosition));
 }
 
 // Scales a control's place and size by its edges, so that neighbours that
@@ -161,7 +168,8 @@ void ScaleControl(TControl* control, int m, int d) {
   int top = MulDiv(control->GetTop(), m, d);
   int right = MulDiv(control->GetLeft() + control->GetWidth(), m, d);
   int bottom = MulDiv(control->GetTop() + control->GetHeight(), m, d);
-  control->SetBounds(left, top, right - left, bottom - top);
+  control->SetBounds(left, top, std::min(right - left, kMaxControlSize),
+                     std::min(bottom - top, kMaxControlSize));
   if (!control->GetParentFont()) {
     control->GetFont()->SetHeight(MulDiv(control->GetFont()->GetHeight(), m, d));
   }
@@ -175,8 +183,12 @@ void ScaleControl(TControl* control, int m, int d) {
 }  // namespace
 
 void TForm::ScaleLayout(int m, int d) {
-  if (storedClientWidth_ >= 0) storedClientWidth_ = MulDiv(storedClientWidth_, m, d);
-  if (storedClientHeight_ >= 0) storedClientHeight_ = MulDiv(storedClientHeight_, m, d);
+  if (storedClientWidth_ >= 0) {
+    storedClientWidth_ = std::min(MulDiv(storedClientWidth_, m, d), kMaxControlSize);
+  }
+  if (storedClientHeight_ >= 0) {
+    storedClientHeight_ = std::min(MulDiv(storedClientHeight_, m, d), kMaxControlSize);
+  }
   GetFont()->SetHeight(MulDiv(GetFont()->GetHeight(), m, d));
   for (TControl* child : Controls()) ScaleControl(child, m, d);
 }

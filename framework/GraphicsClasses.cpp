@@ -1,5 +1,7 @@
 #include "framework/GraphicsClasses.h"
 
+#include "platform/TextEngine.h"
+
 const IdentMap& ColorIdents() {
   static const IdentMap idents{{
       {"clBlack", clBlack},
@@ -75,6 +77,7 @@ const TClassInfo& TFont::StaticClass() {
                                                             &CharsetIdents())
           .Property<&TFont::GetColor, &TFont::SetColor>("Color", clWindowText, &ColorIdents())
           .Property<&TFont::GetHeight, &TFont::SetHeight>("Height", -11)
+          .Range("Height", -platform::kMaxFontHeight, platform::kMaxFontHeight)
           .Property<&TFont::GetName, &TFont::SetName>("Name", std::string("Tahoma"))
           .Property<&TFont::GetStyle, &TFont::SetStyle>("Style", TFontStyles{})
           .Build();

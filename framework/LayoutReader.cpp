@@ -175,7 +175,8 @@ class Reader {
         if (value.Type != Kind::Integer) WrongKind(info, property);
         if (value.Integer < info.Min || value.Integer > info.Max) {
           Fail(property.Line, "number " + std::to_string(value.Integer) + " is out of range for " +
-                                  property.PathText());
+                                  property.PathText() + " (" + std::to_string(info.Min) + " to " +
+                                  std::to_string(info.Max) + ")");
         }
         return;
       case PropertyKind::Boolean:
@@ -282,8 +283,19 @@ class Reader {
       root_.ComponentState.Exclude(csReading);
       throw ELayoutError(currentLine_, error.what());
     }
-    root_.Loaded();
-    for (TComponent* component : created) component->Loaded();
+    try {
+      root_.Loaded();
+      for (TComponent* component : created) component->Loaded();
+    } catch (const std::exception& error) {
+      // Loaded sizes buffers and windows from the values just read; what it
+      // cannot do is still a fault of the layout, reported as one.
+      for (const FieldInfo& field : root_.ClassType().Fields) field.Assign(&root_, nullptr);
+      for (auto it = created.rbegin(); it != created.rend(); ++it) delete *it;
+      root_.ComponentState.Exclude(csLoading);
+      root_.ComponentState.Exclude(csReading);
+      if (const auto* layoutError = dynamic_cast<const ELayoutError*>(&error)) throw *layoutError;
+      throw ELayoutError(tree_.Line, std::string("the layout cannot be loaded: ") + error.what());
+    }
   }
 
   void CreateObject(const LayoutObject& object, TComponent& parent,

@@ -159,6 +159,8 @@ const TClassInfo& TSpeedButton::StaticClass() {
                                                                                 true)
           .Property<&TControl::GetShowHint, &TControl::SetShowHint>("ShowHint", false)
           .Property<&TSpeedButton::GetSpacing, &TSpeedButton::SetSpacing>("Spacing", 4)
+          .Range("Margin", -1, kMaxControlSize)
+          .Range("Spacing", -1, kMaxControlSize)
           .Property<&TSpeedButton::GetTransparent, &TSpeedButton::SetTransparent>("Transparent",
                                                                                   true)
           .Property<&TControl::GetVisible, &TControl::SetVisible>("Visible", true)

@@ -289,6 +289,19 @@ class ClassBuilder {
     return *this;
   }
 
+  // Narrows an integer property to the values the class can hold, so that a
+  // layout cannot hand it one whose sums overflow or whose buffers cannot be
+  // allocated.
+  ClassBuilder& Range(std::string_view name, std::int64_t min, std::int64_t max) {
+    for (PropertyInfo& info : info_.Properties) {
+      if (info.Name == name) {
+        info.Min = min;
+        info.Max = max;
+      }
+    }
+    return *this;
+  }
+
   // An owned sub-object whose own properties are set by path.
   template <auto Getter>
   ClassBuilder& ObjectProperty(std::string_view name) {

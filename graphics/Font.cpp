@@ -29,7 +29,7 @@ void TCustomFont::SetHeight(int height) {
 }
 
 int TCustomFont::GetSize(int pixelsPerInch) const {
-  return static_cast<int>(std::lround(-height_ * 72.0 / pixelsPerInch));
+  return static_cast<int>(std::lround(-static_cast<double>(height_) * 72.0 / pixelsPerInch));
 }
 
 void TCustomFont::SetSize(int points, int pixelsPerInch) {

@@ -7,9 +7,10 @@ namespace platform {
 namespace {
 
 int AscentOf(const FontSpec& font) {
-  if (font.Height < 0) return -font.Height;
-  if (font.Height == 0) return 11;
-  return std::max(0, font.Height - FixedMetricText::kDescent);
+  const int height = BoundedFontHeight(font.Height);
+  if (height < 0) return -height;
+  if (height == 0) return 11;
+  return std::max(0, height - FixedMetricText::kDescent);
 }
 
 }  // namespace

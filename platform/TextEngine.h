@@ -12,6 +12,7 @@
 // Text is UTF-8 when it is valid UTF-8, otherwise one character per byte
 // (Latin-1), as single-byte layout strings arrive.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,6 +20,15 @@
 #include "platform/Geometry.h"
 
 namespace platform {
+
+// The largest font height of either sign a face is sized to; a larger one is
+// sized as this, since negating or scaling the extremes of int overflows.
+// Stored layouts refuse larger ones outright.
+inline constexpr int kMaxFontHeight = 1024;
+
+inline int BoundedFontHeight(int height) {
+  return std::clamp(height, -kMaxFontHeight, kMaxFontHeight);
+}
 
 struct FontSpec {
   std::string Name;

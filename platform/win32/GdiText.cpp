@@ -44,7 +44,7 @@ const GdiText::CachedFont& GdiText::Font(const FontSpec& spec) {
 
   LOGFONTW description{};
   // Negative: the em height, as the framework's Height below zero means.
-  description.lfHeight = spec.Height;
+  description.lfHeight = BoundedFontHeight(spec.Height);
   description.lfWeight = spec.Bold ? FW_BOLD : FW_NORMAL;
   description.lfItalic = spec.Italic ? TRUE : FALSE;
   description.lfCharSet = DEFAULT_CHARSET;

@@ -164,6 +164,13 @@ TEST_F(PreviewTest, RejectsBadInputWithOneClearMessage) {
       {"unknown handler", "object Form1: TForm\n  OnCreate = FormCreate\nend\n", "out.png",
        "FormCreate"},
       {"empty form", "object Form1: TForm\n  Width = 0\n  Height = 0\nend\n", "out.png", "no area"},
+      {"place past int", "object Form1: TForm\n  Left = 2147483647\n  Width = 5\nend\n", "out.png",
+       "line 2: number 2147483647 is out of range for Left"},
+      {"client size past int",
+       "object Form1: TForm\n  ClientWidth = 2147483647\n  ClientHeight = 2147483647\nend\n",
+       "out.png", "line 2: number 2147483647 is out of range for ClientWidth"},
+      {"font height past int", "object Form1: TForm\n  Font.Height = -2147483648\nend\n", "out.png",
+       "line 2: number -2147483648 is out of range for Font.Height"},
       {"unwritable output", "object Form1: TForm\nend\n", "missing/out.png", "cannot write"},
   };
   for (const BadCase& c : cases) {

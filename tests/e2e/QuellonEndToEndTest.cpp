@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -434,6 +436,82 @@ TEST_F(QuellonEndToEndTest, WithoutLogindButtonsAndSwitchesEndQuietly) {
 
     RunCommandLine("/LOCK /LOGOFF /RESTART /SHUTDOWN /STANDBY /HIBERNATE");
   }
+}
+
+// A display that accepts the connection and never answers (a stopped X
+// server) costs the switches a few seconds, not the requests.
+TEST_F(QuellonEndToEndTest, AStoppedDisplayDelaysSwitchesButDoesNotStopThem) {
+  ASSERT_TRUE(mock_.Start());
+  ASSERT_EQ(kill(xvfb_.Pid(), SIGSTOP), 0);
+  struct Continue {
+    pid_t Pid;
+    ~Continue() { kill(Pid, SIGCONT); }
+  } continueServer{xvfb_.Pid()};
+
+  ChildProcess switches;
+  ASSERT_TRUE(switches.Start(ProgramOptions({QUELLON_BINARY, "/RESTART"}))) << switches.Error();
+  std::optional<int> status = switches.Wait(30s);
+  ASSERT_TRUE(status) << "quellon /RESTART still waits for the display; " << ProgramErrors();
+  EXPECT_EQ(*status, 0) << ChildProcess::Describe(*status) << "; " << ProgramErrors();
+  EXPECT_EQ(mock_.Calls(), Lines{"Reboot true"});
+
+  // Without switches there is nothing to do without the display.
+  ChildProcess window;
+  ASSERT_TRUE(window.Start(ProgramOptions({QUELLON_BINARY}))) << window.Error();
+  status = window.Wait(30s);
+  ASSERT_TRUE(status) << "quellon still waits for the display; " << ProgramErrors();
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << ChildProcess::Describe(*status);
+  std::ifstream errors(ErrorLog());
+  std::string line;
+  ASSERT_TRUE(std::getline(errors, line));
+  EXPECT_NE(line.find("quellon: no display could be opened"), std::string::npos) << line;
+  EXPECT_FALSE(std::getline(errors, line)) << "a second line: " << line;
+  EXPECT_EQ(mock_.Calls(), Lines{"Reboot true"});
+}
+
+// Under a real window manager, the window keeps its size and place whatever
+// state the window manager is asked to put it in.
+TEST_F(QuellonEndToEndTest, AWindowManagerNeitherMaximizesNorFillsTheScreenWithIt) {
+  ChildProcess windowManager;
+  ChildProcess::Options wmOptions;
+  wmOptions.Argv = {"openbox", "--sm-disable"};
+  wmOptions.Environment = {{"DISPLAY", xvfb_.Name()}, {"HOME", directory_.string()}};
+  ASSERT_TRUE(windowManager.Start(wmOptions)) << windowManager.Error();
+  const auto wmDeadline = std::chrono::steady_clock::now() + kPatience;
+  for (;;) {
+    ChildProcess::Options ask;
+    ask.Argv = {"wmctrl", "-m"};
+    ask.Environment = {{"DISPLAY", xvfb_.Name()}};
+    const std::optional<int> found = e2e::RunToEnd(ask, 10s);
+    if (found && *found == 0) break;
+    ASSERT_LT(std::chrono::steady_clock::now(), wmDeadline) << "openbox did not start";
+    std::this_thread::sleep_for(50ms);
+  }
+
+  ASSERT_TRUE(mock_.Start());
+  const e2e::ExpectedPicture atRest = e2e::MainWindowPicture(kResources, 0);
+  ASSERT_NO_FATAL_FAILURE(LaunchWindow(atRest));
+  char id[32];
+  std::snprintf(id, sizeof id, "0x%lx", window_);
+  for (const char* request : {"add,maximized_vert,maximized_horz", "add,fullscreen",
+                              "add,maximized_horz", "toggle,maximized_vert"}) {
+    SCOPED_TRACE(request);
+    ChildProcess::Options wmctrl;
+    wmctrl.Argv = {"wmctrl", "-i", "-r", id, "-b", request};
+    wmctrl.Environment = {{"DISPLAY", xvfb_.Name()}};
+    const std::optional<int> done = e2e::RunToEnd(wmctrl, 10s);
+    ASSERT_TRUE(done && *done == 0) << "wmctrl failed";
+    // The window manager acts, then the program puts the window back.
+    std::this_thread::sleep_for(500ms);
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (probe_->GeometryOf(window_) != kCentred && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(probe_->GeometryOf(window_), kCentred);
+    EXPECT_EQ(WaitForWindowPicture(atRest), "");
+  }
+  EXPECT_EQ(mock_.Calls(), Lines{});
+  ASSERT_NO_FATAL_FAILURE(CloseWithCloseButton());
 }
 
 }  // namespace

@@ -71,20 +71,28 @@ int ScreenProbe::ScreenHeight() const {
 
 unsigned long ScreenProbe::TopLevelOf(pid_t pid) {
   if (display_ == nullptr) return 0;
+  return TopLevelBelow(DefaultRootWindow(display_), pid, 0);
+}
+
+// A window manager puts each top level into a frame of its own, a level or
+// two below the root.
+unsigned long ScreenProbe::TopLevelBelow(unsigned long window, pid_t pid, int depth) {
   const Atom pidAtom = XInternAtom(display_, "_NET_WM_PID", False);
   Window root = 0;
   Window parent = 0;
   Window* children = nullptr;
   unsigned int count = 0;
-  if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) == 0) {
-    return 0;
-  }
+  if (XQueryTree(display_, window, &root, &parent, &children, &count) == 0) return 0;
   Window found = 0;
   for (unsigned int i = 0; i < count && found == 0; ++i) {
     XWindowAttributes attributes;
     if (XGetWindowAttributes(display_, children[i], &attributes) == 0) continue;
     if (attributes.map_state != IsViewable || attributes.override_redirect) continue;
-    if (CardinalProperty(display_, children[i], pidAtom) == pid) found = children[i];
+    if (CardinalProperty(display_, children[i], pidAtom) == pid) {
+      found = children[i];
+    } else if (depth < 2) {
+      found = TopLevelBelow(children[i], pid, depth + 1);
+    }
   }
   if (children != nullptr) XFree(children);
   return found;

@@ -52,6 +52,7 @@ class ScreenProbe {
   int ScreenHeight() const;
 
  private:
+  unsigned long TopLevelBelow(unsigned long window, pid_t pid, int depth);
   _XDisplay* display_ = nullptr;
 };
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -292,6 +293,41 @@ TEST_F(X11BackendTest, TopLevelWindowIsBorderlessAtItsPlaceWithTheProgramsIdenti
   std::size_t opaque = std::count_if(icon.begin() + 2, icon.begin() + 2 + 16 * 16,
                                      [](unsigned long p) { return (p >> 24) == 0xFF; });
   EXPECT_GT(opaque, 16u * 16u / 2) << "the icon's pixels should be mostly opaque";
+}
+
+// Without a sizing border the window tells window managers its one size,
+// and tells them again when the program sets another.
+TEST_F(X11BackendTest, AWindowWithoutSizingBorderHasOneSizeInItsHints) {
+  OpenBackend();
+  WindowId window = MakeWindow(kMainRect, platform::kStylePopup | platform::kStyleClipChildren);
+  auto hintedSizes = [&] {
+    XSync(backend_->Connection(), False);
+    XSizeHints hints{};
+    long supplied = 0;
+    EXPECT_TRUE(XGetWMNormalHints(probe_, Handle(window), &hints, &supplied));
+    EXPECT_EQ(hints.flags & (PMinSize | PMaxSize), PMinSize | PMaxSize);
+    return std::vector<int>{hints.min_width, hints.min_height, hints.max_width, hints.max_height};
+  };
+  EXPECT_EQ(hintedSizes(), (std::vector<int>{228, 69, 228, 69}));
+  backend_->SetWindowBounds(window, {10, 20, 310, 120});
+  EXPECT_EQ(hintedSizes(), (std::vector<int>{300, 100, 300, 100}));
+}
+
+// A server that takes the connection and never answers (a stopped one).
+TEST(X11BackendOpenTest, AServerThatDoesNotAnswerIsNoDisplay) {
+  testsupport::XvfbServer server;
+  ASSERT_TRUE(server.Started()) << server.Error();
+  ASSERT_EQ(kill(server.Pid(), SIGSTOP), 0);
+  X11Backend::Options options;
+  options.DisplayName = server.Name();
+  options.AnswerTimeout = std::chrono::milliseconds(300);
+  const auto start = std::chrono::steady_clock::now();
+  std::unique_ptr<X11Backend> backend = X11Backend::Open(options);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  kill(server.Pid(), SIGCONT);
+  EXPECT_EQ(backend, nullptr);
+  EXPECT_GE(waited, std::chrono::milliseconds(300));
+  EXPECT_LT(waited, std::chrono::seconds(10));
 }
 
 TEST_F(X11BackendTest, NamesFollowTheApplicationTitleAndFramedCaptions) {

@@ -84,6 +84,7 @@ XvfbServer::~XvfbServer() {
 
 void XvfbServer::Stop() {
   if (pid_ <= 0) return;
+  kill(pid_, SIGCONT);  // a test that stopped it may have failed before continuing it
   kill(pid_, SIGTERM);
   for (int i = 0; i < 100; ++i) {
     if (waitpid(pid_, nullptr, WNOHANG) == pid_) {

@@ -16,6 +16,8 @@ class XvfbServer {
   XvfbServer& operator=(const XvfbServer&) = delete;
 
   bool Started() const { return pid_ > 0 && !name_.empty(); }
+  // The server's process, for tests that stop and continue it.
+  pid_t Pid() const { return pid_; }
   // The display name, e.g. ":3".
   const std::string& Name() const { return name_; }
   // Why the server could not be started.

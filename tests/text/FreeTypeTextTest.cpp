@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "components/OrvLinkLabel.h"
 #include "graphics/DrawText.h"
+#include "platform/FixedMetricText.h"
 #include "tests/support/HeadlessPlatform.h"
 
 namespace {
@@ -49,6 +51,27 @@ TEST_F(FreeTypeTextTest, DejaVuSansHasTheWindowsCellHeights) {
     platform::FontMetrics m = Engine().GetMetrics(Font("DejaVu Sans", c.Height));
     EXPECT_EQ(m.Ascent, c.Ascent) << c.Height;
     EXPECT_EQ(m.Descent, c.Descent) << c.Height;
+  }
+}
+
+// Heights at the ends of int are sized as the largest height an engine
+// sizes to, in both engines: negating INT_MIN would be undefined.
+TEST_F(FreeTypeTextTest, ExtremeHeightsAreSizedAsTheLargestHeight) {
+  platform::FixedMetricText fixed;
+  const int largest = platform::kMaxFontHeight;
+  for (platform::ITextEngine* engine : {static_cast<platform::ITextEngine*>(&Engine()),
+                                        static_cast<platform::ITextEngine*>(&fixed)}) {
+    for (int extreme : {std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}) {
+      SCOPED_TRACE(extreme);
+      const int bound = extreme < 0 ? -largest : largest;
+      platform::FontMetrics m = engine->GetMetrics(Font("DejaVu Sans", extreme));
+      platform::FontMetrics expected = engine->GetMetrics(Font("DejaVu Sans", bound));
+      EXPECT_EQ(m.Ascent, expected.Ascent);
+      EXPECT_EQ(m.Descent, expected.Descent);
+      EXPECT_GT(m.TextHeight(), 0);
+      EXPECT_EQ(engine->TextWidth(Font("DejaVu Sans", extreme), "Wg"),
+                engine->TextWidth(Font("DejaVu Sans", bound), "Wg"));
+    }
   }
 }
 

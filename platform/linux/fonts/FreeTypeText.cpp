@@ -261,7 +261,7 @@ struct FreeTypeText::Impl {
     if (upem <= 0 || winAscent + winDescent <= 0) return std::nullopt;
 
     // Below zero the height is the em; above, the whole cell.
-    const int height = sized.Height;
+    const int height = BoundedFontHeight(sized.Height);
     double em = height < 0    ? -height
                 : height == 0 ? kDefaultEm
                               : height * upem / (winAscent + winDescent);

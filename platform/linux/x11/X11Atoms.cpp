@@ -34,6 +34,7 @@ void X11Atoms::Intern(_XDisplay* display, int screen) {
       {"_NET_WM_STATE_MAXIMIZED_VERT", &X11Atoms::NetWmStateMaximizedVert},
       {"_NET_WM_STATE_MAXIMIZED_HORZ", &X11Atoms::NetWmStateMaximizedHorz},
       {"_NET_WM_STATE_HIDDEN", &X11Atoms::NetWmStateHidden},
+      {"_NET_WM_STATE_FULLSCREEN", &X11Atoms::NetWmStateFullscreen},
       {"_NET_WM_STATE_ABOVE", &X11Atoms::NetWmStateAbove},
       {"_NET_WM_STATE_SKIP_TASKBAR", &X11Atoms::NetWmStateSkipTaskbar},
       {"_NET_WM_MOVERESIZE", &X11Atoms::NetWmMoveResize},

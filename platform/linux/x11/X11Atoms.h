@@ -26,6 +26,7 @@ struct X11Atoms {
   unsigned long NetWmStateMaximizedVert = 0;
   unsigned long NetWmStateMaximizedHorz = 0;
   unsigned long NetWmStateHidden = 0;
+  unsigned long NetWmStateFullscreen = 0;
   unsigned long NetWmStateAbove = 0;
   unsigned long NetWmStateSkipTaskbar = 0;
   unsigned long NetWmMoveResize = 0;

@@ -5,9 +5,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <span>
+#include <system_error>
+#include <thread>
 
 #include "platform/DefaultSystemColors.h"
 #include "platform/TextEngine.h"
@@ -151,6 +155,8 @@ struct X11Backend::WindowRecord {
   bool Reparented = false;
   WindowState State = WindowState::Normal;
   bool EmulatedMaximize = false;
+  // Asked back from maximized; the window manager has not yet sized it.
+  bool AwaitingRestore = false;
   Rect RestoreBounds;
   CursorShape Cursor = CursorShape::Arrow;
   bool CursorSet = false;
@@ -164,6 +170,40 @@ struct X11Backend::WindowRecord {
 // --- Opening and closing ---
 
 std::unique_ptr<X11Backend> X11Backend::Open(const Options& options) {
+  // Xlib has no timeout of its own: the connection is made, and the first
+  // round trips done, on a thread of its own that may be left waiting.
+  struct Attempt {
+    std::mutex Mutex;
+    std::condition_variable Finished;
+    bool Done = false;
+    bool Abandoned = false;
+    std::unique_ptr<X11Backend> Backend;
+  };
+  auto attempt = std::make_shared<Attempt>();
+  try {
+    std::thread([attempt, options] {
+      std::unique_ptr<X11Backend> backend = OpenAndWait(options);
+      std::unique_lock lock(attempt->Mutex);
+      attempt->Done = true;
+      if (attempt->Abandoned) {
+        lock.unlock();
+        return;  // nobody uses this connection: closed here
+      }
+      attempt->Backend = std::move(backend);
+      attempt->Finished.notify_one();
+    }).detach();
+  } catch (const std::system_error&) {
+    return OpenAndWait(options);  // no thread to spare: wait as Xlib does
+  }
+  std::unique_lock lock(attempt->Mutex);
+  if (!attempt->Finished.wait_for(lock, options.AnswerTimeout, [&] { return attempt->Done; })) {
+    attempt->Abandoned = true;
+    return nullptr;
+  }
+  return std::move(attempt->Backend);
+}
+
+std::unique_ptr<X11Backend> X11Backend::OpenAndWait(const Options& options) {
   _XDisplay* display =
       XOpenDisplay(options.DisplayName.empty() ? nullptr : options.DisplayName.c_str());
   if (display == nullptr) return nullptr;
@@ -420,6 +460,11 @@ void X11Backend::ApplyNames(WindowRecord& r) {
   }
 }
 
+bool X11Backend::FixedSize(const WindowRecord& r) {
+  return !r.Tooltip && (r.Params.Style & kStyleThickFrame) == 0 &&
+         r.State != WindowState::Maximized && !r.EmulatedMaximize && !r.AwaitingRestore;
+}
+
 void X11Backend::ApplySizeHints(WindowRecord& r) {
   if (!Alive(&r) || r.Tooltip) return;
   XSizeHints hints{};
@@ -430,8 +475,9 @@ void X11Backend::ApplySizeHints(WindowRecord& r) {
   hints.height = r.OuterHeight();
   // Positions name the window itself, not the frame around it.
   hints.win_gravity = StaticGravity;
-  if (r.Framed && (r.Params.Style & kStyleThickFrame) == 0) {
-    // A frame without a sizing border: the user cannot size the window.
+  if (FixedSize(r)) {
+    // Without a sizing border the window keeps the size the program gives
+    // it: a window manager that maximizes or tiles would size it otherwise.
     hints.flags |= PMinSize | PMaxSize;
     hints.min_width = hints.max_width = hints.width;
     hints.min_height = hints.max_height = hints.height;
@@ -563,6 +609,10 @@ void X11Backend::SetWindowState(WindowId window, WindowState state) {
   if (!Alive(r)) return;
   bool managed = WindowManagerRunning();
   bool wantMaximized = state == WindowState::Maximized;
+  // A window of fixed size is let go for a maximize the program asks for,
+  // and until the window manager has given it back its size.
+  if (managed && old == WindowState::Maximized && r->Mapped) r->AwaitingRestore = true;
+  if (wantMaximized || old == WindowState::Maximized) ApplySizeHints(*r);
 
   if (managed && WindowManagerSupports(atoms_.NetWmStateMaximizedVert) &&
       WindowManagerSupports(atoms_.NetWmStateMaximizedHorz)) {
@@ -625,6 +675,26 @@ std::vector<unsigned long> X11Backend::ReadCardinals(unsigned long window, unsig
     XFree(data);
   }
   return values;
+}
+
+bool X11Backend::RefuseUnaskedStates(WindowRecord& r) {
+  if (!FixedSize(r)) return false;
+  std::vector<unsigned long> states = ReadCardinals(r.Handle, atoms_.NetWmState, XA_ATOM);
+  auto has = [&states](unsigned long atom) {
+    return std::find(states.begin(), states.end(), atom) != states.end();
+  };
+  bool maximized = has(atoms_.NetWmStateMaximizedVert) || has(atoms_.NetWmStateMaximizedHorz);
+  bool fullscreen = has(atoms_.NetWmStateFullscreen);
+  if (!maximized && !fullscreen) return false;
+  // The window manager applied a state the program never asked for: take it
+  // back, and the window's own size and place with it.
+  if (maximized) {
+    SendStateMessage(r, false, atoms_.NetWmStateMaximizedVert, atoms_.NetWmStateMaximizedHorz);
+  }
+  if (fullscreen) SendStateMessage(r, false, atoms_.NetWmStateFullscreen, 0);
+  MoveResizeX(r);
+  XFlush(display_);
+  return true;
 }
 
 WindowState X11Backend::ReadState(const WindowRecord& r) {
@@ -934,6 +1004,7 @@ void X11Backend::Translate(XEvent& event) {
     case PropertyNotify:
       if ((event.xproperty.atom == atoms_.NetWmState || event.xproperty.atom == atoms_.WmState) &&
           r->Visible && !r->Tooltip && Alive(r)) {
+        if (RefuseUnaskedStates(*r)) break;
         WindowState state = ReadState(*r);
         if (state != r->State) {
           r->State = state;
@@ -978,8 +1049,18 @@ void X11Backend::OnConfigure(WindowRecord& r, const XEvent& event) {
            y + configure.height - r.Margins.Bottom};
   if (now.Width() <= 0 || now.Height() <= 0 || now == r.Bounds) return;
   bool sized = now.Width() != r.Bounds.Width() || now.Height() != r.Bounds.Height();
+  bool restored = sized && r.AwaitingRestore;
+  if (restored) r.AwaitingRestore = false;
+  if (sized && !restored && FixedSize(r) && Alive(&r)) {
+    // Sized against the window's hints (maximized or made full-screen by
+    // the window manager): back to the size and place the program gave it.
+    MoveResizeX(r);
+    XFlush(display_);
+    return;
+  }
   r.Bounds = now;
   if (sized) ResizeImage(r);
+  if (restored) ApplySizeHints(r);
   Event out;
   out.Type = Event::Kind::Resized;
   out.Window = r.Id;

@@ -46,6 +46,7 @@
 // outside the bounds; motion compression (every move is reported).
 // It never inhibits the screen saver and never asks to bypass the compositor.
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -72,9 +73,14 @@ class X11Backend : public IWindowBackend {
     std::string DisplayName;
     // Present through MIT-SHM when the server accepts a shared segment.
     bool UseSharedMemory = true;
+    // How long the server may take to answer the connection: a server that
+    // accepts it and never answers (a stopped one) would hold Xlib forever.
+    std::chrono::milliseconds AnswerTimeout{5000};
   };
 
-  // Opens the display; null when it cannot be opened.
+  // Opens the display; null when it cannot be opened or has not answered
+  // within the timeout. A late answer is closed by the thread that waited
+  // for it.
   static std::unique_ptr<X11Backend> Open(const Options& options);
   static std::unique_ptr<X11Backend> Open() { return Open(Options{}); }
   ~X11Backend() override;
@@ -122,6 +128,7 @@ class X11Backend : public IWindowBackend {
   struct WindowRecord;
 
   X11Backend(_XDisplay* display, const Options& options);
+  static std::unique_ptr<X11Backend> OpenAndWait(const Options& options);
 
   WindowRecord* Find(WindowId window) const;
   WindowRecord* FindByHandle(unsigned long handle) const;
@@ -130,6 +137,11 @@ class X11Backend : public IWindowBackend {
   // Properties and helpers.
   void ApplyNames(WindowRecord& record);
   void ApplySizeHints(WindowRecord& record);
+  // Whether the window keeps the size the program gives it.
+  static bool FixedSize(const WindowRecord& record);
+  // Takes back a maximized or full-screen state the program did not ask
+  // for; true when there was one.
+  bool RefuseUnaskedStates(WindowRecord& record);
   void SetInitialIconic(WindowRecord& record, bool iconic);
   void WriteStateProperty(WindowRecord& record, bool maximized);
   void SendStateMessage(WindowRecord& record, bool add, unsigned long first, unsigned long second);
