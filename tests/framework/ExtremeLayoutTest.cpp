@@ -9,15 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "framework/Application.h"
 #include "framework/Form.h"
+#include "framework/FrameworkScope.h"
 #include "framework/LayoutReader.h"
 #include "framework/Panel.h"
-#include "framework/PlatformServices.h"
-#include "framework/Screen.h"
 #include "framework/StandardClasses.h"
-#include "platform/FixedMetricText.h"
-#include "platform/headless/HeadlessBackend.h"
+#include "tests/support/HeadlessPlatform.h"
 
 namespace {
 
@@ -46,19 +43,10 @@ class ExtremeLayoutTest : public ::testing::Test {
   void SetUp() override {
     RegisterStandardClasses();
     RegisterClass(TUnloadableForm::StaticClass());
-    Application = new TApplication(nullptr);
-    Screen = new TScreen(nullptr);
-  }
-  void TearDown() override {
-    delete Application;
-    Application = nullptr;
-    delete Screen;
-    Screen = nullptr;
   }
 
-  platform::HeadlessBackend backend;
-  platform::FixedMetricText text;
-  ScopedPlatform scope{{&backend, nullptr, &text}};
+  HeadlessPlatform platform_;
+  TFrameworkScope framework_{platform_.Services()};
 };
 
 struct ExtremeCase {
