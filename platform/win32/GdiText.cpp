@@ -37,22 +37,22 @@ GdiText::~GdiText() {
   for (auto& [key, font] : fonts_) DeleteObject(font.Handle);
 }
 
-const GdiText::CachedFont& GdiText::Font(const FontSpec& spec) {
-  FontKey key{spec.Name, spec.Height, spec.Bold, spec.Italic};
+const GdiText::CachedFont& GdiText::Font(const FontSpec& wanted) {
+  FontKey key{wanted.Name, wanted.Height, wanted.Bold, wanted.Italic};
   auto found = fonts_.find(key);
   if (found != fonts_.end()) return found->second;
 
   LOGFONTW description{};
   // Negative: the em height, as the framework's Height below zero means.
-  description.lfHeight = BoundedFontHeight(spec.Height);
-  description.lfWeight = spec.Bold ? FW_BOLD : FW_NORMAL;
-  description.lfItalic = spec.Italic ? TRUE : FALSE;
+  description.lfHeight = BoundedFontHeight(wanted.Height);
+  description.lfWeight = wanted.Bold ? FW_BOLD : FW_NORMAL;
+  description.lfItalic = wanted.Italic ? TRUE : FALSE;
   description.lfCharSet = DEFAULT_CHARSET;
   description.lfOutPrecision = OUT_DEFAULT_PRECIS;
   description.lfClipPrecision = CLIP_DEFAULT_PRECIS;
   description.lfQuality = DEFAULT_QUALITY;
   description.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
-  const std::wstring name = Utf16(spec.Name);
+  const std::wstring name = Utf16(wanted.Name);
   std::copy_n(name.begin(), std::min<std::size_t>(name.size(), LF_FACESIZE - 1),
               description.lfFaceName);
 

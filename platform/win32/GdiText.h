@@ -40,7 +40,7 @@ class GdiText : public ITextEngine {
     FontMetrics Metrics;
   };
 
-  const CachedFont& Font(const FontSpec& spec);
+  const CachedFont& Font(const FontSpec& wanted);
   // A DIB section of at least this size, selected into the drawing DC.
   bool EnsureSurface(int width, int height);
 
