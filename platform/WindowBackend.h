@@ -110,6 +110,8 @@ struct Event {
     Timer,         // Timer fired
     Quit,          // a quit request posted with PostQuit
     Wake,          // posted to end a wait; carries nothing
+    DpiChanged,    // the window moved to a screen of another scale: X is the
+                   // new pixels per inch, Area the outer bounds suggested for it
   };
   Kind Type = Kind::None;
   WindowId Window = 0;
@@ -155,6 +157,10 @@ class IWindowBackend {
 
   // Screen and input settings.
   virtual Rect PrimaryScreenBounds() = 0;
+  // The desktop's scale as pixels per inch (96 is 100 %), for new windows;
+  // read once when the backend starts. A window that later moves to a screen
+  // of another scale hears DpiChanged.
+  virtual int ScreenPixelsPerInch() = 0;
   virtual std::uint32_t DoubleClickTimeMs() = 0;
   virtual int DoubleClickDistance() = 0;  // the largest move between the clicks, in pixels
   virtual WindowState StartupShowState() = 0;

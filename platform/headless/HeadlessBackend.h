@@ -61,6 +61,7 @@ class HeadlessBackend : public IWindowBackend {
   WindowId GetCapture() override { return capture_; }
   void RunMoveSizeLoop(WindowId window, MoveSizeEdge edge) override;
   Rect PrimaryScreenBounds() override { return screen_; }
+  int ScreenPixelsPerInch() override { return 96; }
   std::uint32_t DoubleClickTimeMs() override { return 500; }
   int DoubleClickDistance() override { return 2; }
   WindowState StartupShowState() override { return startupState_; }

@@ -77,6 +77,7 @@ class Win32Backend : public IWindowBackend {
   WindowId GetCapture() override { return capture_; }
   void RunMoveSizeLoop(WindowId window, MoveSizeEdge edge) override;
   Rect PrimaryScreenBounds() override;
+  int ScreenPixelsPerInch() override { return 96; }
   std::uint32_t DoubleClickTimeMs() override;
   int DoubleClickDistance() override;
   WindowState StartupShowState() override;

@@ -104,6 +104,7 @@ class X11Backend : public IWindowBackend {
   WindowId GetCapture() override { return capture_; }
   void RunMoveSizeLoop(WindowId window, MoveSizeEdge edge) override;
   Rect PrimaryScreenBounds() override;
+  int ScreenPixelsPerInch() override { return 96; }
   std::uint32_t DoubleClickTimeMs() override { return doubleClickTime_; }
   int DoubleClickDistance() override { return doubleClickDistance_; }
   WindowState StartupShowState() override { return WindowState::Normal; }
