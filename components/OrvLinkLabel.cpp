@@ -40,6 +40,9 @@ const TClassInfo& TOrvLinkLabel::StaticClass() {
         .Property<&L::GetImageList, &L::SetImageList>("ImageList")
         .Property<&L::GetImageTextSpace, &L::SetImageTextSpace>("ImageTextSpace", 10)
         .Property<&L::GetImageBoarderSpace, &L::SetImageBoarderSpace>("ImageBoarderSpace", 0)
+        // Both are added to a control's size and places.
+        .Range("ImageTextSpace", -kMaxControlSize, kMaxControlSize)
+        .Range("ImageBoarderSpace", -kMaxControlSize, kMaxControlSize)
         .Property<&L::GetURL, &L::SetURL>("URL", std::string())
         .Property<&L::GetCaption, &L::SetCaption>("Caption", std::string())
         .Property<&L::GetShowFrame, &L::SetShowFrame>("ShowFrame", false)
