@@ -182,8 +182,9 @@ void LogindSystem::Prepare() {
   if (library_ == nullptr) return;
   systemBus_ = OpenBus(library_->sd_bus_open_system);
   sessionBus_ = OpenBus(library_->sd_bus_open_user);
+  systemReadyBy_ = sessionReadyBy_ = HandshakeDeadline();
   SdBusPtr* const buses[] = {&systemBus_, &sessionBus_};
-  CompleteHandshakes(buses, handoverFd_);
+  CompleteHandshakes(buses, handoverFd_, systemReadyBy_);
 }
 
 void LogindSystem::FinishPreparation() {
@@ -213,15 +214,30 @@ SdBusPtr LogindSystem::OpenBus(int (*open)(sd_bus**)) const {
   return bus;
 }
 
+std::uint64_t LogindSystem::HandshakeDeadline() const {
+  return MonotonicMicroseconds() + static_cast<std::uint64_t>(options_.HandshakeTimeout.count());
+}
+
+void LogindSystem::Connect(SdBusPtr& bus, std::uint64_t& readyBy, int (*open)(sd_bus**)) {
+  if (!bus) {
+    bus = OpenBus(open);
+    readyBy = HandshakeDeadline();
+  }
+  if (bus && LibraryOf(bus).sd_bus_is_ready(bus.get()) <= 0) {
+    SdBusPtr* const buses[] = {&bus};
+    CompleteHandshakes(buses, -1, readyBy);
+  }
+}
+
 sd_bus* LogindSystem::SystemBus() {
   // sd_bus_open_system honours DBUS_SYSTEM_BUS_ADDRESS.
-  if (Library() != nullptr && !systemBus_) systemBus_ = OpenBus(library_->sd_bus_open_system);
+  if (Library() != nullptr) Connect(systemBus_, systemReadyBy_, library_->sd_bus_open_system);
   return systemBus_.get();
 }
 
 sd_bus* LogindSystem::SessionBus() {
   // sd_bus_open_user honours DBUS_SESSION_BUS_ADDRESS.
-  if (Library() != nullptr && !sessionBus_) sessionBus_ = OpenBus(library_->sd_bus_open_user);
+  if (Library() != nullptr) Connect(sessionBus_, sessionReadyBy_, library_->sd_bus_open_user);
   return sessionBus_.get();
 }
 
