@@ -777,8 +777,48 @@ class SelectionOwner {
   Window window_;
 };
 
+// What a window manager says of itself on the root window: its check window
+// and the hints it supports. Without a check window the list is a stale one
+// that an ended window manager left behind. Both go with the object.
+class WindowManagerAnnouncement {
+ public:
+  WindowManagerAnnouncement(Display* display, const std::vector<const char*>& supported,
+                            bool withCheckWindow = true)
+      : display_(display) {
+    Window root = DefaultRootWindow(display_);
+    if (withCheckWindow) {
+      check_ = XCreateSimpleWindow(display_, root, -10, -10, 1, 1, 0, 0, 0);
+      Atom checkAtom = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
+      XChangeProperty(display_, root, checkAtom, XA_WINDOW, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(&check_), 1);
+      XChangeProperty(display_, check_, checkAtom, XA_WINDOW, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(&check_), 1);
+    }
+    std::vector<Atom> atoms;
+    for (const char* name : supported) atoms.push_back(XInternAtom(display_, name, False));
+    XChangeProperty(display_, root, XInternAtom(display_, "_NET_SUPPORTED", False), XA_ATOM, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char*>(atoms.data()),
+                    static_cast<int>(atoms.size()));
+    XSync(display_, False);
+  }
+  ~WindowManagerAnnouncement() {
+    Window root = DefaultRootWindow(display_);
+    XDeleteProperty(display_, root, XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False));
+    XDeleteProperty(display_, root, XInternAtom(display_, "_NET_SUPPORTED", False));
+    if (check_ != 0) XDestroyWindow(display_, check_);
+    XSync(display_, False);
+  }
+  WindowManagerAnnouncement(const WindowManagerAnnouncement&) = delete;
+  WindowManagerAnnouncement& operator=(const WindowManagerAnnouncement&) = delete;
+
+ private:
+  Display* display_;
+  Window check_ = 0;
+};
+
 TEST_F(X11BackendTest, DropShadowIsDrawnInAMarginWhenACompositorRuns) {
   SelectionOwner compositor(probe_, "_NET_WM_CM_S0");
+  WindowManagerAnnouncement wm(probe_, {"_NET_WM_STATE", "_GTK_FRAME_EXTENTS"});
   OpenBackend();
   WindowId window =
       MakeWindow(kMainRect, platform::kStylePopup, 0, platform::kClassStyleDropShadow);
@@ -832,16 +872,44 @@ TEST_F(X11BackendTest, DropShadowIsDrawnInAMarginWhenACompositorRuns) {
               }).has_value());
 }
 
-TEST_F(X11BackendTest, NoShadowWithoutACompositor) {
-  OpenBackend();
-  WindowId window =
-      MakeWindow(kMainRect, platform::kStylePopup, 0, platform::kClassStyleDropShadow);
-  ShowAndWait(window);
-  EXPECT_EQ(backend_->Margins(window), platform::ShadowMargins{});
-  EXPECT_EQ(ScreenGeometry(window), kMainRect);
-  XWindowAttributes attributes{};
-  XGetWindowAttributes(probe_, Handle(window), &attributes);
-  EXPECT_EQ(attributes.depth, DefaultDepth(probe_, DefaultScreen(probe_)));
+// A window manager that does not take frame extents frames the margin too,
+// and its frame would catch the clicks beside the window.
+TEST_F(X11BackendTest, NoShadowUnlessACompositorRunsUnderAWindowManagerTakingFrameExtents) {
+  struct Case {
+    const char* Name;
+    bool Compositor;
+    std::vector<const char*> Supported;  // empty: no window manager
+    bool CheckWindow;
+  };
+  const Case cases[] = {
+      {"no compositor", false, {"_GTK_FRAME_EXTENTS"}, true},
+      {"no window manager", true, {}, false},
+      {"a window manager without frame extents",
+       true,
+       {"_NET_WM_STATE", "_NET_WM_MOVERESIZE"},
+       true},
+      {"a list left by an ended window manager", true, {"_GTK_FRAME_EXTENTS"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::optional<SelectionOwner> compositor;
+    if (c.Compositor) compositor.emplace(probe_, "_NET_WM_CM_S0");
+    std::optional<WindowManagerAnnouncement> wm;
+    if (!c.Supported.empty()) wm.emplace(probe_, c.Supported, c.CheckWindow);
+    OpenBackend();
+    WindowId window =
+        MakeWindow(kMainRect, platform::kStylePopup, 0, platform::kClassStyleDropShadow);
+    ShowAndWait(window);
+    EXPECT_EQ(backend_->Margins(window), platform::ShadowMargins{});
+    EXPECT_EQ(ScreenGeometry(window), kMainRect);
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(probe_, Handle(window), &attributes);
+    EXPECT_EQ(attributes.depth, DefaultDepth(probe_, DefaultScreen(probe_)));
+    EXPECT_EQ(ReadProperty(probe_, Handle(window), XInternAtom(probe_, "_GTK_FRAME_EXTENTS", False),
+                           XA_CARDINAL),
+              std::vector<unsigned long>{});
+    backend_.reset();
+  }
 }
 
 TEST_F(X11BackendTest, ToolTipPopupIsOverrideRedirect) {
