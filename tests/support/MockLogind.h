@@ -34,6 +34,9 @@ class MockLogind {
   // The method then answers with this D-Bus error.
   bool Refuse(const std::string& method, const std::string& service = "logind",
               const std::string& error = "org.freedesktop.DBus.Error.AccessDenied");
+  // The method then answers after this many seconds; the mock answers
+  // nothing else meanwhile.
+  bool Delay(const std::string& method, double seconds, const std::string& service = "logind");
   bool Clear(const std::string& service = "logind");
   void Stop();
 
