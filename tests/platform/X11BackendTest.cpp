@@ -22,6 +22,7 @@
 #include "platform/linux/x11/X11AppIcon.h"
 #include "platform/linux/x11/X11ErrorHandler.h"
 #include "platform/linux/x11/X11Headers.h"
+#include "tests/platform/WindowManagerAnnouncement.h"
 #include "tests/platform/XvfbServer.h"
 
 namespace {
@@ -777,48 +778,9 @@ class SelectionOwner {
   Window window_;
 };
 
-// What a window manager says of itself on the root window: its check window
-// and the hints it supports. Without a check window the list is a stale one
-// that an ended window manager left behind. Both go with the object.
-class WindowManagerAnnouncement {
- public:
-  WindowManagerAnnouncement(Display* display, const std::vector<const char*>& supported,
-                            bool withCheckWindow = true)
-      : display_(display) {
-    Window root = DefaultRootWindow(display_);
-    if (withCheckWindow) {
-      check_ = XCreateSimpleWindow(display_, root, -10, -10, 1, 1, 0, 0, 0);
-      Atom checkAtom = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
-      XChangeProperty(display_, root, checkAtom, XA_WINDOW, 32, PropModeReplace,
-                      reinterpret_cast<unsigned char*>(&check_), 1);
-      XChangeProperty(display_, check_, checkAtom, XA_WINDOW, 32, PropModeReplace,
-                      reinterpret_cast<unsigned char*>(&check_), 1);
-    }
-    std::vector<Atom> atoms;
-    for (const char* name : supported) atoms.push_back(XInternAtom(display_, name, False));
-    XChangeProperty(display_, root, XInternAtom(display_, "_NET_SUPPORTED", False), XA_ATOM, 32,
-                    PropModeReplace, reinterpret_cast<unsigned char*>(atoms.data()),
-                    static_cast<int>(atoms.size()));
-    XSync(display_, False);
-  }
-  ~WindowManagerAnnouncement() {
-    Window root = DefaultRootWindow(display_);
-    XDeleteProperty(display_, root, XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False));
-    XDeleteProperty(display_, root, XInternAtom(display_, "_NET_SUPPORTED", False));
-    if (check_ != 0) XDestroyWindow(display_, check_);
-    XSync(display_, False);
-  }
-  WindowManagerAnnouncement(const WindowManagerAnnouncement&) = delete;
-  WindowManagerAnnouncement& operator=(const WindowManagerAnnouncement&) = delete;
-
- private:
-  Display* display_;
-  Window check_ = 0;
-};
-
 TEST_F(X11BackendTest, DropShadowIsDrawnInAMarginWhenACompositorRuns) {
   SelectionOwner compositor(probe_, "_NET_WM_CM_S0");
-  WindowManagerAnnouncement wm(probe_, {"_NET_WM_STATE", "_GTK_FRAME_EXTENTS"});
+  testsupport::WindowManagerAnnouncement wm(probe_, {"_NET_WM_STATE", "_GTK_FRAME_EXTENTS"});
   OpenBackend();
   WindowId window =
       MakeWindow(kMainRect, platform::kStylePopup, 0, platform::kClassStyleDropShadow);
@@ -894,7 +856,7 @@ TEST_F(X11BackendTest, NoShadowUnlessACompositorRunsUnderAWindowManagerTakingFra
     SCOPED_TRACE(c.Name);
     std::optional<SelectionOwner> compositor;
     if (c.Compositor) compositor.emplace(probe_, "_NET_WM_CM_S0");
-    std::optional<WindowManagerAnnouncement> wm;
+    std::optional<testsupport::WindowManagerAnnouncement> wm;
     if (!c.Supported.empty()) wm.emplace(probe_, c.Supported, c.CheckWindow);
     OpenBackend();
     WindowId window =
