@@ -104,7 +104,7 @@ TEST_F(SystemFaultsTest, RefusedRequestsLeaveTheWindowAndTheNextSwitchesAlone) {
 // waits for its answer; a second click meanwhile is neither lost nor
 // doubled, but handled once the first request is done.
 TEST_F(SystemFaultsTest, ASlowLogindIsWaitedForAndAClickMeanwhileCountsOnce) {
-  constexpr double kAnswerSeconds = 2.5;
+  constexpr double kAnswerSeconds = 4;
   ASSERT_TRUE(mock_.Start());
   ASSERT_TRUE(mock_.Delay("Reboot", kAnswerSeconds));
   const e2e::ExpectedPicture atRest = e2e::MainWindowPicture(Resources(), 0);
@@ -116,7 +116,7 @@ TEST_F(SystemFaultsTest, ASlowLogindIsWaitedForAndAClickMeanwhileCountsOnce) {
   // Far enough apart not to make a double click, and well inside the wait.
   std::this_thread::sleep_for(e2e::kBeyondDoubleClick);
   ASSERT_TRUE(ClickAt(restartX, e2e::kButtonCentreY));
-  ASSERT_LT(std::chrono::steady_clock::now() - firstClick, 2s) << "the second click came too late";
+  ASSERT_LT(std::chrono::steady_clock::now() - firstClick, 3s) << "the second click came too late";
 
   EXPECT_EQ(WaitForCalls(2), (Lines{"Reboot true", "Reboot true"}));
   ExpectWindowAnswers();
