@@ -51,19 +51,20 @@ class SystemFaultsTest : public e2e::ProgramFixture {
 };
 
 // polkit refusing or wanting a password nobody can give, an inhibitor or
-// another operation in the way, a sleep state switched off: each request
-// is made once, its failure changes nothing, and the next one goes ahead.
-TEST_F(SystemFaultsTest, RefusedRequestsLeaveTheWindowAndTheNextSwitchesAlone) {
-  const char* const errors[] = {
-      "org.freedesktop.DBus.Error.AccessDenied",
-      "org.freedesktop.DBus.Error.InteractiveAuthorizationRequired",
-      "org.freedesktop.login1.OperationInProgress",
-      "org.freedesktop.login1.BlockedByInhibitorLock",
-      "org.freedesktop.login1.SleepVerbNotSupported",
-  };
+// another operation in the way, a sleep state switched off.
+const char* const kRefusals[] = {
+    "org.freedesktop.DBus.Error.AccessDenied",
+    "org.freedesktop.DBus.Error.InteractiveAuthorizationRequired",
+    "org.freedesktop.login1.OperationInProgress",
+    "org.freedesktop.login1.BlockedByInhibitorLock",
+    "org.freedesktop.login1.SleepVerbNotSupported",
+};
+
+// Each switch's request is made once; its refusal changes nothing, and the
+// next switch goes ahead.
+TEST_F(SystemFaultsTest, RefusedRequestsLeaveTheNextSwitchesAlone) {
   ASSERT_TRUE(mock_.Start());
-  const e2e::ExpectedPicture atRest = e2e::MainWindowPicture(Resources(), 0);
-  for (const char* error : errors) {
+  for (const char* error : kRefusals) {
     SCOPED_TRACE(error);
     for (const std::string& request : kAllRequests) {
       ASSERT_TRUE(mock_.Refuse(request, "logind", error));
@@ -79,10 +80,22 @@ TEST_F(SystemFaultsTest, RefusedRequestsLeaveTheWindowAndTheNextSwitchesAlone) {
       expected.insert(expected.end(), calls.begin(), calls.end());
     }
     EXPECT_EQ(mock_.Calls(), expected);
+  }
+}
 
+// Each click's request is made once; after its refusal the window is as it
+// was and answers the next click.
+TEST_F(SystemFaultsTest, RefusedRequestsLeaveTheWindowUsable) {
+  ASSERT_TRUE(mock_.Start());
+  const e2e::ExpectedPicture atRest = e2e::MainWindowPicture(Resources(), 0);
+  ASSERT_NO_FATAL_FAILURE(LaunchWindow(atRest));
+  for (const char* error : kRefusals) {
+    SCOPED_TRACE(error);
+    for (const std::string& request : kAllRequests) {
+      ASSERT_TRUE(mock_.Refuse(request, "logind", error));
+    }
     ASSERT_TRUE(mock_.Clear());
-    ASSERT_NO_FATAL_FAILURE(LaunchWindow(atRest));
-    expected.clear();
+    Lines expected;
     for (const e2e::ButtonPlace& button : e2e::kButtons) {
       SCOPED_TRACE(button.Name);
       ASSERT_TRUE(ClickAt(e2e::ButtonCentreX(button), e2e::kButtonCentreY));
@@ -94,10 +107,10 @@ TEST_F(SystemFaultsTest, RefusedRequestsLeaveTheWindowAndTheNextSwitchesAlone) {
     ExpectWindowAnswers();
     ASSERT_TRUE(PointAt(-e2e::kCentred.X, -e2e::kCentred.Y));
     EXPECT_EQ(WaitForWindowPicture(atRest), "");
-    ASSERT_NO_FATAL_FAILURE(CloseWithCloseButton());
-    ExpectNothingReported();
     EXPECT_EQ(mock_.Calls(), expected) << "a request was repeated";
   }
+  ASSERT_NO_FATAL_FAILURE(CloseWithCloseButton());
+  ExpectNothingReported();
 }
 
 // logind answering late (polkit asking for a password, say): the request
@@ -168,6 +181,20 @@ TEST_F(SystemFaultsTest, ABusThatNeverAnswersCostsSecondsNotMinutes) {
   std::cout << "quellon /LOCK took " << std::chrono::duration<double>(switchTime).count()
             << " s; the window answered again after "
             << std::chrono::duration<double>(clickTime).count() << " s\n";
+}
+
+// A logind that takes calls and never answers (hung): the lock's session
+// look-up and the lock itself each give up after ten seconds.
+TEST_F(SystemFaultsTest, AHungLogindCostsTheLockSecondsNotMinutes) {
+  ASSERT_TRUE(mock_.Start());
+  ASSERT_TRUE(mock_.Pause());
+  const auto start = std::chrono::steady_clock::now();
+  ExpectExitedWithZero(RunSwitches({"/LOCK"}, ProgramOptions({}), 30s));
+  const auto took = std::chrono::steady_clock::now() - start;
+  ExpectNothingReported();
+  ASSERT_TRUE(mock_.Resume());
+  std::cout << "quellon /LOCK against a hung logind took "
+            << std::chrono::duration<double>(took).count() << " s\n";
 }
 
 // No bus where the environment points, no address at all, or one that is

@@ -68,6 +68,14 @@ bool MockLogind::Delay(const std::string& method, double seconds, const std::str
   return Run({"delay", "--service", service, "--seconds", std::to_string(seconds), method});
 }
 
+bool MockLogind::Pause(const std::string& service) {
+  return Run({"pause", "--service", service});
+}
+
+bool MockLogind::Resume(const std::string& service) {
+  return Run({"resume", "--service", service});
+}
+
 bool MockLogind::Clear(const std::string& service) {
   return Run({"clear", "--service", service});
 }

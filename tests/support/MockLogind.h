@@ -37,6 +37,10 @@ class MockLogind {
   // The method then answers after this many seconds; the mock answers
   // nothing else meanwhile.
   bool Delay(const std::string& method, double seconds, const std::string& service = "logind");
+  // Stops and continues the service's process: meanwhile calls to it are
+  // never answered, as with a hung service. Stop() continues it first.
+  bool Pause(const std::string& service = "logind");
+  bool Resume(const std::string& service = "logind");
   bool Clear(const std::string& service = "logind");
   void Stop();
 

@@ -557,6 +557,39 @@ TEST_F(LogindSystemTest, SilentBusesFailEachRequestWithinTheHandshakeBound) {
   EXPECT_EQ(mock_.Calls(), Lines{"Reboot true"});
 }
 
+// A logind that takes calls and never answers: look-ups and the lock give
+// up after the short answer timeout, the power requests (which polkit may
+// hold open for a password) after the long one.
+TEST_F(LogindSystemTest, AHungLogindHoldsEachCallOnlyForItsTimeout) {
+  using namespace std::chrono_literals;
+  ASSERT_TRUE(mock_.Start());
+  LogindSystem::Options options = OptionsFor(false);
+  options.AnswerTimeout = 200ms;
+  options.CallTimeout = 1500ms;
+  LogindSystem system(options);
+  ASSERT_TRUE(mock_.Pause());
+  struct Continue {
+    MockLogind& Mock;
+    ~Continue() { Mock.Resume(); }
+  } continueLogind{mock_};
+
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Lock(system), 0);
+  // A session look-up and the lock itself.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
+
+  start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Reboot(system), 0);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, 1500ms) << "a power request was not given the long timeout";
+  EXPECT_LT(waited, 10s);
+
+  // The long timeout was the power request's only: the next lock is quick again.
+  start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Lock(system), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
+}
+
 TEST_F(LogindSystemTest, VersionAndPrivilegeCallsSucceedWithoutBusTraffic) {
   ASSERT_TRUE(mock_.Start());
   LogindSystem system;

@@ -208,7 +208,7 @@ SdBusPtr LogindSystem::OpenBus(int (*open)(sd_bus**)) const {
   if (open(&opened) < 0) return {};
   SdBusPtr bus(opened, SdBusCloser{library_});
   library_->sd_bus_set_method_call_timeout(
-      bus.get(), static_cast<std::uint64_t>(options_.CallTimeout.count()));
+      bus.get(), static_cast<std::uint64_t>(options_.AnswerTimeout.count()));
   // Lets polkit ask the user for a password while a request waits.
   library_->sd_bus_set_allow_interactive_authorization(bus.get(), 1);
   return bus;
@@ -252,9 +252,18 @@ bool LogindSystem::LogindReachable() {
 
 BOOL LogindSystem::CallPower(LogindMethod method) {
   if (SystemBus() == nullptr) return FALSE_;
-  // interactive = true: polkit may ask for a password instead of refusing.
+  // interactive = true: polkit may ask for a password instead of refusing,
+  // so this call alone gets the long timeout.
+  const SdBusLibrary& sd = LibraryOf(systemBus_);
+  sd.sd_bus_set_method_call_timeout(systemBus_.get(),
+                                    static_cast<std::uint64_t>(options_.CallTimeout.count()));
   const int result = CallMethod(systemBus_, kLogind, MethodName(method), nullptr, "b", 1);
-  return Succeeded(systemBus_, result) ? TRUE_ : FALSE_;
+  const bool succeeded = Succeeded(systemBus_, result);
+  if (systemBus_) {
+    sd.sd_bus_set_method_call_timeout(systemBus_.get(),
+                                      static_cast<std::uint64_t>(options_.AnswerTimeout.count()));
+  }
+  return succeeded ? TRUE_ : FALSE_;
 }
 
 std::string LogindSystem::OwnSessionId(SdBusPtr& bus) {

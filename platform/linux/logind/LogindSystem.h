@@ -53,9 +53,14 @@ class LogindSystem : public ISystemApi {
     // Program that opens a target with the desktop's preferred application;
     // found through PATH unless it holds a slash.
     std::string Opener = "xdg-open";
-    // How long one request waits for its reply. Generous, because polkit may
-    // be showing a password prompt for the user to answer meanwhile.
+    // How long a power request (restart, power off, standby, hibernate)
+    // waits for its reply. Generous, because polkit may be showing a
+    // password prompt for the user to answer meanwhile.
     std::chrono::microseconds CallTimeout = std::chrono::seconds(120);
+    // How long every other call waits: look-ups, and the lock and log-off
+    // requests, which polkit does not hold open for the user's own session.
+    // A service that has hung costs a lock at most two of these.
+    std::chrono::microseconds AnswerTimeout = std::chrono::seconds(10);
     // How long a connection may take from its opening until it is ready
     // (authenticated, Hello answered); a bus slower than that counts as
     // unreachable for the request at hand. A working bus needs milliseconds;
