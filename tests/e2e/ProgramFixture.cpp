@@ -80,6 +80,11 @@ ChildProcess::Options ProgramFixture::ProgramOptions(std::vector<std::string> ar
       {"PATH", (directory_ / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")},
       {"XDG_CACHE_HOME", CacheHome().string()},
   };
+  // Standard error is checked line by line: under the leak checker, the list
+  // of the suppressions it used is not the program's to answer for.
+  if (const char* leakOptions = std::getenv("LSAN_OPTIONS")) {
+    options.Environment["LSAN_OPTIONS"] = std::string(leakOptions) + ":print_suppressions=0";
+  }
   options.ErrorPath = ErrorLog().string();
   return options;
 }
