@@ -15,8 +15,9 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils dbus python3 python3-dbusmock
-  # a real window manager for the end-to-end tests of what it may do to the window
-  openbox wmctrl
+  # a real window manager for the end-to-end tests of what it may do to the
+  # window, and a compositing manager to run beside it
+  openbox wmctrl xcompmgr
   # checks of the launcher entry and the manual page
   mandoc desktop-file-utils
   # end-to-end benchmarks: first-paint notifications, and the GTK peer (built

@@ -121,6 +121,41 @@ std::optional<ScreenProbe::Geometry> ScreenProbe::GeometryOf(unsigned long windo
   return Geometry{x, y, attributes.width, attributes.height};
 }
 
+bool ScreenProbe::SelectionOwned(const std::string& selection) {
+  return display_ != nullptr &&
+         XGetSelectionOwner(display_, XInternAtom(display_, selection.c_str(), False)) != None;
+}
+
+bool ScreenProbe::WaitForSelectionOwner(const std::string& selection,
+                                        std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!SelectionOwned(selection)) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+std::vector<unsigned long> ScreenProbe::CardinalsOf(unsigned long window, const std::string& name) {
+  std::vector<unsigned long> values;
+  if (display_ == nullptr) return values;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long remaining = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display_, window, XInternAtom(display_, name.c_str(), False), 0, 64, False,
+                         XA_CARDINAL, &type, &format, &count, &remaining, &data) == Success &&
+      format == 32) {
+    // Format 32 arrives as longs on the client side.
+    const auto* longs = reinterpret_cast<const long*>(data);
+    for (unsigned long i = 0; i < count; ++i)
+      values.push_back(static_cast<unsigned long>(longs[i]));
+  }
+  if (data != nullptr) XFree(data);
+  return values;
+}
+
 std::optional<std::pair<int, int>> ScreenProbe::PointerPosition() {
   if (display_ == nullptr) return std::nullopt;
   Window root = 0;

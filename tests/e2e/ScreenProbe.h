@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "graphics/PixelBuffer.h"
 
@@ -44,6 +45,14 @@ class ScreenProbe {
   // What the screen shows in this rectangle, 0x00RRGGBB per pixel; empty
   // when the rectangle does not lie on the screen.
   TPixelBuffer Grab(const Geometry& area);
+
+  // Whether a client owns this selection ("_NET_WM_CM_S0": a compositing
+  // manager runs on screen 0).
+  bool SelectionOwned(const std::string& selection);
+  bool WaitForSelectionOwner(const std::string& selection, std::chrono::milliseconds timeout);
+
+  // A 32-bit property of `window` ("_GTK_FRAME_EXTENTS"); empty when unset.
+  std::vector<unsigned long> CardinalsOf(unsigned long window, const std::string& name);
 
   // Where the pointer is on the screen.
   std::optional<std::pair<int, int>> PointerPosition();

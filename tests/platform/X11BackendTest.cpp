@@ -22,6 +22,7 @@
 #include "platform/linux/x11/X11AppIcon.h"
 #include "platform/linux/x11/X11ErrorHandler.h"
 #include "platform/linux/x11/X11Headers.h"
+#include "tests/platform/WindowManagerAnnouncement.h"
 #include "tests/platform/XvfbServer.h"
 
 namespace {
@@ -779,6 +780,7 @@ class SelectionOwner {
 
 TEST_F(X11BackendTest, DropShadowIsDrawnInAMarginWhenACompositorRuns) {
   SelectionOwner compositor(probe_, "_NET_WM_CM_S0");
+  testsupport::WindowManagerAnnouncement wm(probe_, {"_NET_WM_STATE", "_GTK_FRAME_EXTENTS"});
   OpenBackend();
   WindowId window =
       MakeWindow(kMainRect, platform::kStylePopup, 0, platform::kClassStyleDropShadow);
@@ -832,16 +834,44 @@ TEST_F(X11BackendTest, DropShadowIsDrawnInAMarginWhenACompositorRuns) {
               }).has_value());
 }
 
-TEST_F(X11BackendTest, NoShadowWithoutACompositor) {
-  OpenBackend();
-  WindowId window =
-      MakeWindow(kMainRect, platform::kStylePopup, 0, platform::kClassStyleDropShadow);
-  ShowAndWait(window);
-  EXPECT_EQ(backend_->Margins(window), platform::ShadowMargins{});
-  EXPECT_EQ(ScreenGeometry(window), kMainRect);
-  XWindowAttributes attributes{};
-  XGetWindowAttributes(probe_, Handle(window), &attributes);
-  EXPECT_EQ(attributes.depth, DefaultDepth(probe_, DefaultScreen(probe_)));
+// A window manager that does not take frame extents frames the margin too,
+// and its frame would catch the clicks beside the window.
+TEST_F(X11BackendTest, NoShadowUnlessACompositorRunsUnderAWindowManagerTakingFrameExtents) {
+  struct Case {
+    const char* Name;
+    bool Compositor;
+    std::vector<const char*> Supported;  // empty: no window manager
+    bool CheckWindow;
+  };
+  const Case cases[] = {
+      {"no compositor", false, {"_GTK_FRAME_EXTENTS"}, true},
+      {"no window manager", true, {}, false},
+      {"a window manager without frame extents",
+       true,
+       {"_NET_WM_STATE", "_NET_WM_MOVERESIZE"},
+       true},
+      {"a list left by an ended window manager", true, {"_GTK_FRAME_EXTENTS"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::optional<SelectionOwner> compositor;
+    if (c.Compositor) compositor.emplace(probe_, "_NET_WM_CM_S0");
+    std::optional<testsupport::WindowManagerAnnouncement> wm;
+    if (!c.Supported.empty()) wm.emplace(probe_, c.Supported, c.CheckWindow);
+    OpenBackend();
+    WindowId window =
+        MakeWindow(kMainRect, platform::kStylePopup, 0, platform::kClassStyleDropShadow);
+    ShowAndWait(window);
+    EXPECT_EQ(backend_->Margins(window), platform::ShadowMargins{});
+    EXPECT_EQ(ScreenGeometry(window), kMainRect);
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(probe_, Handle(window), &attributes);
+    EXPECT_EQ(attributes.depth, DefaultDepth(probe_, DefaultScreen(probe_)));
+    EXPECT_EQ(ReadProperty(probe_, Handle(window), XInternAtom(probe_, "_GTK_FRAME_EXTENTS", False),
+                           XA_CARDINAL),
+              std::vector<unsigned long>{});
+    backend_.reset();
+  }
 }
 
 TEST_F(X11BackendTest, ToolTipPopupIsOverrideRedirect) {

@@ -64,6 +64,18 @@ bool MockLogind::Refuse(const std::string& method, const std::string& service,
   return Run({"refuse", "--service", service, "--error", error, method});
 }
 
+bool MockLogind::Delay(const std::string& method, double seconds, const std::string& service) {
+  return Run({"delay", "--service", service, "--seconds", std::to_string(seconds), method});
+}
+
+bool MockLogind::Pause(const std::string& service) {
+  return Run({"pause", "--service", service});
+}
+
+bool MockLogind::Resume(const std::string& service) {
+  return Run({"resume", "--service", service});
+}
+
 bool MockLogind::Clear(const std::string& service) {
   return Run({"clear", "--service", service});
 }

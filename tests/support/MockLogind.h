@@ -34,6 +34,13 @@ class MockLogind {
   // The method then answers with this D-Bus error.
   bool Refuse(const std::string& method, const std::string& service = "logind",
               const std::string& error = "org.freedesktop.DBus.Error.AccessDenied");
+  // The method then answers after this many seconds; the mock answers
+  // nothing else meanwhile.
+  bool Delay(const std::string& method, double seconds, const std::string& service = "logind");
+  // Stops and continues the service's process: meanwhile calls to it are
+  // never answered, as with a hung service. Stop() continues it first.
+  bool Pause(const std::string& service = "logind");
+  bool Resume(const std::string& service = "logind");
   bool Clear(const std::string& service = "logind");
   void Stop();
 

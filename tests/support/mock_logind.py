@@ -23,6 +23,15 @@ each one by its process id.
   mock_logind.py refuse --dir D [--service NAME] [--error ERROR] METHOD
       Makes METHOD of the service (default logind) answer with a D-Bus error
       (default org.freedesktop.DBus.Error.AccessDenied).
+  mock_logind.py delay --dir D [--service NAME] --seconds S METHOD
+      Makes METHOD of the service (default logind) answer after S seconds,
+      as a logind waiting for polkit does. The mock answers nothing else
+      meanwhile; the call is recorded when it arrives.
+  mock_logind.py pause --dir D [--service NAME]
+  mock_logind.py resume --dir D [--service NAME]
+      Stops the service's process (default logind) and continues it: while
+      it is stopped the bus takes calls for it that nobody answers, as with
+      a hung service.
   mock_logind.py calls --dir D [--service NAME]
       Prints the method calls the service received, one per line, arguments
       separated by spaces: "Reboot true", "LockSession c1", "Logout 1".
@@ -179,6 +188,8 @@ def started_here(pid, directory):
 def end_process(pid, directory):
     if not is_running(pid) or not started_here(pid, directory):
         return
+    # A paused service would not act on the signal.
+    os.kill(pid, signal.SIGCONT)
     os.kill(pid, signal.SIGTERM)
     deadline = time.monotonic() + STOP_TIMEOUT
     while is_running(pid) and time.monotonic() < deadline:
@@ -352,6 +363,39 @@ def command_refuse(args):
                                                code, dbus_interface=MOCK_IFACE)
 
 
+def command_delay(args):
+    state = load_state(args.dir)
+    service = SERVICES.get(args.service)
+    if service is None:
+        fail(f'unknown service {args.service}')
+    signatures = {m[0]: m[1:] for m in service['methods']}
+    if args.method not in signatures:
+        fail(f'{args.service} has no method {args.method}')
+    in_sig, out_sig = signatures[args.method]
+    if out_sig:
+        fail(f'{args.method} returns a value; only methods without one can be delayed')
+    code = f'time.sleep({float(args.seconds)!r})'
+    mock_object(state, args.service).AddMethod(service['interface'], args.method, in_sig, out_sig,
+                                               code, dbus_interface=MOCK_IFACE)
+
+
+def service_pid(state, name, directory):
+    if name not in state['services']:
+        fail(f'{name} was not started')
+    pid = state['services'][name]['pid']
+    if not is_running(pid) or not started_here(pid, directory):
+        fail(f'{name} is not running')
+    return pid
+
+
+def command_pause(args):
+    os.kill(service_pid(load_state(args.dir), args.service, args.dir), signal.SIGSTOP)
+
+
+def command_resume(args):
+    os.kill(service_pid(load_state(args.dir), args.service, args.dir), signal.SIGCONT)
+
+
 def command_calls(args):
     state = load_state(args.dir)
     for _, method, call_args in mock_object(state, args.service).GetCalls(
@@ -395,6 +439,20 @@ def main():
     refuse.add_argument('method')
     refuse.set_defaults(run=command_refuse)
 
+    delay = commands.add_parser('delay')
+    delay.add_argument('--service', default=LOGIND)
+    delay.add_argument('--seconds', type=float, required=True)
+    delay.add_argument('method')
+    delay.set_defaults(run=command_delay)
+
+    pause = commands.add_parser('pause')
+    pause.add_argument('--service', default=LOGIND)
+    pause.set_defaults(run=command_pause)
+
+    resume = commands.add_parser('resume')
+    resume.add_argument('--service', default=LOGIND)
+    resume.set_defaults(run=command_resume)
+
     calls = commands.add_parser('calls')
     calls.add_argument('--service', default=LOGIND)
     calls.set_defaults(run=command_calls)
@@ -406,7 +464,7 @@ def main():
     stop = commands.add_parser('stop')
     stop.set_defaults(run=command_stop)
 
-    for sub in (start, add, refuse, calls, clear, stop):
+    for sub in (start, add, refuse, delay, pause, resume, calls, clear, stop):
         sub.add_argument('--dir', required=True, help='directory for sockets, logs and state')
 
     args = parser.parse_args()

@@ -7,14 +7,10 @@
 #include "platform/linux/logind/LogindSystem.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -25,6 +21,7 @@
 #include <vector>
 
 #include "tests/support/MockLogind.h"
+#include "tests/support/SilentBus.h"
 
 namespace {
 
@@ -139,40 +136,6 @@ std::filesystem::path SocketOf(const std::string& address) {
   const std::string prefix = "unix:path=";
   return address.starts_with(prefix) ? address.substr(prefix.size()) : std::string();
 }
-
-// A bus that takes connections and never answers them: a handshake with it
-// never ends.
-class SilentBus {
- public:
-  explicit SilentBus(const std::filesystem::path& socketPath)
-      : fd_(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
-    listening_ = fd_ >= 0 &&
-                 bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-                 listen(fd_, 8) == 0;
-    address_ = "unix:path=" + socketPath.string();
-  }
-  ~SilentBus() {
-    if (fd_ >= 0) close(fd_);
-  }
-  SilentBus(const SilentBus&) = delete;
-  SilentBus& operator=(const SilentBus&) = delete;
-
-  bool Listening() const { return listening_; }
-  const std::string& Address() const { return address_; }
-  // True once a connection waits to be accepted.
-  bool Called() const {
-    pollfd waiting{fd_, POLLIN, 0};
-    return poll(&waiting, 1, 0) == 1;
-  }
-
- private:
-  int fd_;
-  bool listening_ = false;
-  std::string address_;
-};
 
 LogindSystem::Options OptionsFor(bool prepareBuses, std::string library = "libsystemd.so.0") {
   LogindSystem::Options options;
@@ -554,6 +517,77 @@ TEST_F(LogindSystemTest, APreparationEndsWithItsSystemAndAsksNothing) {
     LogindSystem system(OptionsFor(true));
     EXPECT_TRUE(Eventually([&] { return silent.Called(); }));
   }
+}
+
+// Buses that take the connection and never answer hold no request past the
+// handshake bound (sd-bus alone would wait 90 seconds); a bus that answers
+// afterwards is reached on the next request.
+TEST_F(LogindSystemTest, SilentBusesFailEachRequestWithinTheHandshakeBound) {
+  using namespace std::chrono_literals;
+  TemporaryDirectory directory;
+  SilentBus silent(directory.Path() / "silent_bus_socket");
+  ASSERT_TRUE(silent.Listening());
+  setenv("DBUS_SYSTEM_BUS_ADDRESS", silent.Address().c_str(), 1);
+  setenv("DBUS_SESSION_BUS_ADDRESS", silent.Address().c_str(), 1);
+
+  for (const bool prepared : {false, true}) {
+    SCOPED_TRACE(prepared ? "prepared buses" : "buses opened by the request");
+    LogindSystem::Options options = OptionsFor(prepared);
+    options.HandshakeTimeout = 200ms;
+    LogindSystem system(options);
+    for (const NamedRequest& request : kAllRequests) {
+      SCOPED_TRACE(request.Name);
+      const auto start = std::chrono::steady_clock::now();
+      EXPECT_LE(request.Make(system), 0);
+      // Two buses at most, each given the bound once: far below sd-bus's own.
+      EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    }
+  }
+  EXPECT_TRUE(silent.Called());
+
+  // The same system reaches working buses once they are there.
+  LogindSystem::Options options = OptionsFor(false);
+  options.HandshakeTimeout = 200ms;
+  LogindSystem system(options);
+  EXPECT_EQ(Reboot(system), 0);
+  setenv("DBUS_SYSTEM_BUS_ADDRESS", mock_.SystemBusAddress().c_str(), 1);
+  setenv("DBUS_SESSION_BUS_ADDRESS", mock_.SessionBusAddress().c_str(), 1);
+  ASSERT_TRUE(mock_.Start());
+  EXPECT_NE(Reboot(system), 0);
+  EXPECT_EQ(mock_.Calls(), Lines{"Reboot true"});
+}
+
+// A logind that takes calls and never answers: look-ups and the lock give
+// up after the short answer timeout, the power requests (which polkit may
+// hold open for a password) after the long one.
+TEST_F(LogindSystemTest, AHungLogindHoldsEachCallOnlyForItsTimeout) {
+  using namespace std::chrono_literals;
+  ASSERT_TRUE(mock_.Start());
+  LogindSystem::Options options = OptionsFor(false);
+  options.AnswerTimeout = 200ms;
+  options.CallTimeout = 1500ms;
+  LogindSystem system(options);
+  ASSERT_TRUE(mock_.Pause());
+  struct Continue {
+    MockLogind& Mock;
+    ~Continue() { Mock.Resume(); }
+  } continueLogind{mock_};
+
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Lock(system), 0);
+  // A session look-up and the lock itself.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
+
+  start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Reboot(system), 0);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, 1500ms) << "a power request was not given the long timeout";
+  EXPECT_LT(waited, 10s);
+
+  // The long timeout was the power request's only: the next lock is quick again.
+  start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Lock(system), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
 }
 
 TEST_F(LogindSystemTest, VersionAndPrivilegeCallsSucceedWithoutBusTraffic) {

@@ -182,8 +182,9 @@ void LogindSystem::Prepare() {
   if (library_ == nullptr) return;
   systemBus_ = OpenBus(library_->sd_bus_open_system);
   sessionBus_ = OpenBus(library_->sd_bus_open_user);
+  systemReadyBy_ = sessionReadyBy_ = HandshakeDeadline();
   SdBusPtr* const buses[] = {&systemBus_, &sessionBus_};
-  CompleteHandshakes(buses, handoverFd_);
+  CompleteHandshakes(buses, handoverFd_, systemReadyBy_);
 }
 
 void LogindSystem::FinishPreparation() {
@@ -207,21 +208,36 @@ SdBusPtr LogindSystem::OpenBus(int (*open)(sd_bus**)) const {
   if (open(&opened) < 0) return {};
   SdBusPtr bus(opened, SdBusCloser{library_});
   library_->sd_bus_set_method_call_timeout(
-      bus.get(), static_cast<std::uint64_t>(options_.CallTimeout.count()));
+      bus.get(), static_cast<std::uint64_t>(options_.AnswerTimeout.count()));
   // Lets polkit ask the user for a password while a request waits.
   library_->sd_bus_set_allow_interactive_authorization(bus.get(), 1);
   return bus;
 }
 
+std::uint64_t LogindSystem::HandshakeDeadline() const {
+  return MonotonicMicroseconds() + static_cast<std::uint64_t>(options_.HandshakeTimeout.count());
+}
+
+void LogindSystem::Connect(SdBusPtr& bus, std::uint64_t& readyBy, int (*open)(sd_bus**)) {
+  if (!bus) {
+    bus = OpenBus(open);
+    readyBy = HandshakeDeadline();
+  }
+  if (bus && LibraryOf(bus).sd_bus_is_ready(bus.get()) <= 0) {
+    SdBusPtr* const buses[] = {&bus};
+    CompleteHandshakes(buses, -1, readyBy);
+  }
+}
+
 sd_bus* LogindSystem::SystemBus() {
   // sd_bus_open_system honours DBUS_SYSTEM_BUS_ADDRESS.
-  if (Library() != nullptr && !systemBus_) systemBus_ = OpenBus(library_->sd_bus_open_system);
+  if (Library() != nullptr) Connect(systemBus_, systemReadyBy_, library_->sd_bus_open_system);
   return systemBus_.get();
 }
 
 sd_bus* LogindSystem::SessionBus() {
   // sd_bus_open_user honours DBUS_SESSION_BUS_ADDRESS.
-  if (Library() != nullptr && !sessionBus_) sessionBus_ = OpenBus(library_->sd_bus_open_user);
+  if (Library() != nullptr) Connect(sessionBus_, sessionReadyBy_, library_->sd_bus_open_user);
   return sessionBus_.get();
 }
 
@@ -236,9 +252,18 @@ bool LogindSystem::LogindReachable() {
 
 BOOL LogindSystem::CallPower(LogindMethod method) {
   if (SystemBus() == nullptr) return FALSE_;
-  // interactive = true: polkit may ask for a password instead of refusing.
+  // interactive = true: polkit may ask for a password instead of refusing,
+  // so this call alone gets the long timeout.
+  const SdBusLibrary& sd = LibraryOf(systemBus_);
+  sd.sd_bus_set_method_call_timeout(systemBus_.get(),
+                                    static_cast<std::uint64_t>(options_.CallTimeout.count()));
   const int result = CallMethod(systemBus_, kLogind, MethodName(method), nullptr, "b", 1);
-  return Succeeded(systemBus_, result) ? TRUE_ : FALSE_;
+  const bool succeeded = Succeeded(systemBus_, result);
+  if (systemBus_) {
+    sd.sd_bus_set_method_call_timeout(systemBus_.get(),
+                                      static_cast<std::uint64_t>(options_.AnswerTimeout.count()));
+  }
+  return succeeded ? TRUE_ : FALSE_;
 }
 
 std::string LogindSystem::OwnSessionId(SdBusPtr& bus) {

@@ -37,6 +37,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,9 +53,20 @@ class LogindSystem : public ISystemApi {
     // Program that opens a target with the desktop's preferred application;
     // found through PATH unless it holds a slash.
     std::string Opener = "xdg-open";
-    // How long one request waits for its reply. Generous, because polkit may
-    // be showing a password prompt for the user to answer meanwhile.
+    // How long a power request (restart, power off, standby, hibernate)
+    // waits for its reply. Generous, because polkit may be showing a
+    // password prompt for the user to answer meanwhile.
     std::chrono::microseconds CallTimeout = std::chrono::seconds(120);
+    // How long every other call waits: look-ups, and the lock and log-off
+    // requests, which polkit does not hold open for the user's own session.
+    // A service that has hung costs a lock at most two of these.
+    std::chrono::microseconds AnswerTimeout = std::chrono::seconds(10);
+    // How long a connection may take from its opening until it is ready
+    // (authenticated, Hello answered); a bus slower than that counts as
+    // unreachable for the request at hand. A working bus needs milliseconds;
+    // one that accepts and never answers would otherwise hold a request for
+    // sd-bus's own 90 seconds.
+    std::chrono::microseconds HandshakeTimeout = std::chrono::seconds(5);
     // The library sd-bus is loaded from: a name the dynamic linker looks
     // for, or a path.
     std::string BusLibrary = "libsystemd.so.0";
@@ -114,6 +126,10 @@ class LogindSystem : public ISystemApi {
   sd_bus* SystemBus();
   sd_bus* SessionBus();
   SdBusPtr OpenBus(int (*open)(sd_bus**)) const;
+  // Opens `bus` if needed and completes its handshake, giving up (and
+  // resetting it) once `readyBy` has passed.
+  void Connect(SdBusPtr& bus, std::uint64_t& readyBy, int (*open)(sd_bus**));
+  std::uint64_t HandshakeDeadline() const;
 
   // The preparation thread: loads the library and opens both buses into the
   // members below, which nothing else touches until it has been joined.
@@ -134,6 +150,10 @@ class LogindSystem : public ISystemApi {
   const SdBusLibrary* library_ = nullptr;
   SdBusPtr systemBus_;
   SdBusPtr sessionBus_;
+  // When each connection's handshake must be done (CLOCK_MONOTONIC
+  // microseconds), set as it is opened.
+  std::uint64_t systemReadyBy_ = 0;
+  std::uint64_t sessionReadyBy_ = 0;
   bool powrprofLoaded_ = false;
   std::vector<pid_t> openers_;
   // Readable once the preparation is to stop; -1 when none was started.

@@ -13,27 +13,30 @@ namespace platform {
 
 namespace {
 
-// Milliseconds until `deadline` (CLOCK_MONOTONIC microseconds, as sd-bus
-// gives it; UINT64_MAX for none), rounded up so that the wake-up is not
-// early; -1 for no deadline.
-int PollTimeout(std::uint64_t deadline) {
-  if (deadline == UINT64_MAX) return -1;
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  const std::uint64_t nowMicroseconds = static_cast<std::uint64_t>(now.tv_sec) * 1'000'000 +
-                                        static_cast<std::uint64_t>(now.tv_nsec) / 1'000;
-  if (deadline <= nowMicroseconds) return 0;
-  return static_cast<int>(
-      std::min<std::uint64_t>((deadline - nowMicroseconds + 999) / 1'000, INT_MAX));
+// Milliseconds until `wakeUp` (UINT64_MAX for none), rounded up so that
+// the wake-up is not early; -1 for no wake-up.
+int PollTimeout(std::uint64_t wakeUp) {
+  if (wakeUp == UINT64_MAX) return -1;
+  const std::uint64_t now = MonotonicMicroseconds();
+  if (wakeUp <= now) return 0;
+  return static_cast<int>(std::min<std::uint64_t>((wakeUp - now + 999) / 1'000, INT_MAX));
 }
 
 }  // namespace
 
-void CompleteHandshakes(std::span<SdBusPtr* const> buses, int interruptFd) {
+std::uint64_t MonotonicMicroseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000 +
+         static_cast<std::uint64_t>(now.tv_nsec) / 1'000;
+}
+
+void CompleteHandshakes(std::span<SdBusPtr* const> buses, int interruptFd, std::uint64_t deadline) {
   std::vector<pollfd> waits;
   for (;;) {
     waits.assign(1, pollfd{interruptFd, POLLIN, 0});
-    std::uint64_t deadline = UINT64_MAX;
+    const bool late = MonotonicMicroseconds() >= deadline;
+    std::uint64_t wakeUp = deadline;
     for (SdBusPtr* bus : buses) {
       if (!*bus) continue;
       const SdBusLibrary& sd = LibraryOf(*bus);
@@ -45,16 +48,20 @@ void CompleteHandshakes(std::span<SdBusPtr* const> buses, int interruptFd) {
         continue;
       }
       if (sd.sd_bus_is_ready(bus->get()) > 0) continue;
+      if (late) {
+        bus->reset();
+        continue;
+      }
       const int fd = sd.sd_bus_get_fd(bus->get());
       const int events = sd.sd_bus_get_events(bus->get());
       std::uint64_t timeout = UINT64_MAX;
       // Nothing to wait on: the first call sorts it out.
       if (fd < 0 || events < 0 || sd.sd_bus_get_timeout(bus->get(), &timeout) < 0) continue;
       waits.push_back(pollfd{fd, static_cast<short>(events), 0});
-      deadline = std::min(deadline, timeout);
+      wakeUp = std::min(wakeUp, timeout);
     }
     if (waits.size() == 1) return;
-    if (poll(waits.data(), waits.size(), PollTimeout(deadline)) < 0 && errno != EINTR) return;
+    if (poll(waits.data(), waits.size(), PollTimeout(wakeUp)) < 0 && errno != EINTR) return;
     if (waits.front().revents != 0) return;
   }
 }

@@ -3,6 +3,7 @@
 // (authentication, then Hello) and sends nothing else, so that the first
 // call on each finds it ready.
 
+#include <cstdint>
 #include <span>
 
 #include "platform/linux/logind/SdBusPtr.h"
@@ -11,8 +12,14 @@ namespace platform {
 
 // Returns once every connection is ready or has failed (a failed one is
 // reset, to be opened anew when it is needed), or as soon as `interruptFd`
-// becomes readable: the interrupter takes the connections over as they are,
-// and the first call on each completes what is left of its handshake.
-void CompleteHandshakes(std::span<SdBusPtr* const> buses, int interruptFd);
+// (-1 for none) becomes readable: the interrupter takes the connections over
+// as they are, and the first call on each completes what is left of its
+// handshake. A connection still not ready at `deadline` (CLOCK_MONOTONIC
+// microseconds, as sd-bus counts) counts as failed: sd-bus itself would wait
+// for a silent peer far longer than anyone waits for a click.
+void CompleteHandshakes(std::span<SdBusPtr* const> buses, int interruptFd, std::uint64_t deadline);
+
+// Now on the clock of the deadlines above.
+std::uint64_t MonotonicMicroseconds();
 
 }  // namespace platform

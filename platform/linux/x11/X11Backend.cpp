@@ -324,7 +324,7 @@ WindowId X11Backend::CreateNativeWindow(const WindowParams& params) {
   r.Bounds = {params.X, params.Y, params.X + width, params.Y + height};
 
   bool shadow = (params.ClassStyle & kClassStyleDropShadow) != 0 && argbVisual_ != nullptr &&
-                CompositorRunning();
+                CompositorRunning() && WindowManagerSupports(atoms_.GtkFrameExtents);
   r.VisualPtr = shadow ? static_cast<Visual*>(argbVisual_) : DefaultVisual(display_, screen_);
   r.Depth = shadow ? 32 : DefaultDepth(display_, screen_);
   if (shadow) r.Margins = DropShadowMargins();
@@ -401,7 +401,10 @@ WindowId X11Backend::CreateNativeWindow(const WindowParams& params) {
 
   if (shadow) {
     // The window manager and the desktop treat the margin as part of the
-    // shadow, not of the window (snapping, tiling, placement).
+    // shadow, not of the window (snapping, tiling, placement). One that does
+    // not know this property would frame the margin too, and its frame
+    // would take the clicks beside the window: so the shadow is only drawn
+    // under one that lists it.
     long extents[4] = {r.Margins.Left, r.Margins.Right, r.Margins.Top, r.Margins.Bottom};
     XChangeProperty(display_, r.Handle, atoms_.GtkFrameExtents, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(extents), 4);

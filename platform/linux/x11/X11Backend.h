@@ -26,10 +26,14 @@
 //   supports the request or no button is held.
 // - Window state through _NET_WM_STATE and XIconifyWindow. With no window
 //   manager, maximize fills the primary monitor and minimize unmaps.
-// - A drop shadow for kClassStyleDropShadow windows while a compositing manager runs:
-//   a 32-bit ARGB window with a soft shadow in a transparent margin, input
+// - A drop shadow for kClassStyleDropShadow windows while a compositing manager runs
+//   and the window manager lists _GTK_FRAME_EXTENTS in _NET_SUPPORTED (as
+//   GTK decides for its client-side shadows): a 32-bit ARGB window with a
+//   soft shadow in a transparent margin given as _GTK_FRAME_EXTENTS, input
 //   limited to the window's own rectangle (XShape), and bounds reported
-//   without the margin. Without a compositing manager there is no shadow.
+//   without the margin. Otherwise (no compositing manager, no window
+//   manager, or one that would frame the margin) there is no shadow and
+//   the window is exactly its bounds.
 // - The primary monitor from XRandR; the double-click time and distance from
 //   XSETTINGS (Net/DoubleClickTime, Net/DoubleClickDistance), else 400 ms
 //   and 2 pixels, read when the display is opened.
