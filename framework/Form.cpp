@@ -95,6 +95,7 @@ const TClassInfo& TForm::StaticClass() {
           .Property<&TForm::GetOnDestroy, &TForm::SetOnDestroy>("OnDestroy")
           .Property<&TControl::GetOnResize, &TControl::SetOnResize>("OnResize")
           .Property<&TForm::GetPixelsPerInch, &TForm::SetPixelsPerInch>("PixelsPerInch", 96)
+          .Range("PixelsPerInch", platform::kMinPixelsPerInch, platform::kMaxPixelsPerInch)
           .Property<&TForm::GetTextHeight, &TForm::SetTextHeight>("TextHeight", 13)
           .Range("TextHeight", 0, kMaxControlSize)
           .Creatable()
