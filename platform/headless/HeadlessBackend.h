@@ -61,7 +61,7 @@ class HeadlessBackend : public IWindowBackend {
   WindowId GetCapture() override { return capture_; }
   void RunMoveSizeLoop(WindowId window, MoveSizeEdge edge) override;
   Rect PrimaryScreenBounds() override { return screen_; }
-  int ScreenPixelsPerInch() override { return 96; }
+  int ScreenPixelsPerInch() override { return pixelsPerInch_; }
   std::uint32_t DoubleClickTimeMs() override { return 500; }
   int DoubleClickDistance() override { return 2; }
   WindowState StartupShowState() override { return startupState_; }
@@ -75,6 +75,8 @@ class HeadlessBackend : public IWindowBackend {
 
   // --- What tests drive ---
   void SetScreenSize(int width, int height) { screen_ = {0, 0, width, height}; }
+  // The desktop's scale that new forms follow; 96 (100 %) by default.
+  void SetScreenPixelsPerInch(int dpi) { pixelsPerInch_ = dpi; }
   void SetStartupShowState(WindowState state) { startupState_ = state; }
   // Pointer input at window coordinates; the clock advances by `gapMs` first.
   void MoveMouse(WindowId window, int x, int y, std::uint32_t gapMs = 10);
@@ -114,6 +116,7 @@ class HeadlessBackend : public IWindowBackend {
   EventQueue events_;
   std::uint64_t now_ = 1000;  // the virtual clock, in milliseconds
   Rect screen_{0, 0, 1024, 768};
+  int pixelsPerInch_ = 96;
   WindowState startupState_ = WindowState::Normal;
   WindowId capture_ = 0;
   std::string applicationTitle_;

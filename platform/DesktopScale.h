@@ -1,0 +1,35 @@
+#pragma once
+// The desktop's scale as pixels per inch (96 is 100 %), and the
+// QUELLON_SCALE override: a factor such as 1, 1.25, 1.5, 2 or 3 that takes
+// the place of whatever the system says, as GDK_SCALE does for GTK. Every
+// backend passes the dpi it reads through ApplyScaleOverride.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+inline constexpr int kDefaultPixelsPerInch = 96;
+// The scales a window can be drawn at: 50 % to 800 %.
+inline constexpr int kMinPixelsPerInch = 48;
+inline constexpr int kMaxPixelsPerInch = 768;
+
+// A dpi the system reported, or 96 when it lies outside the scales a window
+// can be drawn at (a missing or broken setting reads as 0 or garbage).
+int UsablePixelsPerInch(int dpi);
+
+// round(96 × factor) for a factor written as a plain decimal number ("1.5",
+// "2"); nothing for text that is not one or lies outside 0.5 to 8.
+std::optional<int> PixelsPerInchFromScaleFactor(std::string_view factor);
+
+// The override as text (or null when unset) applied to the system's dpi.
+// An empty text counts as unset; an invalid one is ignored and `message`
+// gets the one line to report.
+int ApplyScaleOverride(int systemDpi, const char* overrideText, std::string& message);
+
+// The same with QUELLON_SCALE from the environment; the message, if any,
+// goes to stderr.
+int ApplyScaleOverride(int systemDpi);
+
+}  // namespace platform
