@@ -4,8 +4,10 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
+#include "platform/DesktopScale.h"
 #include "platform/TextEngine.h"
 #include "platform/win32/Utf16.h"
 
@@ -120,7 +122,9 @@ std::unique_ptr<Win32Backend> Win32Backend::Open() {
   if (gBackend != nullptr) return nullptr;
   std::unique_ptr<Win32Backend> backend(new Win32Backend());
   // First: the class icons are taken at this scale.
-  backend->pixelsPerInch_ = backend->dpi_.PrimaryMonitorDpi();
+  backend->pixelsPerInch_ = ApplyScaleOverride(backend->dpi_.PrimaryMonitorDpi());
+  const char* scale = std::getenv("QUELLON_SCALE");
+  backend->scaleOverridden_ = scale != nullptr && PixelsPerInchFromScaleFactor(scale).has_value();
   if (backend->ClassFor(0).empty()) return nullptr;
   gBackend = backend.get();
   return backend;
@@ -587,6 +591,8 @@ std::intptr_t Win32Backend::HandleMessage(void* handle, unsigned message, std::u
       // The bounds the system suggests keep the window where the pointer
       // holds it while it is dragged across.
       const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+      // A scale the user fixed holds on every monitor.
+      if (scaleOverridden_) return 0;
       if (suggested == nullptr) break;
       TakeNewScale(*r, LOWORD(wParam),
                    {suggested->left, suggested->top, suggested->right, suggested->bottom});

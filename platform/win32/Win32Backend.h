@@ -32,12 +32,15 @@
 //   GetSysColor.
 // - Screen scale: the program is per-monitor aware (its manifest says so),
 //   so the system never stretches its windows. The pixels per inch are the
-//   primary monitor's, read once at start-up (DpiFunctions); the system
-//   metrics the backend uses are taken at that scale. WM_DPICHANGED, when
-//   a window moves to a monitor of another scale, becomes DpiChanged with
-//   the bounds the system suggests, and the window takes them at once, as
-//   the system expects; until the framework presents the picture drawn at
-//   the new scale, the last one is shown stretched to the new size.
+//   primary monitor's, read once at start-up (DpiFunctions) and passed
+//   through the QUELLON_SCALE override; the system metrics the backend
+//   uses are taken at that scale. WM_DPICHANGED, when a window moves to a
+//   monitor of another scale, becomes DpiChanged with the bounds the
+//   system suggests, and the window takes them at once, as the system
+//   expects; until the framework presents the picture drawn at the new
+//   scale, the last one is shown stretched to the new size. A scale fixed
+//   with QUELLON_SCALE holds on every monitor: the message changes nothing
+//   then.
 // - Ending sessions: WM_QUERYENDSESSION is answered TRUE; WM_ENDSESSION
 //   queues Quit, so the event loop ends and the program ends as usual.
 // - Events and timers through the shared EventQueue on the system's tick
@@ -128,6 +131,7 @@ class Win32Backend : public IWindowBackend {
   WindowId capture_ = 0;
   std::string applicationTitle_;
   int pixelsPerInch_ = 96;
+  bool scaleOverridden_ = false;  // QUELLON_SCALE holds a valid factor
   DpiFunctions dpi_;
   EventQueue queue_;
 };

@@ -451,6 +451,36 @@ TEST_F(Win32BackendTest, AMoveToAScreenOfAnotherScaleIsReportedWithTheSuggestedB
   EXPECT_EQ(pixelAt(5, 5), RGB(0x10, 0x20, 0x30));
 }
 
+TEST_F(Win32BackendTest, AScaleTheUserFixedHoldsOnEveryMonitor) {
+  struct Case {
+    const char* Scale;
+    bool Fixed;
+  };
+  const Case cases[] = {{"1.5", true}, {"2", true}, {"", false}, {"huge", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("QUELLON_SCALE=") + c.Scale);
+    backend_.reset();
+    _putenv_s("QUELLON_SCALE", c.Scale);
+    backend_ = Win32Backend::Open();
+    _putenv_s("QUELLON_SCALE", "");
+    ASSERT_NE(backend_, nullptr);
+    HDC screen = GetDC(nullptr);
+    const int system = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    const int expected = c.Fixed ? static_cast<int>(std::strtod(c.Scale, nullptr) * 96) : system;
+    EXPECT_EQ(backend_->ScreenPixelsPerInch(), expected);
+
+    const WindowId window = backend_->CreateNativeWindow(MainWindowParams());
+    RECT suggested{90, 110, 432, 214};
+    SendMessageW(Handle(window), WM_DPICHANGED, MAKEWPARAM(144, 144),
+                 reinterpret_cast<LPARAM>(&suggested));
+    const std::vector<Event> events = TakeEvents();
+    const bool reported = !events.empty() && events[0].Type == Event::Kind::DpiChanged;
+    EXPECT_EQ(reported, !c.Fixed);
+    EXPECT_EQ(backend_->GetWindowBounds(window).Width(), c.Fixed ? 228 : 342);
+  }
+}
+
 TEST_F(Win32BackendTest, OnlyOneBackendAtATime) {
   EXPECT_EQ(Win32Backend::Open(), nullptr);
 }
