@@ -125,9 +125,9 @@ void TOrvLinkLabel::AdjustBounds() {
   int extraWidth = 0;
   int extraHeight = 0;
   if (HasPicture()) {
-    extraWidth = IsBlankCaption(GetCaption()) ? imageList_->GetWidth() - textWidth
-                                              : imageList_->GetWidth() + imageTextSpace_;
-    extraHeight = std::max(0, imageList_->GetHeight() - textHeight);
+    extraWidth = IsBlankCaption(GetCaption()) ? imageList_->ScaledWidth() - textWidth
+                                              : imageList_->ScaledWidth() + imageTextSpace_;
+    extraHeight = std::max(0, imageList_->ScaledHeight() - textHeight);
   }
   SetAutoSizeBounds(textWidth + extraWidth + imageBoarderSpace_, textHeight + extraHeight);
 }
@@ -176,22 +176,22 @@ void TOrvLinkLabel::Paint() {
       dy = height - textHeight;
     } else if (imageTop_ && picture) {
       // Picture, gap and caption centred together, the caption at the foot.
-      dy = (height - textHeight + imageList_->GetHeight() + imageTextSpace_) / 2;
+      dy = (height - textHeight + imageList_->ScaledHeight() + imageTextSpace_) / 2;
     } else {
       dy = (height - textHeight) / 2;
     }
     OffsetRect(rect, 0, dy);
   }
   if (imageBoarderSpace_ > 0) OffsetRect(rect, imageBoarderSpace_, 0);
-  if (picture && !imageTop_) OffsetRect(rect, imageList_->GetWidth() + imageTextSpace_, 0);
+  if (picture && !imageTop_) OffsetRect(rect, imageList_->ScaledWidth() + imageTextSpace_, 0);
   DrawLabelText(rect, drawStyle);
 
   if (!picture) return;
   int x = imageBoarderSpace_;
-  int y = (height - imageList_->GetHeight()) / 2;
+  int y = (height - imageList_->ScaledHeight()) / 2;
   if (imageTop_) {
-    x = (width - imageList_->GetWidth()) / 2;
-    y = rect.Top - imageList_->GetHeight() - imageTextSpace_;
+    x = (width - imageList_->ScaledWidth()) / 2;
+    y = rect.Top - imageList_->ScaledHeight() - imageTextSpace_;
   }
   imageList_->Draw(Canvas, x, y, PictureIndex(), true);
 }

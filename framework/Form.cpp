@@ -1,13 +1,16 @@
 #include "framework/Form.h"
 
 #include <algorithm>
+#include <numeric>
 
 #include "framework/Application.h"
+#include "framework/GraphicsClasses.h"
 #include "framework/LayoutReader.h"
 #include "framework/Mouse.h"
 #include "framework/PlatformServices.h"
 #include "framework/Screen.h"
 #include "graphics/DrawText.h"
+#include "platform/DesktopScale.h"
 
 const EnumInfo& GetEnumInfo(TFormBorderStyle*) {
   static const EnumInfo info{
@@ -136,24 +139,12 @@ void TForm::DoCreate() {
   if (onCreate_) onCreate_(this);
 }
 
-void TForm::Loaded() {
-  TCustomControl::Loaded();
-  // The layout was drawn for a text height; a font that measures otherwise
-  // here scales the whole layout so that text still fits.
-  int measured = TextHeightOf(Font());
-  if (textHeight_ > 0 && measured > 0 && measured != textHeight_) {
-    ScaleLayout(measured, textHeight_);
-    textHeight_ = measured;
-  }
-  ApplyStoredClientSize();
-}
-
 namespace {
 
 // a × m ÷ d, rounded to the nearest integer, halves away from zero, and
 // kept to the places a control holds: a tiny stored text height against a
 // large font would otherwise scale places past int.
-int MulDiv(int a, int m, int d) {
+int MulDiv(int a, long long m, long long d) {
   long long product = static_cast<long long>(a) * m;
   long long half = d / 2;
   long long quotient = product >= 0 ? (product + half) / d : (product - half) / d;
@@ -163,7 +154,7 @@ int MulDiv(int a, int m, int d) {
 
 // Scales a control's place and size by its edges, so that neighbours that
 // touch keep touching, and its own font unless it follows its parent.
-void ScaleControl(TControl* control, int m, int d) {
+void ScaleControl(TControl* control, long long m, long long d) {
   int left = MulDiv(control->GetLeft(), m, d);
   int top = MulDiv(control->GetTop(), m, d);
   int right = MulDiv(control->GetLeft() + control->GetWidth(), m, d);
@@ -182,15 +173,57 @@ void ScaleControl(TControl* control, int m, int d) {
 
 }  // namespace
 
-void TForm::ScaleLayout(int m, int d) {
+void TForm::Loaded() {
+  TCustomControl::Loaded();
+  // The layout was drawn at a density and for a text height. The screen's
+  // density scales it, and a font that measures another text height here
+  // scales it further so that text still fits: one ratio, applied once.
+  // Pictures follow the density only; they keep their pixels otherwise.
+  int screenDpi = Screen != nullptr ? Screen->PixelsPerInch() : pixelsPerInch_;
+  int storedDpi = pixelsPerInch_ > 0 ? pixelsPerInch_ : screenDpi;
+  int measured = TextHeightOf(Font());
+  bool textDiffers = textHeight_ > 0 && measured > 0 && measured != textHeight_;
+  long long m = static_cast<long long>(screenDpi) * (textDiffers ? measured : 1);
+  long long d = static_cast<long long>(storedDpi) * (textDiffers ? textHeight_ : 1);
+  int pictureDpi = MulDiv(platform::kDefaultPixelsPerInch, screenDpi, storedDpi);
+  if (m != d || pictureDpi != pictureDpi_) ScaleLayout(m, d, pictureDpi);
+  if (textDiffers) textHeight_ = measured;
+  pixelsPerInch_ = screenDpi;
+  ApplyStoredClientSize();
+}
+
+void TForm::ScaleLayout(long long m, long long d, int pictureDpi) {
+  long long common = std::gcd(m, d);
+  m /= common;
+  d /= common;
   if (storedClientWidth_ >= 0) {
     storedClientWidth_ = std::min(MulDiv(storedClientWidth_, m, d), kMaxControlSize);
   }
   if (storedClientHeight_ >= 0) {
     storedClientHeight_ = std::min(MulDiv(storedClientHeight_, m, d), kMaxControlSize);
   }
+  pictureDpi_ = pictureDpi;
+  for (TComponent* component : Components()) {
+    if (component->Is<TImageList>()) static_cast<TImageList*>(component)->SetScale(pictureDpi);
+  }
   GetFont()->SetHeight(MulDiv(GetFont()->GetHeight(), m, d));
   for (TControl* child : Controls()) ScaleControl(child, m, d);
+}
+
+void TForm::ChangeScale(int pixelsPerInch, const TRect& suggested) {
+  int dpi = platform::UsablePixelsPerInch(pixelsPerInch);
+  if (dpi != pixelsPerInch_) {
+    int width = MulDiv(GetWidth(), dpi, pixelsPerInch_);
+    int height = MulDiv(GetHeight(), dpi, pixelsPerInch_);
+    ScaleLayout(dpi, pixelsPerInch_, MulDiv(pictureDpi_, dpi, pixelsPerInch_));
+    pixelsPerInch_ = dpi;
+    SetBounds(GetLeft(), GetTop(), std::min(width, kMaxControlSize),
+              std::min(height, kMaxControlSize));
+  }
+  if (!suggested.IsEmpty()) {
+    SetBounds(suggested.Left, suggested.Top, suggested.Width(), suggested.Height());
+  }
+  dirty_ = FullRect();
 }
 
 void TForm::ApplyStoredClientSize() {
@@ -443,6 +476,9 @@ void TForm::HandleEvent(const platform::Event& event) {
       break;
     case Kind::CloseRequest:
       Close();
+      break;
+    case Kind::DpiChanged:
+      ChangeScale(event.X, event.Area);
       break;
     default:
       break;

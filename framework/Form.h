@@ -95,6 +95,9 @@ class TForm : public TCustomControl {
   void SetClientHeight(int value);
   int GetPixelsPerInch() const { return pixelsPerInch_; }
   void SetPixelsPerInch(int value) { pixelsPerInch_ = value; }
+  // The scale the form's pictures are drawn at, as pixels per inch: the
+  // screen's against the layout's density.
+  int PicturePixelsPerInch() const { return pictureDpi_; }
   int GetTextHeight() const { return textHeight_; }
   void SetTextHeight(int value) { textHeight_ = value; }
   bool GetOldCreateOrder() const { return oldCreateOrder_; }
@@ -142,8 +145,11 @@ class TForm : public TCustomControl {
 
  private:
   void CreateWnd();
-  // Scales positions, sizes and fonts of the layout by m / d.
-  void ScaleLayout(int m, int d);
+  // Scales positions, sizes and fonts of the layout by m / d, and tells the
+  // image lists the form owns the scale their pictures are drawn at.
+  void ScaleLayout(long long m, long long d, int pictureDpi);
+  // Rescales a shown form to a screen of another scale.
+  void ChangeScale(int pixelsPerInch, const TRect& suggested);
   void CenterOnScreen();
   void ApplyStoredClientSize();
   void SyncBoundsFromWindow();
@@ -156,6 +162,7 @@ class TForm : public TCustomControl {
   TWindowState windowState_ = wsNormal;
   int pixelsPerInch_ = 96;
   int textHeight_ = 13;
+  int pictureDpi_ = 96;
   bool oldCreateOrder_ = false;
   bool visibleNoted_ = false;
   bool shownOnce_ = false;

@@ -4,6 +4,7 @@
 
 #include "framework/Application.h"
 #include "framework/Control.h"
+#include "framework/Form.h"
 #include "framework/HintWindow.h"
 #include "framework/PlatformServices.h"
 
@@ -139,6 +140,8 @@ void THintController::ActivateHint() {
     return;
   }
   if (hintWindow_ == nullptr) hintWindow_ = std::make_unique<THintWindow>(nullptr);
+  TForm* form = hintControl_->GetParentForm();
+  hintWindow_->SetPixelsPerInch(form != nullptr ? form->GetPixelsPerInch() : 96);
   int maxWidth = Platform().Backend->PrimaryScreenBounds().Width();
   if (maxWidth <= 0) maxWidth = 1 << 16;
   TRect rect = hintWindow_->CalcHintRect(maxWidth, text);

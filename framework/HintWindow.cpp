@@ -23,8 +23,13 @@ THintWindow::THintWindow(TComponent* owner) : TCustomControl(owner) {
   SetColor(clInfoBk);
   SetParentFont(false);
   GetFont()->SetName("Tahoma");
-  GetFont()->SetHeight(-11);
+  GetFont()->SetHeight(-kFontHeightAt96);
   GetFont()->SetColor(clInfoText);
+}
+
+void THintWindow::SetPixelsPerInch(int pixelsPerInch) {
+  // Rounded half away from zero, as forms scale their fonts.
+  GetFont()->SetHeight(-((kFontHeightAt96 * pixelsPerInch + 48) / 96));
 }
 
 THintWindow::~THintWindow() {

@@ -16,6 +16,7 @@
 
 class THintWindow : public TCustomControl {
  public:
+  static constexpr int kFontHeightAt96 = 11;
   explicit THintWindow(TComponent* owner);
   ~THintWindow() override;
   static const TClassInfo& StaticClass();
@@ -23,6 +24,8 @@ class THintWindow : public TCustomControl {
 
   // The window size `hint` needs, at (0, 0), with lines broken so that the
   // text is at most `maxWidth` wide.
+  // The font follows the scale of the form whose control shows the hint.
+  void SetPixelsPerInch(int pixelsPerInch);
   virtual TRect CalcHintRect(int maxWidth, const std::string& hint);
   // Shows `hint` in `rect` (screen coordinates), moved as far as needed to
   // lie on the primary screen.

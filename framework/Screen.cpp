@@ -1,5 +1,7 @@
 #include "framework/Screen.h"
 
+#include "platform/DesktopScale.h"
+
 #include "framework/Application.h"
 #include "framework/PlatformServices.h"
 
@@ -12,6 +14,10 @@ const TClassInfo& TScreen::StaticClass() {
 }
 
 TScreen::TScreen(TComponent* owner) : TComponent(owner) {}
+
+int TScreen::PixelsPerInch() const {
+  return platform::UsablePixelsPerInch(Platform().Backend->ScreenPixelsPerInch());
+}
 
 int TScreen::Width() const {
   return Platform().Backend->PrimaryScreenBounds().Width();

@@ -16,6 +16,9 @@ class TScreen : public TComponent {
   int Height() const;
   int Left() const;
   int Top() const;
+  // The desktop's scale as pixels per inch (96 is 100 %) that new forms
+  // take on.
+  int PixelsPerInch() const;
 
   // A shape other than crDefault shows over all the application's windows;
   // crDefault lets each control show its own shape again.

@@ -8,6 +8,7 @@
 #include "framework/Mouse.h"
 #include "framework/WinControl.h"
 #include "graphics/DrawText.h"
+#include "graphics/ScaledPicture.h"
 
 const EnumInfo& GetEnumInfo(TButtonLayout*) {
   static const EnumInfo info{"TButtonLayout",
@@ -422,7 +423,11 @@ void TSpeedButton::Paint() {
   if (UseRightToLeftAlignment()) biDiFlags |= dtRight;
   if (UseRightToLeftReading()) biDiFlags |= dtRtlReading;
   TPoint glyphSize;
-  if (!glyph_.Empty()) glyphSize = {glyph_.Width() / numGlyphs_, glyph_.Height()};
+  if (!glyph_.Empty()) {
+    int dpi = PictureScale();
+    glyphSize = {ScaledPictureSize(glyph_.Width() / numGlyphs_, dpi),
+                 ScaledPictureSize(glyph_.Height(), dpi)};
+  }
   const std::string& caption = GetCaption();
   ButtonPlacement placement = PlaceGlyphAndText(Canvas, paintRect, offset, caption, layout_,
                                                 margin_, spacing_, glyphSize, biDiFlags);
@@ -450,9 +455,35 @@ void TSpeedButton::DrawGlyph(TPoint at, TButtonState state) {
   // A state without a picture of its own shows the first one.
   int slot = static_cast<int>(state) < numGlyphs_ ? static_cast<int>(state) : 0;
   bool emboss = state == bsDisabled && numGlyphs_ == 1;
-  const TPixelBuffer& pixels = glyph_.Pixels();
-  std::uint32_t transparent = pixels.At(0, height - 1);
+  const TPixelBuffer& stored = glyph_.Pixels();
+  std::uint32_t key = stored.At(0, height - 1);
   int left = slot * width;
+
+  // The picture as drawn: the stored one at 96 pixels per inch, else its
+  // variant at the form's scale with the key colour's pixels transparent.
+  const TPixelBuffer* pixels = &stored;
+  const TScaledPicture* scaled = nullptr;
+  int dpi = PictureScale();
+  if (dpi != 96) {
+    TScaledPicture base;
+    base.Pixels.Resize(width, height);
+    base.Transparent.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        std::uint32_t p = stored.At(left + x, y);
+        base.Pixels.Set(x, y, p);
+        base.Transparent[static_cast<std::size_t>(y * width + x)] = p == key ? 1 : 0;
+      }
+    }
+    scaled = &PictureAtSize(base, ScaledPictureSize(width, dpi), ScaledPictureSize(height, dpi));
+    pixels = &scaled->Pixels;
+    width = scaled->Width();
+    height = scaled->Height();
+    left = 0;
+  }
+  auto clear = [&](int x, int y) {
+    return scaled != nullptr ? scaled->IsTransparent(x, y) : pixels->At(left + x, y) == key;
+  };
 
   if (emboss) {
     // The picture's shape, white left out, in highlight one pixel right and
@@ -462,8 +493,7 @@ void TSpeedButton::DrawGlyph(TPoint at, TButtonState state) {
       std::uint32_t pixel = RgbToPixel(ColorToRGB(color));
       for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-          std::uint32_t p = pixels.At(left + x, y);
-          if (p != transparent && p != kWhite) {
+          if (!clear(x, y) && pixels->At(left + x, y) != kWhite) {
             PlotPixel(Canvas, at.X + x + shift, at.Y + y + shift, pixel);
           }
         }
@@ -476,14 +506,18 @@ void TSpeedButton::DrawGlyph(TPoint at, TButtonState state) {
   std::uint32_t face = RgbToPixel(ColorToRGB(clBtnFace));
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      std::uint32_t p = pixels.At(left + x, y);
-      if (p == transparent) {
+      if (clear(x, y)) {
         if (!skipTransparent) PlotPixel(Canvas, at.X + x, at.Y + y, face);
       } else {
-        PlotPixel(Canvas, at.X + x, at.Y + y, p);
+        PlotPixel(Canvas, at.X + x, at.Y + y, pixels->At(left + x, y));
       }
     }
   }
+}
+
+int TSpeedButton::PictureScale() const {
+  const TForm* form = GetParentForm();
+  return form != nullptr ? form->PicturePixelsPerInch() : 96;
 }
 
 // --- Actions ---

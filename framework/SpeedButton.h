@@ -86,6 +86,8 @@ class TSpeedButton : public TGraphicControl {
   void UpdateExclusive();
   void GroupChanged(TSpeedButton* sender);
   void DrawGlyph(TPoint at, TButtonState state);
+  // The scale of the form's pictures, as pixels per inch.
+  int PictureScale() const;
 
   TBitmap glyph_;
   int numGlyphs_ = 1;

@@ -106,10 +106,30 @@ bool TCustomImageList::IsTransparent(int index, int x, int y) const {
   return !image.Transparent.empty() && image.Transparent[static_cast<std::size_t>(y * width_ + x)];
 }
 
+void TCustomImageList::SetScale(int pixelsPerInch) {
+  if (pixelsPerInch <= 0 || pixelsPerInch == scale_) return;
+  scale_ = pixelsPerInch;
+  Changed();
+}
+
 void TCustomImageList::Draw(TCanvas& canvas, int x, int y, int index, bool enabled) const {
   TPixelBuffer* target = canvas.Target();
   if (target == nullptr || index < 0 || index >= Count()) return;
   const Image& image = images_[static_cast<std::size_t>(index)];
+  // At another scale the picture comes from its variants; at 96 it is drawn
+  // as stored.
+  const TPixelBuffer* pixels = &image.Pixels;
+  const std::vector<std::uint8_t>* transparent = &image.Transparent;
+  int width = width_;
+  int height = height_;
+  if (scale_ != 96) {
+    TScaledPicture base{image.Pixels, image.Transparent};
+    const TScaledPicture& scaled = PictureAtSize(base, ScaledWidth(), ScaledHeight());
+    pixels = &scaled.Pixels;
+    transparent = &scaled.Transparent;
+    width = scaled.Width();
+    height = scaled.Height();
+  }
   TPoint origin = canvas.Origin();
   TRect clip = canvas.ClipRect().Offset(origin.X, origin.Y);
   auto plot = [&](int px, int py, std::uint32_t pixel) {
@@ -118,14 +138,14 @@ void TCustomImageList::Draw(TCanvas& canvas, int x, int y, int index, bool enabl
     if (clip.Contains({dx, dy})) target->Set(dx, dy, pixel);
   };
   auto opaque = [&](int ix, int iy) {
-    return !masked_ || image.Transparent.empty() ||
-           !image.Transparent[static_cast<std::size_t>(iy * width_ + ix)];
+    return !masked_ || transparent->empty() ||
+           !(*transparent)[static_cast<std::size_t>(iy * width + ix)];
   };
   if (!enabled) {
     for (auto [color, shift] : {std::pair{clBtnHighlight, 1}, std::pair{clBtnShadow, 0}}) {
       std::uint32_t pixel = RgbToPixel(ColorToRGB(color));
-      for (int iy = 0; iy < height_; ++iy) {
-        for (int ix = 0; ix < width_; ++ix) {
+      for (int iy = 0; iy < height; ++iy) {
+        for (int ix = 0; ix < width; ++ix) {
           if (opaque(ix, iy)) plot(x + ix + shift, y + iy + shift, pixel);
         }
       }
@@ -134,10 +154,10 @@ void TCustomImageList::Draw(TCanvas& canvas, int x, int y, int index, bool enabl
   }
   bool background = bkColor_ != clNone;
   std::uint32_t bk = background ? RgbToPixel(ColorToRGB(bkColor_)) : 0;
-  for (int iy = 0; iy < height_; ++iy) {
-    for (int ix = 0; ix < width_; ++ix) {
+  for (int iy = 0; iy < height; ++iy) {
+    for (int ix = 0; ix < width; ++ix) {
       if (opaque(ix, iy)) {
-        plot(x + ix, y + iy, image.Pixels.At(ix, iy));
+        plot(x + ix, y + iy, pixels->At(ix, iy));
       } else if (background) {
         plot(x + ix, y + iy, bk);
       }

@@ -17,6 +17,7 @@
 
 #include "graphics/Bitmap.h"
 #include "graphics/Canvas.h"
+#include "graphics/ScaledPicture.h"
 
 class EInvalidOperation : public std::runtime_error {
  public:
@@ -59,7 +60,14 @@ class TCustomImageList {
   bool GetBitmap(int index, TCustomBitmap& image) const;
   bool IsTransparent(int index, int x, int y) const;
 
-  // Draws picture `index` with its top-left at (x, y); an index outside
+  // The scale pictures are drawn at, as pixels per inch (96: as stored).
+  // Width and Height stay the stored size; the drawn size follows the scale.
+  int GetScale() const { return scale_; }
+  void SetScale(int pixelsPerInch);
+  int ScaledWidth() const { return ScaledPictureSize(width_, scale_); }
+  int ScaledHeight() const { return ScaledPictureSize(height_, scale_); }
+
+  // Draws picture `index` at the list's scale with its top-left at (x, y); an index outside
   // 0..Count-1 draws nothing. A disabled picture is drawn embossed: its
   // shape in clBtnHighlight one pixel right and down, then in clBtnShadow.
   void Draw(TCanvas& canvas, int x, int y, int index, bool enabled = true) const;
@@ -84,5 +92,6 @@ class TCustomImageList {
   int allocBy_ = 4;
   bool masked_ = true;
   TColor bkColor_ = clNone;
+  int scale_ = 96;
   std::vector<Image> images_;
 };

@@ -127,6 +127,85 @@ TEST_F(FormTest, ALayoutDrawnForAnotherTextHeightIsScaled) {
   EXPECT_EQ(inner->Font().GetHeight(), -14);
 }
 
+TEST_F(FormTest, ALayoutIsScaledFromItsDensityToTheScreens) {
+  struct Case {
+    int dpi;
+    TRect window;  // centred on 1024 × 768
+    TRect inner;
+    int fontHeight;
+  };
+  const Case cases[] = {
+      {96, {398, 349, 626, 418}, {10, 20, 46, 56}, -11},
+      {120, {369, 341, 654, 427}, {13, 25, 58, 70}, -14},
+      {144, {341, 332, 683, 436}, {15, 30, 69, 84}, -17},
+      {192, {284, 315, 740, 453}, {20, 40, 92, 112}, -22},
+      {288, {170, 280, 854, 487}, {30, 60, 138, 168}, -33},
+  };
+  for (const Case& c : cases) {
+    backend.SetScreenPixelsPerInch(c.dpi);
+    TLayoutStepForm* form = nullptr;
+    Application->CreateForm(form);
+    SCOPED_TRACE(c.dpi);
+    EXPECT_EQ(backend.Find(form->WindowHandle())->Bounds, c.window);
+    EXPECT_EQ(form->GetPixelsPerInch(), c.dpi);
+    EXPECT_EQ(form->PicturePixelsPerInch(), c.dpi);
+    EXPECT_EQ(form->GetTextHeight(), 13);  // the font measures as the layout expects
+    auto* inner = static_cast<TControl*>(form->FindComponent("Inner"));
+    EXPECT_EQ(inner->BoundsRect(), c.inner);
+    EXPECT_EQ(inner->Font().GetHeight(), c.fontHeight);
+    EXPECT_EQ(form->Font().GetHeight(), c.fontHeight);
+    delete form;
+  }
+}
+
+TEST_F(FormTest, DensityAndTextHeightScaleTheLayoutTogetherInOneStep) {
+  // 144 / 96 for the density and 16 / 13 for the taller face: one ratio,
+  // so no place is rounded twice; pictures follow the density alone.
+  TallText tall;
+  PlatformServices tallServices = platform_.Services();
+  tallServices.Text = &tall;
+  ScopedPlatform tallScope(tallServices);
+  backend.SetScreenPixelsPerInch(144);
+  TLayoutStepForm* form = nullptr;
+  Application->CreateForm(form);
+  EXPECT_EQ(form->GetWidth(), 421);
+  EXPECT_EQ(form->GetHeight(), 127);
+  EXPECT_EQ(form->PicturePixelsPerInch(), 144);
+  auto* inner = static_cast<TControl*>(form->FindComponent("Inner"));
+  EXPECT_EQ(inner->BoundsRect(), (TRect{18, 37, 85, 103}));
+  EXPECT_EQ(inner->Font().GetHeight(), -20);
+}
+
+TEST_F(FormTest, MovingToAScreenOfAnotherDensityRescalesFromTheCurrentOne) {
+  TLayoutStepForm* form = nullptr;
+  Application->CreateForm(form);
+  auto* inner = static_cast<TControl*>(form->FindComponent("Inner"));
+  platform::Event event;
+  event.Type = platform::Event::Kind::DpiChanged;
+  event.Window = form->WindowHandle();
+  event.X = 192;
+  event.Area = {100, 50, 556, 188};
+  form->HandleEvent(event);
+  EXPECT_EQ(backend.Find(form->WindowHandle())->Bounds, event.Area);
+  EXPECT_EQ(form->GetPixelsPerInch(), 192);
+  EXPECT_EQ(form->PicturePixelsPerInch(), 192);
+  EXPECT_EQ(inner->BoundsRect(), (TRect{20, 40, 92, 112}));
+  EXPECT_EQ(inner->Font().GetHeight(), -22);
+  // Back at 96 without suggested bounds: the form keeps its place and
+  // takes its own size back.
+  event.X = 96;
+  event.Area = {};
+  form->HandleEvent(event);
+  EXPECT_EQ(backend.Find(form->WindowHandle())->Bounds, (platform::Rect{100, 50, 328, 119}));
+  EXPECT_EQ(inner->BoundsRect(), (TRect{10, 20, 46, 56}));
+  EXPECT_EQ(inner->Font().GetHeight(), -11);
+  // A density no screen has is taken as 96: nothing changes.
+  event.X = 0;
+  form->HandleEvent(event);
+  EXPECT_EQ(form->GetPixelsPerInch(), 96);
+  EXPECT_EQ(inner->BoundsRect(), (TRect{10, 20, 46, 56}));
+}
+
 TEST_F(FormTest, ClosingTheMainFormEndsTheApplication) {
   TLayoutStepForm* form = nullptr;
   Application->CreateForm(form);
