@@ -10,6 +10,7 @@ int RunQuellon(const PlatformServices& services, std::vector<std::string> args) 
   // The program's units, in their order; only the themes unit does work.
   OrvThemesInitialize();
   RegisterMainWindowClasses();
+  RegisterMainWindowPictures();
 
   Application->Initialize();
   Application->SetTitle("Quellon 2007");

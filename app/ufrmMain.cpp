@@ -13,6 +13,7 @@
 #include "framework/SpeedButton.h"
 #include "framework/StandardClasses.h"
 #include "framework/SysUtils.h"
+#include "graphics/ScaledPicture.h"
 #include "platform/WindowBackend.h"
 
 TfrmMain* frmMain = nullptr;
@@ -53,6 +54,10 @@ const TClassInfo& TfrmMain::StaticClass() {
 
 void RegisterMainWindowClasses() {
   RegisterClass(TfrmMain::StaticClass());
+}
+
+void RegisterMainWindowPictures() {
+  RegisterPictureVariants(MainWindowPictureVariants());
 }
 
 TfrmMain::TfrmMain(TComponent* owner) : TForm(owner) {}

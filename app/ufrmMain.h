@@ -89,3 +89,6 @@ void ForgetSuspendEntryForTesting();
 
 // Registers the classes the main window's layout names.
 void RegisterMainWindowClasses();
+// Makes the main window's pictures at other scales known (read only when a
+// form is drawn at another scale than 100 %).
+void RegisterMainWindowPictures();

@@ -1,7 +1,9 @@
 #pragma once
 // The main window's stored layout, embedded at build time from
-// ufrmMain.layout.
+// ufrmMain.layout, and its pictures at other scales than 100 %, from
+// resources/scaled/pictures.qpv (drawn by tools/picturegen).
 
 #include <string_view>
 
 std::string_view MainWindowLayout();
+std::string_view MainWindowPictureVariants();

@@ -122,4 +122,61 @@ TEST(X11SettingsTest, MalformedDataGivesNothingAndStaysInBounds) {
   EXPECT_EQ(FindXSettingsInteger(overcounted, "Net/Missing"), std::nullopt);
 }
 
+TEST(X11SettingsTest, FindsAResourceByItsWholeName) {
+  const std::string resources =
+      "*customization:\t-color\nXft.dpiScale:\t3\n  Xft.dpi :\t144 \r\nXft.antialias:\t1\n";
+  EXPECT_EQ(platform::FindXResource(resources, "Xft.dpi"), "144");
+  EXPECT_EQ(platform::FindXResource(resources, "Xft.antialias"), "1");
+  EXPECT_EQ(platform::FindXResource(resources, "Xft.hinting"), std::nullopt);
+  EXPECT_EQ(platform::FindXResource("Xft.dpi", "Xft.dpi"), std::nullopt);  // no colon
+  EXPECT_EQ(platform::FindXResource("", "Xft.dpi"), std::nullopt);
+}
+
+TEST(X11SettingsTest, DesktopScaleComesFromTheSettingsManagerThenTheResources) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::int32_t>> settings;
+    std::string resources;
+    int dpi;
+  };
+  const Case cases[] = {
+      {"nothing at all", {}, "", 96},
+      {"resources only", {}, "Xft.dpi:\t192\n", 192},
+      {"resources with a fraction", {}, "Xft.dpi:\t120.4\n", 120},
+      {"resources not a number", {}, "Xft.dpi:\tlarge\n", 96},
+      {"resources out of range", {}, "Xft.dpi:\t5000\n", 96},
+      {"factor and unscaled dpi, as GNOME",
+       {{"Gdk/WindowScalingFactor", 2}, {"Gdk/UnscaledDPI", 96 * 1024}, {"Xft/DPI", 192 * 1024}},
+       "Xft.dpi:\t96\n",
+       192},
+      {"factor with a larger unscaled dpi",
+       {{"Gdk/WindowScalingFactor", 2}, {"Gdk/UnscaledDPI", 120 * 1024}},
+       "",
+       240},
+      {"fractional scaling by Xft/DPI alone", {{"Xft/DPI", 144 * 1024}}, "Xft.dpi:\t192\n", 144},
+      {"factor with Xft/DPI already scaled",
+       {{"Gdk/WindowScalingFactor", 2}, {"Xft/DPI", 192 * 1024}},
+       "",
+       192},
+      {"factor with Xft/DPI left at 96",
+       {{"Gdk/WindowScalingFactor", 2}, {"Xft/DPI", 96 * 1024}},
+       "",
+       192},
+      {"factor alone", {{"Gdk/WindowScalingFactor", 3}}, "", 288},
+      {"settings without scale fall back to resources",
+       {{"Net/DoubleClickTime", 250}},
+       "Xft.dpi:\t144\n",
+       144},
+      {"broken unscaled dpi falls through", {{"Gdk/UnscaledDPI", -1}}, "Xft.dpi:\t120\n", 120},
+      {"absurd factor is ignored", {{"Gdk/WindowScalingFactor", 1000}}, "", 96},
+  };
+  for (const Case& c : cases) {
+    SettingsBlob blob(false);
+    for (const auto& [name, value] : c.settings) blob.Integer(name, value);
+    std::vector<std::uint8_t> bytes =
+        c.settings.empty() ? std::vector<std::uint8_t>() : blob.Bytes();
+    EXPECT_EQ(platform::DesktopPixelsPerInch(bytes, c.resources), c.dpi) << c.what;
+  }
+}
+
 }  // namespace

@@ -198,8 +198,12 @@ Shape SymbolShape(Symbol symbol, const Frame& f) {
 
 }  // namespace
 
-Canvas DrawTile(Symbol symbol, int size, TileFit fit) {
-  Canvas canvas(size, size);
+int ScaledSize(int size, double scale) {
+  return static_cast<int>(std::floor(size * scale + 0.5));
+}
+
+Canvas DrawTile(Symbol symbol, int size, TileFit fit, double scale) {
+  Canvas canvas(ScaledSize(size, scale), ScaledSize(size, scale), scale);
   const TileGeometry g = GeometryOf(size, fit);
   const TileColours colours = ColoursOf(symbol);
   const Shape tile = TileShape(g);
@@ -234,8 +238,8 @@ Canvas DrawTile(Symbol symbol, int size, TileFit fit) {
   return canvas;
 }
 
-Canvas DrawClose(CloseState state) {
-  Canvas canvas(16, 16);
+Canvas DrawClose(CloseState state, double scale) {
+  Canvas canvas(ScaledSize(16, scale), ScaledSize(16, scale), scale);
   const Point c{8, 8};
   const double r = 7.5;
   Color top = Hex(0xFFA244), bottom = Hex(0xDA580A);

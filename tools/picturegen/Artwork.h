@@ -17,13 +17,18 @@ enum class TileFit {
   Icon,    // an icon: tile filling the picture less a small margin
 };
 
-// A tile with its symbol on a transparent canvas of size x size pixels.
-Canvas DrawTile(Symbol symbol, int size, TileFit fit);
+// A tile with its symbol on a transparent canvas of size x size pixels at
+// 100 %; at another scale the same drawing on a canvas that much larger.
+Canvas DrawTile(Symbol symbol, int size, TileFit fit, double scale = 1.0);
 
 enum class CloseState { Normal = 0, Hot = 1, Pressed = 2 };
 
-// The 16 x 16 round close button on a transparent canvas.
-Canvas DrawClose(CloseState state);
+// The 16 x 16 round close button on a transparent canvas (at 100 %).
+Canvas DrawClose(CloseState state, double scale = 1.0);
+
+// A picture's size at a scale: size × scale, rounded half up, as the
+// program sizes pictures.
+int ScaledSize(int size, double scale);
 
 // Composites the canvas over `background`, except where it is (almost)
 // transparent: those pixels become exactly `key`. So no pixel is blended with

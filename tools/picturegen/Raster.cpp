@@ -205,31 +205,32 @@ Paint RadialGradient(Point centre, double radius, Color inner, Color outer) {
   };
 }
 
-Canvas::Canvas(int width, int height)
+Canvas::Canvas(int width, int height, double scale)
     : width_(width),
       height_(height),
+      scale_(scale),
       pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {}
 
-double Coverage(const Shape& shape, int x, int y) {
+double Coverage(const Shape& shape, int x, int y, double scale) {
   int hits = 0;
   for (int j = 0; j < kGrid; ++j) {
     for (int i = 0; i < kGrid; ++i) {
-      if (shape.inside({x + (i + 0.5) / kGrid, y + (j + 0.5) / kGrid})) ++hits;
+      if (shape.inside({(x + (i + 0.5) / kGrid) / scale, (y + (j + 0.5) / kGrid) / scale})) ++hits;
     }
   }
   return static_cast<double>(hits) / (kGrid * kGrid);
 }
 
 void Canvas::Fill(const Shape& shape, const Paint& paint, double opacity) {
-  const int x0 = std::max(0, static_cast<int>(std::floor(shape.bounds.x0)));
-  const int y0 = std::max(0, static_cast<int>(std::floor(shape.bounds.y0)));
-  const int x1 = std::min(width_, static_cast<int>(std::ceil(shape.bounds.x1)));
-  const int y1 = std::min(height_, static_cast<int>(std::ceil(shape.bounds.y1)));
+  const int x0 = std::max(0, static_cast<int>(std::floor(shape.bounds.x0 * scale_)));
+  const int y0 = std::max(0, static_cast<int>(std::floor(shape.bounds.y0 * scale_)));
+  const int x1 = std::min(width_, static_cast<int>(std::ceil(shape.bounds.x1 * scale_)));
+  const int y1 = std::min(height_, static_cast<int>(std::ceil(shape.bounds.y1 * scale_)));
   for (int y = y0; y < y1; ++y) {
     for (int x = x0; x < x1; ++x) {
-      const double cover = Coverage(shape, x, y);
+      const double cover = Coverage(shape, x, y, scale_);
       if (cover == 0) continue;
-      const Color c = paint({x + 0.5, y + 0.5});
+      const Color c = paint({(x + 0.5) / scale_, (y + 0.5) / scale_});
       const double a = c.a * cover * opacity;
       Color& d = pixels_[Index(x, y)];
       d.r = c.r * a + d.r * (1 - a);

@@ -65,7 +65,10 @@ Paint RadialGradient(Point centre, double radius, Color inner, Color outer);
 // A picture of premultiplied colours.
 class Canvas {
  public:
-  Canvas(int width, int height);
+  // `scale` maps design coordinates to pixels: shapes and paints are given
+  // as at 100 % and sampled at the canvas's own resolution, so a larger
+  // scale draws finer detail rather than larger pixels.
+  Canvas(int width, int height, double scale = 1.0);
 
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -85,10 +88,12 @@ class Canvas {
   }
 
   int width_, height_;
+  double scale_;
   std::vector<Color> pixels_;  // premultiplied
 };
 
-// Fraction of the pixel's samples inside the shape.
-double Coverage(const Shape& shape, int x, int y);
+// Fraction of the pixel's samples inside the shape, the pixel being
+// 1 / scale design units wide.
+double Coverage(const Shape& shape, int x, int y, double scale = 1.0);
 
 }  // namespace picturegen

@@ -16,6 +16,7 @@
 #include "Artwork.h"
 #include "FileWriters.h"
 #include "Quantize.h"
+#include "Variants.h"
 
 namespace fs = std::filesystem;
 using namespace picturegen;
@@ -189,6 +190,32 @@ Picture ContactSheet(const std::vector<Picture>& buttons, const std::vector<Pict
   return sheet.picture;
 }
 
+// The scales besides 100 % that every picture the window shows is drawn at.
+constexpr double kScales[] = {1.25, 1.5, 2.0, 3.0};
+
+// Every button and close picture drawn again at each scale, keyed by the
+// 100 % picture as the program loads it.
+std::vector<Variant> ScaledVariants(const std::vector<Picture>& buttons,
+                                    const std::vector<Picture>& closes) {
+  std::vector<Variant> variants;
+  for (std::size_t i = 0; i < std::size(kOperations); ++i) {
+    const std::uint64_t key = PictureKey(KeyedToTransparent(buttons[i], kMagenta));
+    for (double scale : kScales) {
+      const Picture picture = FlattenKeyed(
+          DrawTile(kOperations[i].symbol, 32, TileFit::Button, scale), kButtonFace, kMagenta);
+      variants.push_back({key, KeyedToTransparent(picture, kMagenta)});
+    }
+  }
+  for (std::size_t state = 0; state < closes.size(); ++state) {
+    const std::uint64_t key = PictureKey(closes[state]);
+    for (double scale : kScales) {
+      variants.push_back({key, FlattenMasked(DrawClose(static_cast<CloseState>(state), scale),
+                                             kCaptionGrey, 0.2)});
+    }
+  }
+  return variants;
+}
+
 void Generate(const fs::path& out, const fs::path& mockPath) {
   std::vector<Picture> buttons;
   for (const Operation& op : kOperations) {
@@ -213,6 +240,8 @@ void Generate(const fs::path& out, const fs::path& mockPath) {
     WriteMaskBmp(out / "close" / (name + "_mask.bmp"), picture);
     closes.push_back(picture);
   }
+
+  WriteVariants(out / "scaled" / "pictures.qpv", ScaledVariants(buttons, closes));
 
   std::vector<std::vector<Picture>> iconSheets;
   std::vector<IndexedPicture> main;

@@ -13,12 +13,14 @@
 #include "framework/LayoutReader.h"
 #include "framework/StandardClasses.h"
 #include "platform/NativePlatform.h"
+#include "platform/headless/HeadlessBackend.h"
 
-TPreview RenderLayout(std::string_view text) {
+TPreview RenderLayout(std::string_view text, int pixelsPerInch) {
   OrvThemesInitialize();
   RegisterStandardClasses();
   RegisterComponentClasses();
   RegisterMainWindowClasses();
+  RegisterMainWindowPictures();
 
   // Checked before anything is created, so that no other root is built.
   LayoutObject tree = ParseLayout(text);
@@ -30,6 +32,9 @@ TPreview RenderLayout(std::string_view text) {
 
   // In-memory windows, and the system's own text, as the program draws it.
   std::unique_ptr<platform::NativePlatform> native = platform::CreateNativePlatform(false);
+  if (auto* headless = dynamic_cast<platform::HeadlessBackend*>(native->Backend())) {
+    headless->SetScreenPixelsPerInch(pixelsPerInch);
+  }
   TFrameworkScope framework({native->Backend(), native->System(), native->Text()});
   std::unique_ptr<TComponent> root(CreateComponentFromLayout(text, nullptr));
   auto& form = static_cast<TForm&>(*root);

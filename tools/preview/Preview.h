@@ -16,5 +16,6 @@ struct TPreview {
 // Registers every class the framework, the components and the program
 // provide, and draws text with the system's text engine. Throws
 // ELayoutError for a layout that does not read, std::runtime_error for a
-// root that is not a form or a form without pixels.
-TPreview RenderLayout(std::string_view text);
+// root that is not a form or a form without pixels. The form is drawn as on
+// a screen of `pixelsPerInch` (96 is 100 %), pictures included.
+TPreview RenderLayout(std::string_view text, int pixelsPerInch = 96);

@@ -1,8 +1,9 @@
-// quellon-preview LAYOUT_FILE OUTPUT.png
+// quellon-preview [--scale FACTOR] LAYOUT_FILE OUTPUT.png
 //
 // Draws the form a stored layout describes and saves its client area as a
-// PNG picture. Any fault gives one message on stderr and exit code 1; wrong
-// usage gives exit code 2.
+// PNG picture; --scale draws it as on a desktop of that scale (1, 1.25,
+// 1.5, 2, 3, ... up to 8), as QUELLON_SCALE does for the program. Any fault gives one message on
+// stderr and exit code 1; wrong usage gives exit code 2.
 
 #include <cerrno>
 #include <cstring>
@@ -10,10 +11,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "framework/LayoutParser.h"
+#include "platform/DesktopScale.h"
 #include "tools/preview/PngFile.h"
 #include "tools/preview/Preview.h"
 
@@ -27,12 +31,24 @@ int Fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: quellon-preview LAYOUT_FILE OUTPUT.png\n";
+  std::vector<std::string> args(argv + 1, argv + argc);
+  int pixelsPerInch = platform::kDefaultPixelsPerInch;
+  if (args.size() == 4 && args[0] == "--scale") {
+    std::optional<int> dpi = platform::PixelsPerInchFromScaleFactor(args[1]);
+    if (!dpi) {
+      std::cerr << "quellon-preview: --scale takes a factor from 0.5 to 8, such as 1.5, not \""
+                << args[1] << "\"\n";
+      return 2;
+    }
+    pixelsPerInch = *dpi;
+    args.erase(args.begin(), args.begin() + 2);
+  }
+  if (args.size() != 2) {
+    std::cerr << "usage: quellon-preview [--scale FACTOR] LAYOUT_FILE OUTPUT.png\n";
     return 2;
   }
-  const std::string layoutPath = argv[1];
-  const std::string outputPath = argv[2];
+  const std::string layoutPath = args[0];
+  const std::string outputPath = args[1];
 
   std::error_code ignored;
   if (std::filesystem::is_directory(layoutPath, ignored)) {
@@ -45,7 +61,7 @@ int main(int argc, char** argv) {
   if (file.bad()) return Fail("cannot read " + layoutPath + ": " + std::strerror(errno));
 
   try {
-    TPreview preview = RenderLayout(text.str());
+    TPreview preview = RenderLayout(text.str(), pixelsPerInch);
     WritePng(outputPath, preview.Pixels, preview.ClientArea);
   } catch (const ELayoutError& error) {
     return Fail(layoutPath + ": " + error.what());

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/DefaultSystemColors.h"
+#include "platform/DesktopScale.h"
 #include "platform/TextEngine.h"
 #include "platform/linux/x11/X11AppIcon.h"
 #include "platform/linux/x11/X11Cursors.h"
@@ -249,8 +250,15 @@ std::uint64_t X11Backend::Clock() const {
 }
 
 void X11Backend::ReadDesktopSettings() {
+  // Xlib read the resource text when it connected: no round trip for it.
+  const char* resourceText = XResourceManagerString(display_);
+  std::string_view resources = resourceText != nullptr ? resourceText : "";
+  pixelsPerInch_ = ApplyScaleOverride(ReadXSettings(resources));
+}
+
+int X11Backend::ReadXSettings(std::string_view resources) {
   Window owner = XGetSelectionOwner(display_, atoms_.XSettingsSelection);
-  if (owner == kXNone) return;
+  if (owner == kXNone) return DesktopPixelsPerInch({}, resources);
   // The owner may vanish at any moment; its property is read under a trap.
   X11ErrorTrap trap(display_);
   Atom type = kXNone;
@@ -261,7 +269,8 @@ void X11Backend::ReadDesktopSettings() {
   int status = XGetWindowProperty(display_, owner, atoms_.XSettingsSettings, 0, 0x10000, False,
                                   atoms_.XSettingsSettings, &type, &format, &count, &after, &data);
   trap.Finish();
-  if (status != Success || data == nullptr) return;
+  if (status != Success || data == nullptr) return DesktopPixelsPerInch({}, resources);
+  int dpi = 0;
   if (format == 8) {
     std::span<const std::uint8_t> bytes(data, count);
     if (auto time = FindXSettingsInteger(bytes, "Net/DoubleClickTime"); time && *time > 0) {
@@ -271,8 +280,12 @@ void X11Backend::ReadDesktopSettings() {
         distance && *distance >= 0) {
       doubleClickDistance_ = std::min(*distance, 100);
     }
+    dpi = DesktopPixelsPerInch(bytes, resources);
+  } else {
+    dpi = DesktopPixelsPerInch({}, resources);
   }
   XFree(data);
+  return dpi;
 }
 
 // --- Window records ---

@@ -33,6 +33,10 @@
 // - The primary monitor from XRandR; the double-click time and distance from
 //   XSETTINGS (Net/DoubleClickTime, Net/DoubleClickDistance), else 400 ms
 //   and 2 pixels, read when the display is opened.
+// - The desktop's scale, read when the display is opened: XSETTINGS
+//   (Gdk/WindowScalingFactor with Gdk/UnscaledDPI or Xft/DPI), else Xft.dpi
+//   from the resources Xlib read at connecting, else 96 dpi; QUELLON_SCALE
+//   overrides it (DesktopScale). It is never watched for changes.
 // - The event queue and timers (EventQueue), the timers on a monotonic clock
 //   that starts when the display is opened; WaitEvent sleeps in poll().
 //   A destroyed window's waiting events are dropped.
@@ -104,7 +108,7 @@ class X11Backend : public IWindowBackend {
   WindowId GetCapture() override { return capture_; }
   void RunMoveSizeLoop(WindowId window, MoveSizeEdge edge) override;
   Rect PrimaryScreenBounds() override;
-  int ScreenPixelsPerInch() override { return 96; }
+  int ScreenPixelsPerInch() override { return pixelsPerInch_; }
   std::uint32_t DoubleClickTimeMs() override { return doubleClickTime_; }
   int DoubleClickDistance() override { return doubleClickDistance_; }
   WindowState StartupShowState() override { return WindowState::Normal; }
@@ -155,7 +159,10 @@ class X11Backend : public IWindowBackend {
   bool WindowManagerSupports(unsigned long atom);
   bool CompositorRunning();
   bool ShapesInput();
+  // Double-click settings and the desktop's scale, read once at start.
   void ReadDesktopSettings();
+  // The scale from the settings manager's data, or from `resources` without it.
+  int ReadXSettings(std::string_view resources);
 
   // Events.
   // Returns when the connection has something to read, at once when Xlib
@@ -183,6 +190,7 @@ class X11Backend : public IWindowBackend {
   std::string applicationTitle_;
   std::uint32_t doubleClickTime_ = 400;
   int doubleClickDistance_ = 2;
+  int pixelsPerInch_ = 96;
   EventQueue events_;
   std::uint64_t clockStart_ = 0;  // the steady clock's milliseconds at opening
 };

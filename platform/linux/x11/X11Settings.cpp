@@ -1,5 +1,11 @@
 #include "platform/linux/x11/X11Settings.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "platform/DesktopScale.h"
+
 namespace platform {
 
 namespace {
@@ -98,6 +104,54 @@ std::optional<std::int32_t> FindXSettingsInteger(std::span<const std::uint8_t> d
     }
   }
   return std::nullopt;
+}
+
+std::optional<std::string_view> FindXResource(std::string_view resources, std::string_view name) {
+  auto trim = [](std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
+      text.remove_suffix(1);
+    }
+    return text;
+  };
+  while (!resources.empty()) {
+    std::size_t end = resources.find('\n');
+    std::string_view line = resources.substr(0, end);
+    resources = end == std::string_view::npos ? std::string_view() : resources.substr(end + 1);
+    std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) continue;
+    if (trim(line.substr(0, colon)) == name) return trim(line.substr(colon + 1));
+  }
+  return std::nullopt;
+}
+
+int DesktopPixelsPerInch(std::span<const std::uint8_t> xsettings, std::string_view resources) {
+  // Each source is taken only when it names a usable density; a broken one
+  // falls through to the next.
+  auto usable = [](double dpi) {
+    return std::isfinite(dpi) && dpi >= kMinPixelsPerInch && dpi <= kMaxPixelsPerInch;
+  };
+  if (!xsettings.empty()) {
+    std::optional<std::int32_t> factor = FindXSettingsInteger(xsettings, "Gdk/WindowScalingFactor");
+    int scale = factor && *factor >= 1 && *factor <= 8 ? *factor : 1;
+    if (auto unscaled = FindXSettingsInteger(xsettings, "Gdk/UnscaledDPI"); unscaled) {
+      double dpi = scale * (*unscaled / 1024.0);
+      if (usable(dpi)) return static_cast<int>(std::lround(dpi));
+    }
+    if (auto xft = FindXSettingsInteger(xsettings, "Xft/DPI"); xft) {
+      double dpi = std::max(*xft / 1024.0, 96.0 * scale);
+      if (usable(dpi)) return static_cast<int>(std::lround(dpi));
+    }
+    if (scale > 1) return kDefaultPixelsPerInch * scale;
+  }
+  if (std::optional<std::string_view> text = FindXResource(resources, "Xft.dpi")) {
+    double dpi = 0;
+    auto [stop, error] = std::from_chars(text->data(), text->data() + text->size(), dpi);
+    if (error == std::errc() && stop == text->data() + text->size() && usable(dpi)) {
+      return static_cast<int>(std::lround(dpi));
+    }
+  }
+  return kDefaultPixelsPerInch;
 }
 
 }  // namespace platform

@@ -16,4 +16,16 @@ namespace platform {
 std::optional<std::int32_t> FindXSettingsInteger(std::span<const std::uint8_t> data,
                                                  std::string_view name);
 
+// The value of the resource `name` (e.g. "Xft.dpi") in the text of the
+// root window's RESOURCE_MANAGER property ("name:\tvalue" lines); nothing
+// when no line names it exactly.
+std::optional<std::string_view> FindXResource(std::string_view resources, std::string_view name);
+
+// The desktop's scale as pixels per inch, before any override, from the
+// settings manager's data (empty when there is none) and the resource text:
+// Gdk/WindowScalingFactor × Gdk/UnscaledDPI ÷ 1024; else Xft/DPI ÷ 1024
+// (settings managers publish it already multiplied by the factor), at least
+// the factor × 96; else Xft.dpi from the resources; else 96.
+int DesktopPixelsPerInch(std::span<const std::uint8_t> xsettings, std::string_view resources);
+
 }  // namespace platform
