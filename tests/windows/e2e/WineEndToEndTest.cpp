@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -462,15 +463,41 @@ struct ScaleCase {
   int DesktopDpi;        // the prefix's LogPixels
   const char* Override;  // QUELLON_SCALE, or ""
   int Dpi;               // what the window is drawn at
+  const char* Factor;    // the same for the previewer
 };
-const ScaleCase kScales[] = {{144, "", 144}, {192, "", 192}, {96, "1.5", 144}};
+const ScaleCase kScales[] = {{144, "", 144, "1.5"}, {192, "", 192, "2"}, {96, "1.5", 144, "1.5"}};
+
+#ifdef QUELLON_PREVIEW
+// The previewer's picture at `factor`, with the title's box left unchecked:
+// its letters are the system's.
+e2e::ExpectedPicture PreviewAt(const std::string& factor, int dpi, const std::string& directory) {
+  const std::string path = directory + "/preview-" + factor + ".png";
+  ChildProcess::Options preview;
+  preview.Argv = {QUELLON_PREVIEW, "--scale", factor,
+                  std::string(QUELLON_SOURCE_DIR) + "/app/ufrmMain.layout", path};
+  preview.Environment = {{"XDG_CACHE_HOME", directory + "/cache"}};
+  const std::optional<int> status = e2e::RunToEnd(preview, kPatience);
+  if (!status || *status != 0) return {};
+  e2e::ExpectedPicture expected = e2e::Exactly(e2e::ReadPngPicture(path));
+  const int width = expected.Pixels.Width();
+  for (int y = Scaled(e2e::kTitleTop, dpi);
+       y < Scaled(e2e::kTitleTop + e2e::kTitleHeight, dpi) && y < expected.Pixels.Height(); ++y) {
+    for (int x = Scaled(e2e::kTitleLeft, dpi); x < Scaled(e2e::kCloseLeft, dpi) && x < width; ++x) {
+      expected.Checked[static_cast<std::size_t>(y) * width + x] = false;
+    }
+  }
+  return expected;
+}
+#endif
 
 std::string Describe(const ScaleCase& c) {
   return std::to_string(c.DesktopDpi) + " dpi" +
          (*c.Override != '\0' ? std::string(", QUELLON_SCALE=") + c.Override : "");
 }
 
-TEST_F(WineEndToEndTest, AtEachScaleTheWindowIsScaledAndCentredAndItsCloseButtonEndsIt) {
+// With QUELLON_SCALE_SHOTS naming a folder, each screenshot is also saved
+// there as wine-<dpi>[-QUELLON_SCALE-<factor>].png, for a person to look at.
+TEST_F(WineEndToEndTest, AtEachScaleTheWindowIsScaledCentredShowsThePreviewAndCloses) {
   for (const ScaleCase& c : kScales) {
     SCOPED_TRACE(Describe(c));
     const RegistryValue scale = DesktopScale(*prefix_, c.DesktopDpi);
@@ -479,6 +506,20 @@ TEST_F(WineEndToEndTest, AtEachScaleTheWindowIsScaledAndCentredAndItsCloseButton
     origin_ = CentredAt(c.Dpi);
     ASSERT_NO_FATAL_FAILURE(LaunchWindow());
     EXPECT_EQ(probe_->GeometryOf(window_), origin_);
+
+#ifdef QUELLON_PREVIEW
+    const e2e::ExpectedPicture expected = PreviewAt(c.Factor, c.Dpi, prefix_->Directory());
+    ASSERT_EQ(expected.Pixels.Width(), origin_.Width) << "quellon-preview --scale " << c.Factor;
+    ASSERT_EQ(expected.Pixels.Height(), origin_.Height);
+    EXPECT_EQ(WaitForPicture(origin_, expected), "");
+#endif
+    if (const char* shots = std::getenv("QUELLON_SCALE_SHOTS"); shots != nullptr) {
+      std::filesystem::create_directories(shots);
+      e2e::WritePngPicture(
+          std::string(shots) + "/wine-" + std::to_string(c.DesktopDpi) +
+              (*c.Override != '\0' ? std::string("-QUELLON_SCALE-") + c.Override : "") + ".png",
+          probe_->Grab(origin_));
+    }
 
     const int x = Scaled(e2e::kCloseLeft + e2e::kCloseSize / 2, c.Dpi);
     const int y = Scaled(e2e::kCloseTop + e2e::kCloseSize / 2, c.Dpi);
