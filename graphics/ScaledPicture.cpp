@@ -92,6 +92,7 @@ void Decode(std::string_view data, std::multimap<std::uint64_t, TScaledPicture>&
 }
 
 struct Registry {
+  std::vector<std::string_view> registered;  // each once, however often it is registered
   std::vector<std::string_view> pending;
   std::multimap<std::uint64_t, TScaledPicture> variants;
   std::map<std::tuple<std::uint64_t, int, int>, TScaledPicture> cache;
@@ -129,7 +130,12 @@ std::uint64_t PictureKey(const TScaledPicture& picture) {
 }
 
 void RegisterPictureVariants(std::string_view data) {
-  TheRegistry().pending.push_back(data);
+  Registry& registry = TheRegistry();
+  for (std::string_view known : registry.registered) {
+    if (known.data() == data.data() && known.size() == data.size()) return;
+  }
+  registry.registered.push_back(data);
+  registry.pending.push_back(data);
 }
 
 std::vector<TScaledPicture> RegisteredVariantsOf(const TScaledPicture& base) {

@@ -38,7 +38,8 @@ struct TScaledPicture {
 std::uint64_t PictureKey(const TScaledPicture& picture);
 
 // Makes variants in the format above known. The data must outlive the
-// program's drawing; it is read on first use. Faulty data is dropped from
+// program's drawing; it is read on first use, and registering the same
+// data again changes nothing. Faulty data is dropped from
 // the fault on, never read past its end.
 void RegisterPictureVariants(std::string_view data);
 

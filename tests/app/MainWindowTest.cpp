@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "framework/LayoutParser.h"
 #include "framework/SpeedButton.h"
 #include "graphics/PixelBuffer.h"
+#include "graphics/ScaledPicture.h"
 #include "tests/support/HeadlessPlatform.h"
 
 namespace {
@@ -250,6 +252,78 @@ TEST_F(MainWindowTest, LoadedLayoutMatchesTheDesign) {
     for (int y = 0; y < 23; ++y) {
       EXPECT_EQ(Pixel(0, y), 0u);
       EXPECT_EQ(Pixel(227, y), 0u);
+    }
+  }});
+}
+
+TEST_F(MainWindowTest, LayoutFollowsTheScreensScale) {
+  struct Case {
+    int dpi;
+    TRect window;
+    TRect bar;
+    TRect close;
+    TRect restart;  // SpeedButton3, within the panel
+    int fontHeight;
+  };
+  const Case cases[] = {
+      {144, {341, 332, 683, 436}, {0, 0, 342, 35}, {311, 8, 335, 32}, {114, 6, 168, 60}, -17},
+      {192, {284, 315, 740, 453}, {0, 0, 456, 46}, {414, 10, 446, 42}, {152, 8, 224, 80}, -22},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dpi);
+    backend.SetScreenPixelsPerInch(c.dpi);
+    RunWith({[&] {
+      EXPECT_EQ(backend.Find(window)->Bounds, c.window);
+      EXPECT_EQ(frmMain->OrvStylePanel1->BoundsRect(), c.bar);
+      // The close button takes the size of its picture at the scale.
+      EXPECT_EQ(frmMain->OrvLLClose->BoundsRect(), c.close);
+      EXPECT_EQ(frmMain->ILWinIcons->ScaledWidth(), c.close.Width());
+      EXPECT_EQ(frmMain->SpeedButton3->BoundsRect(), c.restart);
+      EXPECT_EQ(frmMain->Label1->Font().GetHeight(), c.fontHeight);
+      EXPECT_EQ(frmMain->SpeedButton3->Font().GetHeight(), c.fontHeight);
+    }});
+  }
+}
+
+// picturegen keys each drawn variant by the 100 % picture as it writes it;
+// the program must find them by the picture as it loads it, or it would
+// quietly enlarge the 100 % pictures instead.
+TEST_F(MainWindowTest, EveryPictureHasADrawnVariantAtEachScale) {
+  RunWith({[&] {
+    std::vector<std::pair<std::string, TScaledPicture>> pictures;
+    for (TSpeedButton* button :
+         {frmMain->SpeedButton1, frmMain->SpeedButton2, frmMain->SpeedButton3,
+          frmMain->SpeedButton4, frmMain->SpeedButton5, frmMain->SpeedButton6}) {
+      const TPixelBuffer& glyph = button->GetGlyph()->Pixels();
+      TScaledPicture picture{glyph, {}};
+      const std::uint32_t key = glyph.At(0, glyph.Height() - 1);
+      for (int y = 0; y < glyph.Height(); ++y) {
+        for (int x = 0; x < glyph.Width(); ++x)
+          picture.Transparent.push_back(glyph.At(x, y) == key);
+      }
+      pictures.emplace_back(button->GetName(), picture);
+    }
+    TImageList* icons = frmMain->ILWinIcons;
+    for (int i = 0; i < icons->Count(); ++i) {
+      TCustomBitmap image;
+      ASSERT_TRUE(icons->GetBitmap(i, image));
+      TScaledPicture picture{image.Pixels(), {}};
+      for (int y = 0; y < image.Height(); ++y) {
+        for (int x = 0; x < image.Width(); ++x) {
+          picture.Transparent.push_back(icons->IsTransparent(i, x, y));
+        }
+      }
+      pictures.emplace_back("ILWinIcons " + std::to_string(i), picture);
+    }
+    for (const auto& [name, picture] : pictures) {
+      std::vector<int> sizes;
+      for (const TScaledPicture& variant : RegisteredVariantsOf(picture)) {
+        EXPECT_EQ(variant.Width(), variant.Height()) << name;
+        sizes.push_back(variant.Width());
+      }
+      std::sort(sizes.begin(), sizes.end());
+      const int size = picture.Width();
+      EXPECT_EQ(sizes, (std::vector<int>{size * 5 / 4, size * 3 / 2, size * 2, size * 3})) << name;
     }
   }});
 }

@@ -185,10 +185,43 @@ TEST_F(PreviewTest, RejectsBadInputWithOneClearMessage) {
   }
 }
 
-TEST_F(PreviewTest, ExplainsItsUsage) {
-  RunResult result = Run(Quote(kFixture.string()));
-  EXPECT_EQ(result.ExitCode, 2);
-  EXPECT_NE(result.Errors.find("usage: quellon-preview LAYOUT_FILE OUTPUT.png"), std::string::npos);
+TEST_F(PreviewTest, ExplainsItsUsageAndRefusesABadScale) {
+  const std::string layout = Quote(kFixture.string());
+  const std::string output = Quote((dir_ / "out.png").string());
+  const std::pair<std::string, const char*> cases[] = {
+      {layout, "usage: quellon-preview [--scale FACTOR] LAYOUT_FILE OUTPUT.png"},
+      {"--scale 2 " + layout, "usage: quellon-preview [--scale FACTOR] LAYOUT_FILE OUTPUT.png"},
+      {"--scale " + layout + " " + output, "usage:"},
+      {"--scale huge " + layout + " " + output, "--scale takes a factor from 0.5 to 8"},
+      {"--scale 0 " + layout + " " + output, "not \"0\""},
+      {"--scale 9 " + layout + " " + output, "not \"9\""},
+  };
+  for (const auto& [arguments, mentions] : cases) {
+    SCOPED_TRACE(arguments);
+    RunResult result = Run(arguments);
+    EXPECT_EQ(result.ExitCode, 2);
+    EXPECT_NE(result.Errors.find(mentions), std::string::npos) << result.Errors;
+    EXPECT_FALSE(fs::exists(dir_ / "out.png"));
+  }
+}
+
+// At a scale the form and the panel are larger and the panel paints by its
+// own rules at that size: border lines, 3-D line and both runs.
+TEST_F(PreviewTest, DrawsTheFormAtAScale) {
+  fs::path output = dir_ / "caption.png";
+  RunResult result = Run("--scale 2 " + Quote(kFixture.string()) + " " + Quote(output.string()));
+  ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+  PngPicture picture = ReadPng(output);
+  ASSERT_EQ(picture.Width, 456);
+  ASSERT_EQ(picture.Height, 46);
+  EXPECT_EQ(picture.At(100, 0), 0x000000u);
+  EXPECT_EQ(picture.At(100, 1), 0x999999u);
+  EXPECT_EQ(picture.At(100, 45), 0x000000u);
+  EXPECT_EQ(picture.At(0, 20), 0x000000u);
+  EXPECT_EQ(picture.At(455, 20), 0x000000u);
+  // 46 rows: the runs have 34 bands each over half the height, so bands are
+  // one or two rows high and the first run's first colour shows at row 2.
+  EXPECT_EQ(picture.At(100, 2), 0x444444u);
 }
 
 }  // namespace

@@ -98,6 +98,29 @@ TEST_F(HintTest, ShowsTheHintBelowThePointerAfterThePause) {
   EXPECT_EQ(backend.PixelAt(id, 76, 17), Px(clInfoBk));
 }
 
+TEST_F(HintTest, TheHintFollowsTheScaleOfTheFormItShowsFor) {
+  platform::Event scaled;
+  scaled.Type = platform::Event::Kind::DpiChanged;
+  scaled.Window = form->WindowHandle();
+  scaled.X = 192;
+  form->HandleEvent(scaled);
+  Move(20, 20);
+  Advance(500);
+  ASSERT_TRUE(HintShowing());
+  EXPECT_EQ(Application->HintWindow()->Font().GetHeight(), -22);
+  const int tall = HintBounds().Height();
+  EXPECT_GT(tall, 19 * 3 / 2);
+
+  // Back at 100 %, the next hint is at the font's own size again.
+  scaled.X = 96;
+  form->HandleEvent(scaled);
+  Move(60, 20);
+  Advance(500);
+  ASSERT_EQ(HintText(), "Logoff User");
+  EXPECT_EQ(Application->HintWindow()->Font().GetHeight(), -11);
+  EXPECT_EQ(HintBounds().Height(), 19);
+}
+
 TEST_F(HintTest, MovingWithinTheControlDoesNotRestartThePause) {
   Move(10, 10);
   Advance(300);
