@@ -95,6 +95,7 @@ const TClassInfo& TForm::StaticClass() {
           .Property<&TForm::GetOnDestroy, &TForm::SetOnDestroy>("OnDestroy")
           .Property<&TControl::GetOnResize, &TControl::SetOnResize>("OnResize")
           .Property<&TForm::GetPixelsPerInch, &TForm::SetPixelsPerInch>("PixelsPerInch", 96)
+          .Range("PixelsPerInch", platform::kMinPixelsPerInch, platform::kMaxPixelsPerInch)
           .Property<&TForm::GetTextHeight, &TForm::SetTextHeight>("TextHeight", 13)
           .Range("TextHeight", 0, kMaxControlSize)
           .Creatable()
@@ -212,17 +213,18 @@ void TForm::ScaleLayout(long long m, long long d, int pictureDpi) {
 
 void TForm::ChangeScale(int pixelsPerInch, const TRect& suggested) {
   int dpi = platform::UsablePixelsPerInch(pixelsPerInch);
+  TRect bounds = suggested;
   if (dpi != pixelsPerInch_) {
-    int width = MulDiv(GetWidth(), dpi, pixelsPerInch_);
-    int height = MulDiv(GetHeight(), dpi, pixelsPerInch_);
+    // Without suggested bounds the form keeps its place and scales its size.
+    if (bounds.IsEmpty()) {
+      bounds = {GetLeft(), GetTop(),
+                GetLeft() + std::min(MulDiv(GetWidth(), dpi, pixelsPerInch_), kMaxControlSize),
+                GetTop() + std::min(MulDiv(GetHeight(), dpi, pixelsPerInch_), kMaxControlSize)};
+    }
     ScaleLayout(dpi, pixelsPerInch_, MulDiv(pictureDpi_, dpi, pixelsPerInch_));
     pixelsPerInch_ = dpi;
-    SetBounds(GetLeft(), GetTop(), std::min(width, kMaxControlSize),
-              std::min(height, kMaxControlSize));
   }
-  if (!suggested.IsEmpty()) {
-    SetBounds(suggested.Left, suggested.Top, suggested.Width(), suggested.Height());
-  }
+  if (!bounds.IsEmpty()) SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
   dirty_ = FullRect();
 }
 

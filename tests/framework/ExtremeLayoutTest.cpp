@@ -90,6 +90,9 @@ TEST_F(ExtremeLayoutTest, FormSizesTheFrameworkCannotHoldAreRefused) {
       {"ClientWidth = 2147483647", "out of range for ClientWidth (0 to 16384)"},
       {"ClientHeight = 2147483647", "out of range for ClientHeight (0 to 16384)"},
       {"TextHeight = -2147483648", "out of range for TextHeight"},
+      // Densities no screen has: the layout would scale past what a form holds.
+      {"PixelsPerInch = 0", "out of range for PixelsPerInch (48 to 768)"},
+      {"PixelsPerInch = 769", "out of range for PixelsPerInch (48 to 768)"},
   };
   for (const ExtremeCase& c : cases) {
     SCOPED_TRACE(c.Line);

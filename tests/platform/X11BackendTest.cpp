@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <sys/socket.h>
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -948,6 +950,54 @@ TEST_F(X11BackendTest, DoubleClickSettingsComeFromTheSettingsManager) {
   OpenBackend();
   EXPECT_EQ(backend_->DoubleClickTimeMs(), 250u);
   EXPECT_EQ(backend_->DoubleClickDistance(), 7);
+}
+
+TEST_F(X11BackendTest, DesktopScaleComesFromSettingsManagerResourcesAndOverride) {
+  unsetenv("QUELLON_SCALE");
+  OpenBackend();
+  EXPECT_EQ(backend_->ScreenPixelsPerInch(), 96);
+  backend_.reset();
+
+  // Xft.dpi in the root window's resources, as xrdb leaves it.
+  const std::string resources = "Xft.antialias:\t1\nXft.dpi:\t144\n";
+  XChangeProperty(probe_, DefaultRootWindow(probe_), XA_RESOURCE_MANAGER, XA_STRING, 8,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(resources.data()),
+                  static_cast<int>(resources.size()));
+  XSync(probe_, False);
+  OpenBackend();
+  EXPECT_EQ(backend_->ScreenPixelsPerInch(), 144);
+  backend_.reset();
+
+  // A settings manager's scale goes before the resources.
+  {
+    SelectionOwner manager(probe_, "_XSETTINGS_S0");
+    std::vector<unsigned char> blob = {0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0};
+    auto add = [&blob](const std::string& name, std::uint32_t value) {
+      blob.insert(blob.end(), {0, 0, static_cast<unsigned char>(name.size()), 0});
+      blob.insert(blob.end(), name.begin(), name.end());
+      while (blob.size() % 4 != 0) blob.push_back(0);
+      blob.insert(blob.end(), {0, 0, 0, 0});
+      for (int i = 0; i < 4; ++i) blob.push_back(static_cast<unsigned char>(value >> (8 * i)));
+    };
+    add("Gdk/WindowScalingFactor", 2);
+    add("Gdk/UnscaledDPI", 96 * 1024);
+    Atom settings = XInternAtom(probe_, "_XSETTINGS_SETTINGS", False);
+    XChangeProperty(probe_, manager.Handle(), settings, settings, 8, PropModeReplace, blob.data(),
+                    static_cast<int>(blob.size()));
+    XSync(probe_, False);
+    OpenBackend();
+    EXPECT_EQ(backend_->ScreenPixelsPerInch(), 192);
+    backend_.reset();
+
+    // QUELLON_SCALE goes before both.
+    setenv("QUELLON_SCALE", "1.25", 1);
+    OpenBackend();
+    unsetenv("QUELLON_SCALE");
+    EXPECT_EQ(backend_->ScreenPixelsPerInch(), 120);
+    backend_.reset();
+  }
+  XDeleteProperty(probe_, DefaultRootWindow(probe_), XA_RESOURCE_MANAGER);
+  XSync(probe_, False);
 }
 
 TEST_F(X11BackendTest, TimersAndQuitComeThroughTheQueue) {
