@@ -4,8 +4,10 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
+#include "platform/DesktopScale.h"
 #include "platform/TextEngine.h"
 #include "platform/win32/Utf16.h"
 
@@ -99,12 +101,30 @@ struct Win32Backend::WindowRecord {
   std::uint32_t* PicturePixels = nullptr;
   int PictureWidth = 0;
   int PictureHeight = 0;
+  // The window took a new scale's bounds before the framework drew for
+  // them: the picture is stretched to the window until one of its size
+  // comes.
+  bool Stretched = false;
 };
+
+namespace {
+
+Rect ClientSize(HWND hwnd) {
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  return {0, 0, client.right - client.left, client.bottom - client.top};
+}
+
+}  // namespace
 
 std::unique_ptr<Win32Backend> Win32Backend::Open() {
   // One backend per process: the window procedure finds it here.
   if (gBackend != nullptr) return nullptr;
   std::unique_ptr<Win32Backend> backend(new Win32Backend());
+  // First: the class icons are taken at this scale.
+  backend->pixelsPerInch_ = ApplyScaleOverride(backend->dpi_.PrimaryMonitorDpi());
+  const char* scale = std::getenv("QUELLON_SCALE");
+  backend->scaleOverridden_ = scale != nullptr && PixelsPerInchFromScaleFactor(scale).has_value();
   if (backend->ClassFor(0).empty()) return nullptr;
   gBackend = backend.get();
   return backend;
@@ -132,12 +152,11 @@ const std::wstring& Win32Backend::ClassFor(std::uint32_t classStyle) {
   description.style = classStyle;
   description.lpfnWndProc = WindowProcedure;
   description.hInstance = instance;
-  description.hIcon =
-      static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXICON),
-                                    GetSystemMetrics(SM_CYICON), 0));
-  description.hIconSm = static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON,
-                                                      GetSystemMetrics(SM_CXSMICON),
-                                                      GetSystemMetrics(SM_CYSMICON), 0));
+  auto metric = [this](int index) { return dpi_.SystemMetric(index, pixelsPerInch_); };
+  description.hIcon = static_cast<HICON>(
+      LoadImageW(instance, L"MAINICON", IMAGE_ICON, metric(SM_CXICON), metric(SM_CYICON), 0));
+  description.hIconSm = static_cast<HICON>(
+      LoadImageW(instance, L"MAINICON", IMAGE_ICON, metric(SM_CXSMICON), metric(SM_CYSMICON), 0));
   if (description.hIcon == nullptr) description.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
   description.hCursor = nullptr;  // set on WM_SETCURSOR
   description.hbrBackground = nullptr;
@@ -329,13 +348,22 @@ void Win32Backend::Present(WindowId window, const PixelView& pixels, const Rect&
   Rect area{std::max(dirty.Left, 0), std::max(dirty.Top, 0), std::min(dirty.Right, pixels.Width),
             std::min(dirty.Bottom, pixels.Height)};
   if (area.Width() <= 0 || area.Height() <= 0) return;
+  if (r->Stretched) {
+    const Rect client = ClientSize(r->Handle);
+    r->Stretched = client.Width() != pixels.Width || client.Height() != pixels.Height;
+    // A whole picture of the window's size ends the stretching; until then
+    // the part presented is shown stretched like the rest.
+    if (r->Stretched || area != Rect{0, 0, pixels.Width, pixels.Height}) {
+      InvalidateRect(r->Handle, nullptr, FALSE);
+    }
+  }
   GdiFlush();
   for (int y = area.Top; y < area.Bottom; ++y) {
     std::memcpy(r->PicturePixels + static_cast<std::size_t>(y) * r->PictureWidth + area.Left,
                 pixels.Pixels + static_cast<std::size_t>(y) * pixels.Stride + area.Left,
                 static_cast<std::size_t>(area.Width()) * sizeof(std::uint32_t));
   }
-  if (!r->Visible) return;
+  if (!r->Visible || r->Stretched) return;
   HDC dc = GetDC(r->Handle);
   BitBlt(dc, area.Left, area.Top, area.Width(), area.Height(), r->PictureDc, area.Left, area.Top,
          SRCCOPY);
@@ -345,7 +373,13 @@ void Win32Backend::Present(WindowId window, const PixelView& pixels, const Rect&
 void Win32Backend::PaintFromPicture(WindowRecord& r) {
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(r.Handle, &paint);
-  if (r.Picture != nullptr) {
+  const Rect client = ClientSize(r.Handle);
+  if (r.Picture != nullptr && r.Stretched) {
+    SetStretchBltMode(dc, HALFTONE);
+    SetBrushOrgEx(dc, 0, 0, nullptr);
+    StretchBlt(dc, 0, 0, client.Width(), client.Height(), r.PictureDc, 0, 0, r.PictureWidth,
+               r.PictureHeight, SRCCOPY);
+  } else if (r.Picture != nullptr) {
     const RECT& area = paint.rcPaint;
     BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, r.PictureDc,
            area.left, area.top, SRCCOPY);
@@ -415,7 +449,7 @@ std::uint32_t Win32Backend::DoubleClickTimeMs() {
 }
 
 int Win32Backend::DoubleClickDistance() {
-  return std::max(0, GetSystemMetrics(SM_CXDOUBLECLK) / 2);
+  return std::max(0, dpi_.SystemMetric(SM_CXDOUBLECLK, pixelsPerInch_) / 2);
 }
 
 WindowState Win32Backend::StartupShowState() {
@@ -467,6 +501,23 @@ void Win32Backend::NoteBounds(WindowRecord& r) {
   event.Window = r.Id;
   event.Area = now;
   queue_.Push(event);
+}
+
+void Win32Backend::TakeNewScale(WindowRecord& r, int dpi, const Rect& suggested) {
+  Event event;
+  event.Type = Event::Kind::DpiChanged;
+  event.Window = r.Id;
+  event.X = dpi;
+  event.Area = suggested;
+  queue_.Push(event);
+  if (suggested.Width() <= 0 || suggested.Height() <= 0) return;
+  // Noted first, so that the move is no news for the framework: the
+  // DpiChanged event carries it.
+  r.Bounds = suggested;
+  r.Stretched = r.Picture != nullptr;
+  SetWindowPos(r.Handle, nullptr, suggested.Left, suggested.Top, suggested.Width(),
+               suggested.Height(), SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+  InvalidateRect(r.Handle, nullptr, FALSE);
 }
 
 std::intptr_t Win32Backend::HandleMessage(void* handle, unsigned message, std::uintptr_t wParam,
@@ -536,6 +587,17 @@ std::intptr_t Win32Backend::HandleMessage(void* handle, unsigned message, std::u
     case WM_WINDOWPOSCHANGED:
       NoteBounds(*r);
       break;
+    case WM_DPICHANGED: {
+      // The bounds the system suggests keep the window where the pointer
+      // holds it while it is dragged across.
+      const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+      // A scale the user fixed holds on every monitor.
+      if (scaleOverridden_) return 0;
+      if (suggested == nullptr) break;
+      TakeNewScale(*r, LOWORD(wParam),
+                   {suggested->left, suggested->top, suggested->right, suggested->bottom});
+      return 0;
+    }
     case WM_SIZE: {
       if (r->ToolTip || !r->Visible) break;
       const WindowState state = wParam == SIZE_MINIMIZED   ? WindowState::Minimized

@@ -30,6 +30,17 @@
 // - The primary monitor's size, GetDoubleClickTime, half of
 //   SM_CXDOUBLECLK (the rectangle is centred on the first click),
 //   GetSysColor.
+// - Screen scale: the program is per-monitor aware (its manifest says so),
+//   so the system never stretches its windows. The pixels per inch are the
+//   primary monitor's, read once at start-up (DpiFunctions) and passed
+//   through the QUELLON_SCALE override; the system metrics the backend
+//   uses are taken at that scale. WM_DPICHANGED, when a window moves to a
+//   monitor of another scale, becomes DpiChanged with the bounds the
+//   system suggests, and the window takes them at once, as the system
+//   expects; until the framework presents the picture drawn at the new
+//   scale, the last one is shown stretched to the new size. A scale fixed
+//   with QUELLON_SCALE holds on every monitor: the message changes nothing
+//   then.
 // - Ending sessions: WM_QUERYENDSESSION is answered TRUE; WM_ENDSESSION
 //   queues Quit, so the event loop ends and the program ends as usual.
 // - Events and timers through the shared EventQueue on the system's tick
@@ -38,8 +49,7 @@
 // Leaves out: keyboard input; the mouse wheel and extra buttons; the frame
 // of a captioned window (its client area shows the picture from its top
 // left, which only a borderless window fills exactly); several monitors
-// (the primary one is the screen); dots-per-inch awareness (the system
-// scales the window on high-density screens).
+// beyond their scales (the primary one is the screen).
 
 #include <cstdint>
 #include <map>
@@ -49,6 +59,7 @@
 
 #include "platform/EventQueue.h"
 #include "platform/WindowBackend.h"
+#include "platform/win32/DpiFunctions.h"
 
 namespace platform {
 
@@ -77,7 +88,7 @@ class Win32Backend : public IWindowBackend {
   WindowId GetCapture() override { return capture_; }
   void RunMoveSizeLoop(WindowId window, MoveSizeEdge edge) override;
   Rect PrimaryScreenBounds() override;
-  int ScreenPixelsPerInch() override { return 96; }
+  int ScreenPixelsPerInch() override { return pixelsPerInch_; }
   std::uint32_t DoubleClickTimeMs() override;
   int DoubleClickDistance() override;
   WindowState StartupShowState() override;
@@ -109,6 +120,7 @@ class Win32Backend : public IWindowBackend {
                   std::intptr_t lParam);
   void PaintFromPicture(WindowRecord& record);
   void NoteBounds(WindowRecord& record);
+  void TakeNewScale(WindowRecord& record, int dpi, const Rect& suggested);
   void Pump();
   std::uint64_t Clock() const;
 
@@ -118,6 +130,9 @@ class Win32Backend : public IWindowBackend {
   WindowId nextWindow_ = 1;
   WindowId capture_ = 0;
   std::string applicationTitle_;
+  int pixelsPerInch_ = 96;
+  bool scaleOverridden_ = false;  // QUELLON_SCALE holds a valid factor
+  DpiFunctions dpi_;
   EventQueue queue_;
 };
 

@@ -1,8 +1,13 @@
 # cmake -DPROGRAM=Quellon.exe -DOBJDUMP=x86_64-w64-mingw32-objdump -P CheckImports.cmake
 # The program file may import only DLLs that every Windows has; the power
 # library is looked up at run time, so a system without it still starts
-# the program.
+# the program. So are the screen-scale functions newer Windows versions
+# added: importing one would keep the program from starting on an older one.
 set(allowed ADVAPI32.dll GDI32.dll KERNEL32.dll msvcrt.dll SHELL32.dll USER32.dll)
+set(looked_up_at_run_time
+    GetDpiForMonitor GetDpiForSystem GetDpiForWindow GetSystemMetricsForDpi
+    SetProcessDpiAwarenessContext SetThreadDpiAwarenessContext AdjustWindowRectExForDpi
+    SetProcessDpiAwareness GetProcessDpiAwareness)
 execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} RESULT_VARIABLE result OUTPUT_VARIABLE dump
                 ERROR_VARIABLE error)
 if(NOT result EQUAL 0)
@@ -24,6 +29,17 @@ foreach(line ${lines})
 endforeach()
 if(unexpected)
   message(FATAL_ERROR "${PROGRAM} imports DLLs beyond the system's own: ${unexpected}")
+endif()
+# objdump lists each imported function on a line of its own, after its hint.
+set(imported_too_early "")
+foreach(function ${looked_up_at_run_time})
+  if(dump MATCHES "[ \t]${function}\n")
+    list(APPEND imported_too_early ${function})
+  endif()
+endforeach()
+if(imported_too_early)
+  message(FATAL_ERROR "${PROGRAM} imports functions older Windows versions lack; look them up "
+                      "with GetProcAddress: ${imported_too_early}")
 endif()
 if(dump MATCHES "Subsystem[^\n]*\\(Windows GUI\\)")
   message("GUI subsystem")

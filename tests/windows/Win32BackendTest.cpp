@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -311,6 +313,172 @@ TEST_F(Win32BackendTest, SettingsComeFromTheSystem) {
   const platform::Rect screen = backend_->PrimaryScreenBounds();
   EXPECT_EQ(screen.Width(), GetSystemMetrics(SM_CXSCREEN));
   EXPECT_EQ(screen.Height(), GetSystemMetrics(SM_CYSCREEN));
+}
+
+// The prefix's scale, when the run set one (QUELLON_WINE_DPI); 0 otherwise.
+int ScaleOfTheRun() {
+  const char* dpi = std::getenv("QUELLON_WINE_DPI");
+  return dpi != nullptr ? std::atoi(dpi) : 0;
+}
+
+template <typename Function>
+Function Find(const wchar_t* module, const char* name) {
+  return reinterpret_cast<Function>(
+      reinterpret_cast<std::uintptr_t>(GetProcAddress(GetModuleHandleW(module), name)));
+}
+
+TEST_F(Win32BackendTest, TheProgramFileAsksToDrawAtEachMonitorsOwnScale) {
+  // What the system read from the manifest: a misspelt namespace or value
+  // would leave the setting out without a word, and Windows would stretch
+  // the windows.
+  struct Setting {
+    const wchar_t* Namespace;
+    const wchar_t* Name;
+    const wchar_t* Value;
+  };
+  const Setting settings[] = {
+      {L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness",
+       L"PerMonitorV2, PerMonitor"},
+      {L"http://schemas.microsoft.com/SMI/2005/WindowsSettings", L"dpiAware", L"true/pm"},
+  };
+  using QuerySettings =
+      BOOL(WINAPI*)(DWORD, HANDLE, const wchar_t*, const wchar_t*, wchar_t*, SIZE_T, SIZE_T*);
+  const auto query = Find<QuerySettings>(L"kernel32.dll", "QueryActCtxSettingsW");
+  ASSERT_NE(query, nullptr);
+  for (const Setting& setting : settings) {
+    wchar_t value[64] = {};
+    SIZE_T written = 0;
+    ASSERT_TRUE(query(0, nullptr, setting.Namespace, setting.Name, value, 64, &written))
+        << "no " << std::string(setting.Name, setting.Name + wcslen(setting.Name));
+    EXPECT_EQ(std::wstring(value), setting.Value);
+  }
+
+  using ThreadContext = DPI_AWARENESS_CONTEXT(WINAPI*)();
+  using AwarenessOf = DPI_AWARENESS(WINAPI*)(DPI_AWARENESS_CONTEXT);
+  const auto context = Find<ThreadContext>(L"user32.dll", "GetThreadDpiAwarenessContext");
+  const auto awareness = Find<AwarenessOf>(L"user32.dll", "GetAwarenessFromDpiAwarenessContext");
+  if (context != nullptr && awareness != nullptr) {
+    EXPECT_EQ(awareness(context()), DPI_AWARENESS_PER_MONITOR_AWARE);
+  }
+}
+
+TEST_F(Win32BackendTest, TheScaleIsThePrimaryMonitorsAndItsMetricsFollowIt) {
+  HDC screen = GetDC(nullptr);
+  const int logical = GetDeviceCaps(screen, LOGPIXELSX);
+  ReleaseDC(nullptr, screen);
+  if (ScaleOfTheRun() != 0) {
+    ASSERT_EQ(logical, ScaleOfTheRun()) << "the prefix's scale did not reach the program";
+  }
+  EXPECT_EQ(backend_->ScreenPixelsPerInch(), logical);
+
+  // A new window lies on the primary monitor and is drawn at its scale.
+  const WindowId window = backend_->CreateNativeWindow(MainWindowParams());
+  using DpiForWindow = UINT(WINAPI*)(HWND);
+  if (const auto forWindow = Find<DpiForWindow>(L"user32.dll", "GetDpiForWindow")) {
+    EXPECT_EQ(static_cast<int>(forWindow(Handle(window))), backend_->ScreenPixelsPerInch());
+  }
+  // The class icon is the size of an icon at that scale.
+  ICONINFO icon{};
+  ASSERT_TRUE(
+      GetIconInfo(reinterpret_cast<HICON>(GetClassLongPtrW(Handle(window), GCLP_HICON)), &icon));
+  BITMAP picture{};
+  GetObjectW(icon.hbmColor != nullptr ? icon.hbmColor : icon.hbmMask, sizeof(picture), &picture);
+  if (icon.hbmColor != nullptr) DeleteObject(icon.hbmColor);
+  DeleteObject(icon.hbmMask);
+  EXPECT_EQ(picture.bmWidth, GetSystemMetrics(SM_CXICON));
+}
+
+TEST_F(Win32BackendTest, AMoveToAScreenOfAnotherScaleIsReportedWithTheSuggestedBounds) {
+  const WindowId window = backend_->CreateNativeWindow(MainWindowParams());
+  backend_->ShowNativeWindow(window, true);
+  HWND hwnd = Handle(window);
+  // Left half red, right half green.
+  std::vector<std::uint32_t> pixels(228 * 69);
+  for (int y = 0; y < 69; ++y) {
+    for (int x = 0; x < 228; ++x) pixels[y * 228 + x] = x < 114 ? 0x00FF0000 : 0x0000FF00;
+  }
+  backend_->Present(window, {pixels.data(), 228, 69, 228}, {0, 0, 228, 69});
+  TakeEvents();
+
+  // 150 %: the system suggests bounds around the pointer's place.
+  RECT suggested{90, 110, 432, 214};
+  EXPECT_EQ(
+      SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested)),
+      0);
+  const std::vector<Event> events = TakeEvents();
+  ASSERT_EQ(events.size(), 1u) << "the move to the new bounds is no news of its own";
+  EXPECT_EQ(events[0].Type, Event::Kind::DpiChanged);
+  EXPECT_EQ(events[0].Window, window);
+  EXPECT_EQ(events[0].X, 144);
+  EXPECT_EQ(events[0].Area, (platform::Rect{90, 110, 432, 214}));
+
+  // The window took the bounds at once, as the system expects.
+  RECT bounds;
+  ASSERT_TRUE(GetWindowRect(hwnd, &bounds));
+  EXPECT_EQ((platform::Rect{bounds.left, bounds.top, bounds.right, bounds.bottom}),
+            (platform::Rect{90, 110, 432, 214}));
+  EXPECT_EQ(backend_->GetWindowBounds(window), (platform::Rect{90, 110, 432, 214}));
+
+  auto pixelAt = [&](int x, int y) {
+    HDC dc = GetDC(hwnd);
+    COLORREF color = GetPixel(dc, x, y);
+    ReleaseDC(hwnd, dc);
+    return color;
+  };
+  // Until the framework draws at the new scale, the last picture fills the
+  // window, stretched.
+  UpdateWindow(hwnd);
+  EXPECT_EQ(pixelAt(5, 5), RGB(0xFF, 0, 0));
+  EXPECT_EQ(pixelAt(160, 50), RGB(0xFF, 0, 0));
+  EXPECT_EQ(pixelAt(182, 50), RGB(0, 0xFF, 0));
+  EXPECT_EQ(pixelAt(336, 98), RGB(0, 0xFF, 0));
+
+  // A part of a picture of the old size is stretched like the rest.
+  std::vector<std::uint32_t> blue(228 * 69, 0x000000FF);
+  backend_->Present(window, {blue.data(), 228, 69, 228}, {0, 0, 10, 10});
+  UpdateWindow(hwnd);
+  EXPECT_EQ(pixelAt(12, 12), RGB(0, 0, 0xFF));
+  EXPECT_EQ(pixelAt(336, 98), RGB(0, 0xFF, 0));
+
+  // A picture of the new size is shown as it is.
+  std::vector<std::uint32_t> drawn(342 * 104, 0x00102030);
+  drawn[103 * 342 + 341] = 0x00FF0000;
+  backend_->Present(window, {drawn.data(), 342, 104, 342}, {0, 0, 342, 104});
+  EXPECT_EQ(pixelAt(341, 103), RGB(0xFF, 0, 0));
+  EXPECT_EQ(pixelAt(340, 102), RGB(0x10, 0x20, 0x30));
+  RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  EXPECT_EQ(pixelAt(341, 103), RGB(0xFF, 0, 0));
+  EXPECT_EQ(pixelAt(5, 5), RGB(0x10, 0x20, 0x30));
+}
+
+TEST_F(Win32BackendTest, AScaleTheUserFixedHoldsOnEveryMonitor) {
+  struct Case {
+    const char* Scale;
+    bool Fixed;
+  };
+  const Case cases[] = {{"1.5", true}, {"2", true}, {"", false}, {"huge", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("QUELLON_SCALE=") + c.Scale);
+    backend_.reset();
+    _putenv_s("QUELLON_SCALE", c.Scale);
+    backend_ = Win32Backend::Open();
+    _putenv_s("QUELLON_SCALE", "");
+    ASSERT_NE(backend_, nullptr);
+    HDC screen = GetDC(nullptr);
+    const int system = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    const int expected = c.Fixed ? static_cast<int>(std::strtod(c.Scale, nullptr) * 96) : system;
+    EXPECT_EQ(backend_->ScreenPixelsPerInch(), expected);
+
+    const WindowId window = backend_->CreateNativeWindow(MainWindowParams());
+    RECT suggested{90, 110, 432, 214};
+    SendMessageW(Handle(window), WM_DPICHANGED, MAKEWPARAM(144, 144),
+                 reinterpret_cast<LPARAM>(&suggested));
+    const std::vector<Event> events = TakeEvents();
+    const bool reported = !events.empty() && events[0].Type == Event::Kind::DpiChanged;
+    EXPECT_EQ(reported, !c.Fixed);
+    EXPECT_EQ(backend_->GetWindowBounds(window).Width(), c.Fixed ? 228 : 342);
+  }
 }
 
 TEST_F(Win32BackendTest, OnlyOneBackendAtATime) {

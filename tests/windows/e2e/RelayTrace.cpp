@@ -32,35 +32,58 @@ bool ParseCall(const std::string& line, TracedCall& call) {
 
 }  // namespace
 
-std::vector<std::string> RelayedCalls(const std::string& traceText) {
-  std::vector<std::string> calls;
-  std::string guiThread;
-  // The program's image: it is far smaller than 16 MiB, and the system's
-  // libraries lie elsewhere, so a call returning into the same 16 MiB as
-  // the version query came from the program itself.
-  unsigned long long image = 0;
+namespace {
+
+std::vector<TracedCall> ParseAll(const std::string& traceText) {
+  std::vector<TracedCall> calls;
   std::istringstream lines(traceText);
   std::string line;
   while (std::getline(lines, line)) {
     TracedCall call;
-    if (!ParseCall(line, call)) continue;
-    if (guiThread.empty()) {
-      if (call.Call.rfind("GetVersionExA(", 0) == 0) {
-        guiThread = call.Thread;
-        image = call.ReturnAddress >> 24;
-      }
-      continue;
-    }
-    if (call.Thread == guiThread && call.ReturnAddress >> 24 == image) calls.push_back(call.Call);
+    if (ParseCall(line, call)) calls.push_back(std::move(call));
   }
   return calls;
 }
 
-std::vector<std::string> RelayedCallsInFile(const std::string& path) {
+std::vector<std::string> ProgramCalls(const std::string& traceText, bool fromStart) {
+  const std::vector<TracedCall> all = ParseAll(traceText);
+  // The program's image: it is far smaller than 16 MiB, and the system's
+  // libraries lie elsewhere, so a call returning into the same 16 MiB as
+  // the version query came from the program itself.
+  std::size_t marker = 0;
+  while (marker < all.size() && all[marker].Call.rfind("GetVersionExA(", 0) != 0) ++marker;
+  if (marker == all.size()) return {};
+  const std::string& guiThread = all[marker].Thread;
+  const unsigned long long image = all[marker].ReturnAddress >> 24;
+  std::vector<std::string> calls;
+  for (std::size_t i = fromStart ? 0 : marker + 1; i < all.size(); ++i) {
+    if (i == marker) continue;
+    if (all[i].Thread == guiThread && all[i].ReturnAddress >> 24 == image) {
+      calls.push_back(all[i].Call);
+    }
+  }
+  return calls;
+}
+
+}  // namespace
+
+std::vector<std::string> RelayedCalls(const std::string& traceText) {
+  return ProgramCalls(traceText, false);
+}
+
+std::vector<std::string> RelayedCallsFromStart(const std::string& traceText) {
+  return ProgramCalls(traceText, true);
+}
+
+std::string TraceText(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   std::stringstream text;
   text << file.rdbuf();
-  return RelayedCalls(text.str());
+  return text.str();
+}
+
+std::vector<std::string> RelayedCallsInFile(const std::string& path) {
+  return RelayedCalls(TraceText(path));
 }
 
 }  // namespace e2e

@@ -15,7 +15,13 @@ namespace e2e {
 // with the arguments as the trace prints them.
 std::vector<std::string> RelayedCalls(const std::string& traceText);
 
+// The same calls from the program's start on: also those its thread made
+// before it asked for the system's version (what it looked up while its
+// window backend started).
+std::vector<std::string> RelayedCallsFromStart(const std::string& traceText);
+
 // Reads the trace file; empty when it cannot be read.
+std::string TraceText(const std::string& path);
 std::vector<std::string> RelayedCallsInFile(const std::string& path);
 
 }  // namespace e2e

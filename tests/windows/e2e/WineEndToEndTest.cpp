@@ -11,10 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,11 +55,16 @@ const Lines kRelayed = {"GetVersionExA",    "LockWorkStation",       "ExitWindow
                         "GetModuleHandleA", "LoadLibraryA",          "GetProcAddress",
                         "SetSuspendState",  "ShellExecuteA",         "GetCurrentProcess"};
 
+std::string RelayIncludeOfTheSuite() {
+  std::string relayed;
+  for (const std::string& name : kRelayed) relayed += (relayed.empty() ? "" : ";") + name;
+  return relayed;
+}
+
 // The prefix: Windows 10, the relayed calls, and the system colours the
 // previewer draws with (Wine's own differ from Windows's).
 std::string Settings() {
-  std::string relayed;
-  for (const std::string& name : kRelayed) relayed += (relayed.empty() ? "" : ";") + name;
+  const std::string relayed = RelayIncludeOfTheSuite();
   std::string text = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Wine]\n\"Version\"=\"win10\"\n\n";
   text += "[HKEY_CURRENT_USER\\Software\\Wine\\Debug]\n\"RelayInclude\"=\"" + relayed + "\"\n\n";
   static const char* const kColorNames[] = {"Scrollbar",
@@ -192,13 +199,14 @@ class WineEndToEndTest : public ::testing::Test {
     options.Argv = {"wine", QUELLON_WINDOWS_EXE};
     options.Argv.insert(options.Argv.end(), arguments.begin(), arguments.end());
     options.Environment = prefix_->Environment(true);
+    if (!scaleOverride_.empty()) options.Environment["QUELLON_SCALE"] = scaleOverride_;
     options.ErrorPath = Trace();
     return options;
   }
 
   // Starts the program without arguments and waits for its window.
   void LaunchWindow(const Lines& arguments = {}) {
-    ASSERT_TRUE(PointAt(-kCentred.X, -kCentred.Y));
+    ASSERT_TRUE(PointAt(-origin_.X, -origin_.Y));
     program_ = std::make_unique<ChildProcess>();
     ASSERT_TRUE(program_->Start(ProgramOptions(arguments))) << program_->Error();
     window_ = probe_->WaitForTopLevel(program_->Pid(), kPatience);
@@ -213,9 +221,10 @@ class WineEndToEndTest : public ::testing::Test {
     const std::optional<int> status = e2e::RunToEnd(options, 10s);
     return status && *status == 0;
   }
+  // (x, y) in the window where the test expects it.
   bool PointAt(int x, int y) {
-    const int screenX = kCentred.X + x;
-    const int screenY = kCentred.Y + y;
+    const int screenX = origin_.X + x;
+    const int screenY = origin_.Y + y;
     if (probe_->PointerPosition() == std::make_pair(screenX, screenY)) return true;
     return Xdotool({"mousemove", "--sync", std::to_string(screenX), std::to_string(screenY)});
   }
@@ -236,7 +245,62 @@ class WineEndToEndTest : public ::testing::Test {
   std::unique_ptr<ScreenProbe> probe_;
   std::unique_ptr<ChildProcess> program_;
   unsigned long window_ = 0;
+  ScreenProbe::Geometry origin_ = kCentred;
+  std::string scaleOverride_;  // QUELLON_SCALE for the program, when set
 };
+
+// A registry value of the prefix for as long as the object lives, and the
+// value before it again afterwards.
+class RegistryValue {
+ public:
+  RegistryValue(e2e::WinePrefix& prefix, std::string key, std::string name, std::string type,
+                const std::string& value, std::string restored)
+      : prefix_(prefix),
+        key_(std::move(key)),
+        name_(std::move(name)),
+        type_(std::move(type)),
+        restored_(std::move(restored)) {
+    set_ = Set(value);
+  }
+  ~RegistryValue() { Set(restored_); }
+  RegistryValue(const RegistryValue&) = delete;
+  RegistryValue& operator=(const RegistryValue&) = delete;
+
+  // Whether the value is in place; the prefix's Error() tells why not.
+  bool IsSet() const { return set_; }
+
+ private:
+  bool Set(const std::string& value) {
+    // Each program reads it as it starts: no new session is needed.
+    return prefix_.Run({"wine", "reg", "add", key_, "/v", name_, "/t", type_, "/d", value, "/f"},
+                       "setting " + key_ + "\\" + name_);
+  }
+  e2e::WinePrefix& prefix_;
+  std::string key_;
+  std::string name_;
+  std::string type_;
+  std::string restored_;
+  bool set_ = false;
+};
+
+// The desktop's scale: this Wine takes the user's LogPixels before the
+// machine's (Hardware Profiles\Current\Software\Fonts).
+RegistryValue DesktopScale(e2e::WinePrefix& prefix, int dpi) {
+  return RegistryValue(prefix, "HKCU\\Control Panel\\Desktop", "LogPixels", "REG_DWORD",
+                       std::to_string(dpi), "96");
+}
+
+// A length of the window at 96 dpi at another scale, rounded as MulDiv does.
+int Scaled(int length, int dpi) {
+  return (length * dpi + 48) / 96;
+}
+
+// The window at `dpi`, centred on the 1024 × 768 screen.
+ScreenProbe::Geometry CentredAt(int dpi) {
+  const int width = Scaled(e2e::kWindowWidth, dpi);
+  const int height = Scaled(e2e::kWindowHeight, dpi);
+  return {(1024 - width) / 2, (768 - height) / 2, width, height};
+}
 
 testsupport::XvfbServer* WineEndToEndTest::xvfb_ = nullptr;
 e2e::WinePrefix* WineEndToEndTest::prefix_ = nullptr;
@@ -391,6 +455,148 @@ TEST_F(WineEndToEndTest, TheCloseButtonLightsUpAndEndsTheProgram) {
   ASSERT_TRUE(status) << "the program did not end after its close button was clicked";
   EXPECT_EQ(*status, 0) << ChildProcess::Describe(*status);
   EXPECT_EQ(Calls(), Lines{}) << "the close button made system calls";
+}
+
+// --- Desktop scales ---
+
+struct ScaleCase {
+  int DesktopDpi;        // the prefix's LogPixels
+  const char* Override;  // QUELLON_SCALE, or ""
+  int Dpi;               // what the window is drawn at
+  const char* Factor;    // the same for the previewer
+};
+const ScaleCase kScales[] = {{144, "", 144, "1.5"}, {192, "", 192, "2"}, {96, "1.5", 144, "1.5"}};
+
+#ifdef QUELLON_PREVIEW
+// The previewer's picture at `factor`, with the title's box left unchecked:
+// its letters are the system's.
+e2e::ExpectedPicture PreviewAt(const std::string& factor, int dpi, const std::string& directory) {
+  const std::string path = directory + "/preview-" + factor + ".png";
+  ChildProcess::Options preview;
+  preview.Argv = {QUELLON_PREVIEW, "--scale", factor,
+                  std::string(QUELLON_SOURCE_DIR) + "/app/ufrmMain.layout", path};
+  preview.Environment = {{"XDG_CACHE_HOME", directory + "/cache"}};
+  const std::optional<int> status = e2e::RunToEnd(preview, kPatience);
+  if (!status || *status != 0) return {};
+  e2e::ExpectedPicture expected = e2e::Exactly(e2e::ReadPngPicture(path));
+  const int width = expected.Pixels.Width();
+  for (int y = Scaled(e2e::kTitleTop, dpi);
+       y < Scaled(e2e::kTitleTop + e2e::kTitleHeight, dpi) && y < expected.Pixels.Height(); ++y) {
+    for (int x = Scaled(e2e::kTitleLeft, dpi); x < Scaled(e2e::kCloseLeft, dpi) && x < width; ++x) {
+      expected.Checked[static_cast<std::size_t>(y) * width + x] = false;
+    }
+  }
+  return expected;
+}
+#endif
+
+std::string Describe(const ScaleCase& c) {
+  return std::to_string(c.DesktopDpi) + " dpi" +
+         (*c.Override != '\0' ? std::string(", QUELLON_SCALE=") + c.Override : "");
+}
+
+// With QUELLON_SCALE_SHOTS naming a folder, each screenshot is also saved
+// there as wine-<dpi>[-QUELLON_SCALE-<factor>].png, for a person to look at.
+TEST_F(WineEndToEndTest, AtEachScaleTheWindowIsScaledCentredShowsThePreviewAndCloses) {
+  for (const ScaleCase& c : kScales) {
+    SCOPED_TRACE(Describe(c));
+    const RegistryValue scale = DesktopScale(*prefix_, c.DesktopDpi);
+    ASSERT_TRUE(scale.IsSet()) << prefix_->Error();
+    scaleOverride_ = c.Override;
+    origin_ = CentredAt(c.Dpi);
+    ASSERT_NO_FATAL_FAILURE(LaunchWindow());
+    EXPECT_EQ(probe_->GeometryOf(window_), origin_);
+
+#ifdef QUELLON_PREVIEW
+    const e2e::ExpectedPicture expected = PreviewAt(c.Factor, c.Dpi, prefix_->Directory());
+    ASSERT_EQ(expected.Pixels.Width(), origin_.Width) << "quellon-preview --scale " << c.Factor;
+    ASSERT_EQ(expected.Pixels.Height(), origin_.Height);
+    EXPECT_EQ(WaitForPicture(origin_, expected), "");
+#endif
+    if (const char* shots = std::getenv("QUELLON_SCALE_SHOTS"); shots != nullptr) {
+      std::filesystem::create_directories(shots);
+      e2e::WritePngPicture(
+          std::string(shots) + "/wine-" + std::to_string(c.DesktopDpi) +
+              (*c.Override != '\0' ? std::string("-QUELLON_SCALE-") + c.Override : "") + ".png",
+          probe_->Grab(origin_));
+    }
+
+    const int x = Scaled(e2e::kCloseLeft + e2e::kCloseSize / 2, c.Dpi);
+    const int y = Scaled(e2e::kCloseTop + e2e::kCloseSize / 2, c.Dpi);
+    ASSERT_TRUE(ClickAt(x, y));
+    const std::optional<int> status = program_->Wait(kPatience);
+    ASSERT_TRUE(status) << "the program did not end after its close button was clicked";
+    EXPECT_EQ(*status, 0) << ChildProcess::Describe(*status);
+    EXPECT_EQ(Calls(), Lines{}) << "the close button made system calls";
+  }
+}
+
+TEST_F(WineEndToEndTest, AtEachScaleEachButtonMakesItsCallsWhereItIsDrawn) {
+  // In the order of e2e::kButtons.
+  const Lines calls[] = {kLock,
+                         kLogoff,
+                         PrivilegedExit("00000002"),
+                         Suspend("00000000", true),
+                         Suspend("00000001", true),
+                         PrivilegedExit("00000008")};
+  for (const ScaleCase& c : kScales) {
+    if (*c.Override != '\0') continue;  // the override scales as the desktop does
+    SCOPED_TRACE(Describe(c));
+    const RegistryValue scale = DesktopScale(*prefix_, c.DesktopDpi);
+    ASSERT_TRUE(scale.IsSet()) << prefix_->Error();
+    origin_ = CentredAt(c.Dpi);
+    // The middle of each button: its edges move by a pixel with rounding.
+    const int y = Scaled(e2e::PanelToWindowY(e2e::kButtonTop + e2e::kButtonSize / 2), c.Dpi);
+    for (std::size_t i = 0; i < std::size(calls); ++i) {
+      const e2e::ButtonPlace& button = e2e::kButtons[i];
+      SCOPED_TRACE(button.Name);
+      ASSERT_NO_FATAL_FAILURE(LaunchWindow());
+      const int x = Scaled(e2e::PanelToWindowX(button.Left + e2e::kButtonSize / 2), c.Dpi);
+      ASSERT_TRUE(ClickAt(x, y));
+      EXPECT_EQ(Mismatch(WaitForCalls(calls[i].size()), calls[i]), "");
+      if (calls[i].back().rfind("ExitWindowsEx", 0) == 0) {
+        ASSERT_TRUE(program_->Wait(kPatience)) << "the program outlived the session";
+      } else {
+        EXPECT_TRUE(program_->Running()) << "the window stays after the operation";
+      }
+      program_->Stop();
+    }
+  }
+}
+
+TEST_F(WineEndToEndTest, TheScaleIsAskedOfThePrimaryMonitorWithFunctionsLookedUpAtRunTime) {
+  // Only the scale's calls, and the version query that marks the program's
+  // thread.
+  const RegistryValue relayed(*prefix_, "HKCU\\Software\\Wine\\Debug", "RelayInclude", "REG_SZ",
+                              "GetVersionExA;LoadLibraryExW;GetDpiForMonitor;GetDpiForSystem;"
+                              "GetDeviceCaps;GetSystemMetricsForDpi",
+                              RelayIncludeOfTheSuite());
+  ASSERT_TRUE(relayed.IsSet()) << prefix_->Error();
+  const RegistryValue scale = DesktopScale(*prefix_, 144);
+  ASSERT_TRUE(scale.IsSet()) << prefix_->Error();
+  origin_ = CentredAt(144);
+  ASSERT_NO_FATAL_FAILURE(LaunchWindow());
+  program_->Stop();
+  const Lines calls = e2e::RelayedCallsFromStart(e2e::TraceText(Trace()));
+  // From the system's own folder; the primary monitor's effective scale
+  // answers, so no older function is asked.
+  const Lines first = {
+      "LoadLibraryExW\\(" + kPointer + " L\"shcore.dll\",0+,0*800\\)",
+      "GetDpiForMonitor\\(" + kPointer + ",0+," + kPointer + "," + kPointer + "\\)",
+  };
+  ASSERT_GE(calls.size(), first.size());
+  EXPECT_EQ(Mismatch(Lines(calls.begin(), calls.begin() + 2), first), "");
+  // Then only metrics at 144 dpi: the sizes of the class icons (SM_CXICON,
+  // SM_CYICON, SM_CXSMICON, SM_CYSMICON) for each class registered.
+  std::set<std::string> metrics;
+  for (std::size_t i = first.size(); i < calls.size(); ++i) {
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(calls[i], match,
+                                 std::regex("GetSystemMetricsForDpi\\(0*([0-9a-f]+),0*90\\)")))
+        << calls[i];
+    metrics.insert(match[1]);
+  }
+  EXPECT_EQ(metrics, (std::set<std::string>{"b", "c", "31", "32"}));
 }
 
 }  // namespace
