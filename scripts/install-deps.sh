@@ -15,6 +15,8 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils dbus python3 python3-dbusmock
+  # one whole run of the program under memcheck
+  valgrind
   # a real window manager for the end-to-end tests of what it may do to the window
   openbox wmctrl
   # checks of the launcher entry and the manual page
