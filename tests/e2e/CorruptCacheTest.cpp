@@ -24,6 +24,7 @@
 #include "platform/linux/fonts/FontMatchCache.h"
 #include "platform/linux/fonts/GlyphCache.h"
 #include "tests/e2e/WindowedProgramTest.h"
+#include "tests/text/SealedFiles.h"
 
 #ifndef QUELLON_BINARY
 #error "QUELLON_BINARY must name the program under test"
@@ -87,6 +88,31 @@ std::string Garbage(std::size_t size) {
   return bytes;
 }
 
+// The match cache with every match naming `face`, stamped as it is now, and
+// sealed again: whole, and lying.
+std::string MatchesNaming(const std::string& valid, const fs::path& face) {
+  struct stat info {};
+  if (stat(face.c_str(), &info) != 0) return valid;
+  auto nanoseconds = [](const timespec& time) {
+    return std::to_string(static_cast<long long>(time.tv_sec) * 1'000'000'000 + time.tv_nsec);
+  };
+  const std::string stamp = texttest::Join(
+      {"path", face.string(), std::to_string(info.st_dev), std::to_string(info.st_ino),
+       std::to_string(info.st_size), nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)},
+      '\t');
+  std::vector<std::string> lines;
+  for (const std::string& line : texttest::Lines(valid)) {
+    std::vector<std::string> fields = texttest::Split(line, '\t');
+    if (fields[0] == "match") {
+      // A matched file is stamped before its match.
+      if (lines.empty() || !lines.back().starts_with("match\t")) lines.push_back(stamp);
+      fields[4] = face.string();
+    }
+    lines.push_back(texttest::Join(fields, '\t'));
+  }
+  return texttest::Resealed(lines);
+}
+
 class CorruptCacheTest : public e2e::WindowedProgramTest {
  protected:
   void SetUp() override {
@@ -142,6 +168,7 @@ TEST_F(CorruptCacheTest, ABadCacheFileStillGivesTheSameWindowAndIsWrittenAnew) {
     const char* Name;
     std::function<void(const fs::path&, const std::string&)> Put;
     bool Replaceable = true;
+    const char* Only = nullptr;  // the one file the case is for
   };
   const Case cases[] = {
       {"empty", [](const fs::path& file, const std::string&) { WriteFile(file, ""); }},
@@ -174,10 +201,27 @@ TEST_F(CorruptCacheTest, ABadCacheFileStillGivesTheSameWindowAndIsWrittenAnew) {
        }},
       {"a directory", [](const fs::path& file, const std::string&) { fs::create_directory(file); },
        false},
+      {"sealed, with a glyph size that wraps to nothing in 32 bits",
+       [](const fs::path& file, const std::string& text) {
+         WriteFile(file, texttest::Edited(text, "glyph", 8, [](std::vector<std::string>& fields) {
+                     fields[5] = fields[6] = "65536";
+                     fields[7].clear();
+                   }));
+       },
+       true, GlyphCache::kFileName},
+      {"sealed, with every match naming a FIFO",
+       [&](const fs::path& file, const std::string& text) {
+         const fs::path fifo = Directory() / "waiting.ttf";
+         fs::remove(fifo);
+         ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+         WriteFile(file, MatchesNaming(text, fifo));
+       },
+       true, FontMatchCache::kFileName},
   };
   const std::vector<fs::path> files = CacheFiles();
   for (std::size_t f = 0; f < files.size(); ++f) {
     for (const Case& c : cases) {
+      if (c.Only != nullptr && files[f].filename() != c.Only) continue;
       SCOPED_TRACE(files[f].filename().string() + ": " + c.Name);
       for (std::size_t other = 0; other < files.size(); ++other) {
         fs::remove_all(files[other]);

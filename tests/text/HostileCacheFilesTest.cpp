@@ -268,6 +268,47 @@ TEST_F(HostileCacheFilesTest, ASealedMatchCacheNamingAFifoAsAFaceIsAMiss) {
   ExpectTheNextStartTakesBothCaches();
 }
 
+// Sealed glyph records whose sizes do not fit their data, or whose product
+// would wrap in the arithmetic of a careless reader.
+TEST_F(HostileCacheFilesTest, SealedGlyphRecordsWithLyingSizesAreAMiss) {
+  struct Lie {
+    const char* Name;
+    const char* Width;
+    const char* Rows;
+    std::string Coverage;
+  };
+  const Lie lies[] = {
+      {"a size that wraps to nothing in 32 bits", "65536", "65536", ""},
+      {"a size that wraps to one value in 32 bits", "65537", "65535", "ff"},
+      {"the largest width with no coverage", "2147483647", "1", ""},
+      {"a width past any number", "99999999999999999999", "1", "ff"},
+      {"negative rows times negative width", "-1", "-1", "ff"},
+      {"more rows than coverage", "1", "3", "ffff"},
+      {"coverage for twice the size", "1", "1", "ffff"},
+  };
+  for (const Lie& lie : lies) {
+    SCOPED_TRACE(lie.Name);
+    std::vector<std::string> lines = texttest::Lines(valid_[1]);
+    bool lied = false;
+    for (std::string& line : lines) {
+      std::vector<std::string> fields = texttest::Split(line, '\t');
+      if (lied || fields[0] != "glyph" || fields.size() != 8) continue;
+      fields[5] = lie.Width;
+      fields[6] = lie.Rows;
+      fields[7] = lie.Coverage;
+      line = texttest::Join(fields, '\t');
+      lied = true;
+    }
+    ASSERT_TRUE(lied);
+    WriteFile(fonts_.GlyphFile(), texttest::Resealed(lines));
+    const Start start = StartEngine(fonts_);
+    EXPECT_TRUE(start.Ended);
+    EXPECT_EQ(start.Looks, reference_);
+    EXPECT_TRUE(start.UsedFreeType);
+    ExpectTheNextStartTakesBothCaches();
+  }
+}
+
 // Every field within its bounds, and the glyph still lies far outside the
 // text: drawing clips it to the target.
 TEST_F(HostileCacheFilesTest, ASealedGlyphPlacedFarAwayDrawsNothingOutsideTheTarget) {
