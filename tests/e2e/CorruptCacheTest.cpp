@@ -314,16 +314,28 @@ TEST_F(CorruptCacheTest, StartsAtOnceOnAnEmptyCacheLeaveOneThatTheNextStartTakes
     ASSERT_NE(probe_->WaitForTopLevel(program->Pid(), kPatience), 0u)
         << "no window appeared; " << ProgramErrors();
   }
-  // The one on top has drawn; the others have had the same time to.
   ASSERT_EQ(WaitForWindowPicture(expected_, kPatience), "");
   const TPixelBuffer shot = GrabWindow();
-  std::this_thread::sleep_for(1s);
+  // Each click on the close button ends the program whose window is on top,
+  // which bares the next one's close button under the pointer.
+  auto ended = [&] {
+    int count = 0;
+    for (const auto& program : programs) count += !program->Running();
+    return count;
+  };
+  for (int closed = 1; closed <= kStarts; ++closed) {
+    ASSERT_TRUE(
+        ClickAt(e2e::kCloseLeft + e2e::kCloseSize / 2, e2e::kCloseTop + e2e::kCloseSize / 2));
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (ended() < closed && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_EQ(ended(), closed) << "a click on the close button ended no program";
+  }
   for (const auto& program : programs) {
-    program->Stop();
     const std::optional<int> status = program->Wait(0ms);
     ASSERT_TRUE(status);
-    EXPECT_TRUE(WIFEXITED(*status) || (WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM))
-        << ChildProcess::Describe(*status) << "; " << ProgramErrors();
+    EXPECT_EQ(*status, 0) << ChildProcess::Describe(*status) << "; " << ProgramErrors();
   }
   for (const fs::path& file : CacheFiles()) EXPECT_TRUE(IsSoundCache(file)) << file;
 
