@@ -268,6 +268,55 @@ TEST_F(HostileCacheFilesTest, ASealedMatchCacheNamingAFifoAsAFaceIsAMiss) {
   ExpectTheNextStartTakesBothCaches();
 }
 
+// Sealed matches that name a face no one can open: the start must not draw
+// in the fallback metrics because of them, on this start or the next.
+TEST_F(HostileCacheFilesTest, SealedMatchesNamingNoFaceAreAskedAgain) {
+  const fs::path notAFont = fonts_.Root() / "not-a-font.ttf";
+  WriteFile(notAFont, "not a font at all\n");
+  fonts_.Backdate(1h);
+  struct stat info {};
+  ASSERT_EQ(stat(notAFont.c_str(), &info), 0);
+  auto nanoseconds = [](const timespec& time) {
+    return std::to_string(static_cast<long long>(time.tv_sec) * 1'000'000'000 + time.tv_nsec);
+  };
+  const std::string stamp = texttest::Join(
+      {"path", notAFont.string(), std::to_string(info.st_dev), std::to_string(info.st_ino),
+       std::to_string(info.st_size), nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)},
+      '\t');
+  struct Lie {
+    const char* Name;
+    std::function<void(std::vector<std::string>&)> Edit;  // of a match's fields
+  };
+  const Lie lies[] = {
+      {"a face index the file lacks", [](std::vector<std::string>& fields) { fields[5] = "7"; }},
+      {"a file that is no font",
+       [&](std::vector<std::string>& fields) { fields[4] = notAFont.string(); }},
+  };
+  for (const Lie& lie : lies) {
+    SCOPED_TRACE(lie.Name);
+    // The caches of a start in the set-up as it is now (dated back).
+    fs::remove(fonts_.CacheFile());
+    fs::remove(fonts_.GlyphFile());
+    ASSERT_TRUE(StartEngine(fonts_).Ended);
+    std::vector<std::string> lines;
+    for (const std::string& line : texttest::Lines(ReadFile(fonts_.CacheFile()))) {
+      std::vector<std::string> fields = texttest::Split(line, '\t');
+      if (fields[0] == "match") {
+        if (!lines.back().starts_with("match\t")) lines.push_back(stamp);
+        lie.Edit(fields);
+      }
+      lines.push_back(texttest::Join(fields, '\t'));
+    }
+    WriteFile(fonts_.CacheFile(), texttest::Resealed(lines));
+    fs::remove(fonts_.GlyphFile());
+
+    const Start start = StartEngine(fonts_);
+    EXPECT_TRUE(start.Ended);
+    EXPECT_EQ(start.Looks, reference_);
+    ExpectTheNextStartTakesBothCaches();
+  }
+}
+
 // Sealed glyph records whose sizes do not fit their data, or whose product
 // would wrap in the arithmetic of a careless reader.
 TEST_F(HostileCacheFilesTest, SealedGlyphRecordsWithLyingSizesAreAMiss) {
