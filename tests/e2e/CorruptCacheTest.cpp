@@ -217,6 +217,18 @@ TEST_F(CorruptCacheTest, ABadCacheFileStillGivesTheSameWindowAndIsWrittenAnew) {
          WriteFile(file, MatchesNaming(text, fifo));
        },
        true, FontMatchCache::kFileName},
+      {"sealed, with every match naming a face its file lacks",
+       [](const fs::path& file, const std::string& text) {
+         std::vector<std::string> lines = texttest::Lines(text);
+         for (std::string& line : lines) {
+           std::vector<std::string> fields = texttest::Split(line, '\t');
+           if (fields[0] != "match") continue;
+           fields[5] = "7";
+           line = texttest::Join(fields, '\t');
+         }
+         WriteFile(file, texttest::Resealed(lines));
+       },
+       true, FontMatchCache::kFileName},
   };
   const std::vector<fs::path> files = CacheFiles();
   for (std::size_t f = 0; f < files.size(); ++f) {
