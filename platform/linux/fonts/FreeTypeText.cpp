@@ -122,10 +122,14 @@ struct FreeTypeText::Impl {
   // hinter (on a face's first glyph) now, rather than on the first paint.
   void OpenCachedFacesAhead() {
     if (Library == nullptr || !CacheLoaded) return;
-    std::size_t opened = 0;
+    // Copied first: a face that does not open has fontconfig asked again,
+    // which replaces the cache's matches.
+    std::vector<FontRequest> requests;
     for (const auto& entry : Cache.Matches()) {
-      if (opened++ == kFacesOpenedAhead) break;
-      const FontRequest& request = entry.first;
+      if (requests.size() == kFacesOpenedAhead) break;
+      requests.push_back(entry.first);
+    }
+    for (const FontRequest& request : requests) {
       Face* face = FaceFor(FontSpec{request.Family, -kDefaultEm, request.Bold, request.Italic});
       SizedFace* sized = face != nullptr ? SizeFor(*face, -kDefaultEm) : nullptr;
       if (sized != nullptr) GlyphFor(*face, *sized, U'o');
