@@ -18,6 +18,8 @@ PACKAGES=(
   # a real window manager for the end-to-end tests of what it may do to the
   # window, and a compositing manager to run beside it
   openbox wmctrl xcompmgr
+  # one whole run of the program under memcheck
+  valgrind
   # checks of the launcher entry and the manual page
   mandoc desktop-file-utils
   # end-to-end benchmarks: first-paint notifications, and the GTK peer (built

@@ -49,7 +49,11 @@ class RecordingSystem : public ISystemApi {
   const std::vector<Call>& Calls() const { return calls_; }
   std::vector<std::string> CallNames() const;
   std::vector<std::string> CallTexts() const;
-  void ClearCalls() { calls_.clear(); }
+  // Forgets what was asked: the calls and their privilege records alike.
+  void ClearCalls() {
+    calls_.clear();
+    adjustments_.clear();
+  }
   const std::vector<AdjustRecord>& Adjustments() const { return adjustments_; }
 
   // --- ISystemApi ---

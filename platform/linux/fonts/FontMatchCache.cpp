@@ -55,6 +55,11 @@ PathState StateOf(const std::string& path) {
   return state;
 }
 
+bool IsRegularFile(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 std::uint64_t Fnv1a(std::string_view text) {
   std::uint64_t hash = 0xcbf29ce484222325u;
   for (char c : text) {
@@ -181,7 +186,9 @@ std::optional<PathState> ParsePathState(const std::vector<std::string>& fields) 
 }
 
 std::optional<std::string> ReadSmallFile(const std::filesystem::path& file, std::size_t maxSize) {
-  int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  // Without O_NONBLOCK a FIFO in the file's place would hold open() until
+  // something writes to it; a regular file reads the same either way.
+  int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   struct stat info {};
   std::optional<std::string> text;
@@ -289,8 +296,10 @@ bool FontMatchCache::Load(const std::vector<FontSetting>& settings) {
           !Parse((*fields)[8], match.Slant) || match.Index < 0) {
         return false;
       }
-      // Only a matched file whose own stamp was checked above is trusted.
-      if (!stamped.contains(match.File)) return false;
+      // Only a matched file whose own stamp was checked above is trusted,
+      // and only a regular one: opening a FIFO named here would wait for a
+      // writer that never comes.
+      if (!stamped.contains(match.File) || !IsRegularFile(match.File)) return false;
       if (!matches.emplace(std::move(request), std::move(match)).second) return false;
     } else {
       return false;

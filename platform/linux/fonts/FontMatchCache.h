@@ -42,8 +42,8 @@ class FontMatchCache {
   const std::filesystem::path& File() const { return file_; }
 
   // Takes the file's answers when the file is whole and this user's, its
-  // settings equal `settings`, and no path it was stamped with has changed.
-  // False, with no answers, otherwise.
+  // settings equal `settings`, no path it was stamped with has changed, and
+  // every matched file is a regular file. False, with no answers, otherwise.
   bool Load(const std::vector<FontSetting>& settings);
 
   const FontMatch* Find(const FontRequest& request) const;

@@ -122,10 +122,14 @@ struct FreeTypeText::Impl {
   // hinter (on a face's first glyph) now, rather than on the first paint.
   void OpenCachedFacesAhead() {
     if (Library == nullptr || !CacheLoaded) return;
-    std::size_t opened = 0;
+    // Copied first: a face that does not open has fontconfig asked again,
+    // which replaces the cache's matches.
+    std::vector<FontRequest> requests;
     for (const auto& entry : Cache.Matches()) {
-      if (opened++ == kFacesOpenedAhead) break;
-      const FontRequest& request = entry.first;
+      if (requests.size() == kFacesOpenedAhead) break;
+      requests.push_back(entry.first);
+    }
+    for (const FontRequest& request : requests) {
       Face* face = FaceFor(FontSpec{request.Family, -kDefaultEm, request.Bold, request.Italic});
       SizedFace* sized = face != nullptr ? SizeFor(*face, -kDefaultEm) : nullptr;
       if (sized != nullptr) GlyphFor(*face, *sized, U'o');
@@ -203,18 +207,46 @@ struct FreeTypeText::Impl {
   }
 
   std::unique_ptr<Face> Open(const FontSpec& font) {
+    const FontRequest request{AsciiLowered(font.Name), font.Bold, font.Italic};
+    const bool kept = Cache.Find(request) != nullptr;
     std::optional<FontMatch> match = MatchFor(font);
     if (!match) return nullptr;
+    std::unique_ptr<Face> face = MakeFace(font, *match);
+    if (Usable(*face)) return face;
+    // A kept match whose face does not open is not fontconfig's answer
+    // (the file lies, or changed in a way its stamp missed): fontconfig is
+    // asked again and its answer kept instead, or every start would fall
+    // back to the fixed metrics.
+    if (!kept) return nullptr;
+    std::optional<FontMatch> fresh = Rematch(font, request);
+    if (!fresh || *fresh == *match) return nullptr;
+    face = MakeFace(font, *fresh);
+    return Usable(*face) ? std::move(face) : nullptr;
+  }
+
+  static std::unique_ptr<Face> MakeFace(const FontSpec& font, const FontMatch& match) {
     auto face = std::make_unique<Face>();
-    face->Key.File = match->File;
-    face->Key.Index = match->Index;
-    face->Key.SynthBold = font.Bold && !FontconfigLibrary::IsBold(match->Weight);
-    face->Key.SynthItalic = font.Italic && !FontconfigLibrary::IsSlanted(match->Slant);
-    face->Family = match->Family;
-    // A face with kept glyphs opened well when they were rendered; any
-    // other has to open now to be used at all.
-    if (!Glyphs.Has(face->Key) && !OpenHandle(*face)) return nullptr;
+    face->Key.File = match.File;
+    face->Key.Index = match.Index;
+    face->Key.SynthBold = font.Bold && !FontconfigLibrary::IsBold(match.Weight);
+    face->Key.SynthItalic = font.Italic && !FontconfigLibrary::IsSlanted(match.Slant);
+    face->Family = match.Family;
     return face;
+  }
+
+  // A face with kept glyphs opened well when they were rendered; any other
+  // has to open now to be used at all.
+  bool Usable(Face& face) { return Glyphs.Has(face.Key) || OpenHandle(face); }
+
+  // fontconfig's answer now, kept in place of the cache's.
+  std::optional<FontMatch> Rematch(const FontSpec& font, const FontRequest& request) {
+    FontconfigLibrary* fontconfig = StartFontconfig();
+    if (fontconfig == nullptr) return std::nullopt;
+    std::optional<FontMatch> match = fontconfig->Match(font.Name, font.Bold, font.Italic);
+    if (!match) return std::nullopt;
+    Cache.Set(request, *match);
+    Cache.Save(FontconfigLibrary::Settings(), fontconfig->WatchedPaths());
+    return match;
   }
 
   bool OpenHandle(Face& face) {
