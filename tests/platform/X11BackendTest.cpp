@@ -333,6 +333,37 @@ TEST(X11BackendOpenTest, AServerThatDoesNotAnswerIsNoDisplay) {
   EXPECT_LT(waited, std::chrono::seconds(10));
 }
 
+// The thread that opens the display may be given up on, and its server may
+// go away later, in the middle of the thread's round trips: that thread's
+// work ends, not the process (Xlib alone would exit with code 1).
+TEST(X11BackendOpenTest, AConnectionLostWhileOpeningEndsTheOpeningNotTheProcess) {
+  auto server = std::make_unique<testsupport::XvfbServer>();
+  ASSERT_TRUE(server->Started()) << server->Error();
+  const std::string name = server->Name();
+  std::atomic<bool> connected = false;
+  std::atomic<bool> lost = false;
+  std::atomic<bool> serverGone = false;
+  std::thread([&] {
+    platform::X11OpeningThread opening([&] { lost = true; });
+    Display* display = XOpenDisplay(name.c_str());
+    connected = display != nullptr;
+    if (display == nullptr) return;
+    while (!serverGone) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    XSync(display, False);  // the connection is found broken here
+  }).detach();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!connected && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(connected);
+  server.reset();
+  serverGone = true;
+  while (!lost && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(lost);
+}
+
 TEST_F(X11BackendTest, NamesFollowTheApplicationTitleAndFramedCaptions) {
   OpenBackend();
   WindowId borderless = MakeWindow(kMainRect);

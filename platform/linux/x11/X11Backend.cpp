@@ -183,6 +183,13 @@ std::unique_ptr<X11Backend> X11Backend::Open(const Options& options) {
   auto attempt = std::make_shared<Attempt>();
   try {
     std::thread([attempt, options] {
+      // A server that answers late and then goes away must not end the
+      // process from here: the open just fails.
+      X11OpeningThread opening([&attempt] {
+        std::lock_guard lock(attempt->Mutex);
+        attempt->Done = true;
+        attempt->Finished.notify_one();
+      });
       std::unique_ptr<X11Backend> backend = OpenAndWait(options);
       std::unique_lock lock(attempt->Mutex);
       attempt->Done = true;
@@ -205,10 +212,11 @@ std::unique_ptr<X11Backend> X11Backend::Open(const Options& options) {
 }
 
 std::unique_ptr<X11Backend> X11Backend::OpenAndWait(const Options& options) {
+  // XOpenDisplay makes round trips of its own after the connection setup.
+  InstallX11ErrorHandlers();
   _XDisplay* display =
       XOpenDisplay(options.DisplayName.empty() ? nullptr : options.DisplayName.c_str());
   if (display == nullptr) return nullptr;
-  InstallX11ErrorHandlers();
   return std::unique_ptr<X11Backend>(new X11Backend(display, options));
 }
 

@@ -1,5 +1,7 @@
 #include "platform/linux/x11/X11ErrorHandler.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -13,6 +15,7 @@ namespace {
 std::uint64_t gReported = 0;
 int gTrapDepth = 0;
 int gTrappedCode = 0;
+thread_local const std::function<void()>* tOnLostWhileOpening = nullptr;
 
 int OnError(Display* display, XErrorEvent* error) {
   if (gTrapDepth > 0) {
@@ -34,6 +37,12 @@ int OnError(Display* display, XErrorEvent* error) {
 }
 
 [[noreturn]] int OnIoError(Display* display) {
+  if (tOnLostWhileOpening != nullptr) {
+    (*tOnLostWhileOpening)();
+    // Returning would let Xlib end the process; the connection is dead and
+    // nothing on this thread may touch it again.
+    for (;;) pause();
+  }
   const char* name = display != nullptr ? DisplayString(display) : "";
   std::fprintf(stderr, "quellon: lost the connection to the X display \"%s\"; ending\n", name);
   std::fflush(stderr);
@@ -45,6 +54,16 @@ int OnError(Display* display, XErrorEvent* error) {
 void InstallX11ErrorHandlers() {
   XSetErrorHandler(OnError);
   XSetIOErrorHandler(OnIoError);
+}
+
+X11OpeningThread::X11OpeningThread(std::function<void()> onLost) {
+  InstallX11ErrorHandlers();
+  tOnLostWhileOpening = new std::function<void()>(std::move(onLost));
+}
+
+X11OpeningThread::~X11OpeningThread() {
+  delete tOnLostWhileOpening;
+  tOnLostWhileOpening = nullptr;
 }
 
 std::uint64_t X11ErrorCount() {

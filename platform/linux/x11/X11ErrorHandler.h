@@ -9,6 +9,7 @@
 // reported.
 
 #include <cstdint>
+#include <functional>
 
 struct _XDisplay;
 
@@ -16,6 +17,20 @@ namespace platform {
 
 // Installs the process-wide handlers; calling it again changes nothing.
 void InstallX11ErrorHandlers();
+
+// Marks the calling thread as one that opens a display for a caller who may
+// stop waiting for it. While it lives, losing the connection on this thread
+// runs `onLost` and then parks the thread for good instead of ending the
+// process: the caller has either given up on this connection and gone on
+// without a display, or learns from `onLost` that there is none. Xlib's own
+// handler would end the process with code 1.
+class X11OpeningThread {
+ public:
+  explicit X11OpeningThread(std::function<void()> onLost);
+  ~X11OpeningThread();
+  X11OpeningThread(const X11OpeningThread&) = delete;
+  X11OpeningThread& operator=(const X11OpeningThread&) = delete;
+};
 
 // The number of protocol errors reported so far (trapped ones not counted).
 std::uint64_t X11ErrorCount();
