@@ -1,5 +1,7 @@
 #include "platform/linux/x11/X11Settings.h"
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -98,6 +100,18 @@ std::optional<std::int32_t> FindXSettingsInteger(std::span<const std::uint8_t> d
     }
   }
   return std::nullopt;
+}
+
+DoubleClickSettings DoubleClickFromXSettings(std::span<const std::uint8_t> data,
+                                             DoubleClickSettings current) {
+  if (auto time = FindXSettingsInteger(data, "Net/DoubleClickTime"); time && *time > 0) {
+    current.TimeMs = static_cast<std::uint32_t>(std::min(*time, 5000));
+  }
+  if (auto distance = FindXSettingsInteger(data, "Net/DoubleClickDistance");
+      distance && *distance >= 0) {
+    current.Distance = std::min(*distance, 100);
+  }
+  return current;
 }
 
 }  // namespace platform

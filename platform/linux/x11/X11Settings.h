@@ -16,4 +16,18 @@ namespace platform {
 std::optional<std::int32_t> FindXSettingsInteger(std::span<const std::uint8_t> data,
                                                  std::string_view name);
 
+// The double-click time (milliseconds) and distance (pixels) a desktop asks
+// for.
+struct DoubleClickSettings {
+  std::uint32_t TimeMs = 400;
+  int Distance = 2;
+};
+
+// The desktop's Net/DoubleClickTime and Net/DoubleClickDistance in the raw
+// property data, each brought within what the framework is made for (up to
+// 5 s and 100 pixels). `current` keeps its time where the data has none
+// above 0, and its distance where the data has none of 0 or more.
+DoubleClickSettings DoubleClickFromXSettings(std::span<const std::uint8_t> data,
+                                             DoubleClickSettings current);
+
 }  // namespace platform
