@@ -88,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t maxSize);
 
 // A quarter of the inputs is a list made with edge header fields, a
-// quarter the input with one header field of one of its files at an edge.
+// quarter the input with one header field of one of its files at an edge;
+// a third of those have a size or growth step at an edge too.
 extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size,
                                                std::size_t maxSize, unsigned int seed) {
   std::vector<std::uint8_t> bytes(data, data + std::min(size, kSettingBytes));
@@ -115,6 +116,9 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t s
       break;
   }
   if (bytes.empty() || bytes.size() > maxSize) return LLVMFuzzerMutate(data, size, maxSize);
+  // The size or growth step at an edge of int, now and then.
+  if (seed % 3 == 0)
+    bytes[(seed / 3) % kSettingBytes] = static_cast<std::uint8_t>(128 + seed % 128);
   std::memcpy(data, bytes.data(), bytes.size());
   return bytes.size();
 }
