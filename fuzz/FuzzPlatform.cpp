@@ -5,11 +5,19 @@
 #include "components/OrvThemes.h"
 #include "framework/StandardClasses.h"
 
+void RegisterFuzzClasses() {
+  static const bool registered = [] {
+    OrvThemesInitialize();
+    RegisterStandardClasses();
+    RegisterComponentClasses();
+    RegisterMainWindowClasses();
+    return true;
+  }();
+  (void)registered;
+}
+
 FuzzPlatform::FuzzPlatform() : Services{&Backend, &System, &Text}, Framework(Services) {
-  OrvThemesInitialize();
-  RegisterStandardClasses();
-  RegisterComponentClasses();
-  RegisterMainWindowClasses();
+  RegisterFuzzClasses();
 }
 
 FuzzPlatform& StartFuzzPlatform() {

@@ -1,7 +1,8 @@
 // Stored layouts as the program and the previewer read them: parsed,
 // checked and built with every registered class; a form with an area is
 // then painted whole. A layout may be refused (ELayoutError); anything else
-// that escapes, and any crash, is a fault.
+// that escapes, and any crash, is a fault. Each input has a platform of its
+// own, so that no window of one outlives it.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +14,7 @@
 #include "fuzz/FuzzPlatform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  StartFuzzPlatform();
+  FuzzPlatform platform;
   std::string_view text(reinterpret_cast<const char*>(data), size);
   try {
     std::unique_ptr<TComponent> root(CreateComponentFromLayout(text, nullptr));

@@ -283,7 +283,7 @@ bool ReplaceValue(std::string& text, Random& random) {
 
 extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size,
                                                std::size_t maxSize, unsigned int seed) {
-  StartFuzzPlatform();
+  RegisterFuzzClasses();
   Random random(seed);
   if (OneIn(random, 2)) return LLVMFuzzerMutate(data, size, maxSize);
   std::string text(reinterpret_cast<const char*>(data), size);
