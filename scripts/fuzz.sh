@@ -9,8 +9,11 @@
 # SECONDS_PER_TARGET defaults to 30; the targets to all of them. The whole
 # run takes the build plus about that many seconds per target. Inputs that
 # find new paths go to build-fuzz/corpus/<target>/ (the committed corpus is
-# only read); an input that crashes, leaks, hangs for 10 s or runs out of
-# memory is kept in build-fuzz/crashes/<target>/ and fails the script.
+# only read); an input that crashes, leaks, runs for 2 minutes or needs more
+# than 4 GiB is kept in build-fuzz/crashes/<target>/ and fails the script.
+# (The largest form a layout may describe, 16384 x 16384 pixels, takes 2 GiB,
+# its buffer and its window's, and under the sanitizers up to a minute to
+# paint with the widest bevels: limits below that would fail sound layouts.)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
@@ -41,8 +44,8 @@ for target in "${targets[@]}"; do
   mkdir -p "$work" "$crashes"
   log="$build/fuzz-$target.log"
   echo "== fuzz-$target: the corpus and regression inputs once, then ${seconds} s"
-  if ! "$program" -runs=0 "${inputs[@]}" >"$log" 2>&1 ||
-    ! "$program" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+  if ! "$program" -runs=0 -rss_limit_mb=4096 "${inputs[@]}" >"$log" 2>&1 ||
+    ! "$program" -max_total_time="$seconds" -timeout=120 -rss_limit_mb=4096 -print_final_stats=1 \
       -artifact_prefix="$crashes/" "$work" "${inputs[@]}" >>"$log" 2>&1; then
     tail -n 60 "$log"
     echo "fuzz-$target FAILED: the input is in $crashes/, the whole log in $log"
