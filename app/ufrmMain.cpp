@@ -64,6 +64,8 @@ TfrmMain::TfrmMain(TComponent* owner) : TForm(owner) {}
 
 // No one may reach the window through the global once it is gone.
 TfrmMain::~TfrmMain() {
+  // While the main window is whole: OnDestroy may name any of its methods.
+  DoDestroy();
   if (frmMain == this) frmMain = nullptr;
 }
 

@@ -89,8 +89,9 @@ void TCustomPanel::SetBevelOuter(TPanelBevel value) {
 }
 
 void TCustomPanel::SetBevelWidth(int value) {
-  if (value < 1) {
-    throw EComponentError("BevelWidth must be at least 1, not " + std::to_string(value));
+  if (value < 1 || value > kMaxControlSize) {
+    throw EComponentError("BevelWidth must be 1 to " + std::to_string(kMaxControlSize) + ", not " +
+                          std::to_string(value));
   }
   if (value == bevelWidth_) return;
   bevelWidth_ = value;
@@ -98,8 +99,9 @@ void TCustomPanel::SetBevelWidth(int value) {
 }
 
 void TCustomPanel::SetBorderWidth(int value) {
-  if (value < 0) {
-    throw EComponentError("BorderWidth cannot be negative: " + std::to_string(value));
+  if (value < 0 || value > kMaxControlSize) {
+    throw EComponentError("BorderWidth must be 0 to " + std::to_string(kMaxControlSize) + ", not " +
+                          std::to_string(value));
   }
   if (value == borderWidth_) return;
   borderWidth_ = value;

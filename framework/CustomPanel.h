@@ -147,6 +147,8 @@ ClassBuilder<C>& PublishPanelProperties(ClassBuilder<C>& builder, bool enabled) 
                                                                              &CursorIdents())
       .template Property<&TControl::GetDragKind, &TControl::SetDragKind>("DragKind", dkDrag)
       .template Property<&TControl::GetDragMode, &TControl::SetDragMode>("DragMode", dmManual);
+  // Frames wider than any control: their insets are summed.
+  builder.Range("BevelWidth", 1, kMaxControlSize).Range("BorderWidth", 0, kMaxControlSize);
   if (enabled) {
     builder.template Property<&TControl::GetEnabled, &TControl::SetEnabled>("Enabled", true);
   }

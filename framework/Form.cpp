@@ -111,9 +111,15 @@ TForm::TForm(TComponent* owner) : TCustomControl(owner) {
   TControl::SetBounds(0, 0, 320, 240);
 }
 
+void TForm::DoDestroy() {
+  TNotifyEvent handler = std::move(onDestroy_);
+  onDestroy_ = {};
+  if (handler) handler(this);
+}
+
 TForm::~TForm() {
   BeginDestroy();
-  if (onDestroy_) onDestroy_(this);
+  DoDestroy();
   if (GetCaptureControl() != nullptr && GetCaptureControl()->GetParentForm() == this) {
     SetCaptureControl(nullptr);
   }

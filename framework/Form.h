@@ -114,6 +114,10 @@ class TForm : public TCustomControl {
   void SetOnCreate(TNotifyEvent handler) { onCreate_ = std::move(handler); }
   TNotifyEvent GetOnDestroy() const { return onDestroy_; }
   void SetOnDestroy(TNotifyEvent handler) { onDestroy_ = std::move(handler); }
+  // Runs OnDestroy, once. A form class whose methods a layout may bind to
+  // the event calls this first thing in its destructor: by the time
+  // TForm's own destructor runs it, the class's part of the object is gone.
+  void DoDestroy();
   std::function<void(TObject*, TCloseAction&)> OnClose;
 
   void SetBounds(int left, int top, int width, int height) override;

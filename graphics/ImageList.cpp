@@ -5,6 +5,8 @@
 
 namespace {
 
+constexpr int kMaxAllocStep = 1024;
+
 std::string SizeText(int width, int height) {
   return std::to_string(width) + " x " + std::to_string(height);
 }
@@ -39,7 +41,9 @@ void TCustomImageList::SetBkColor(TColor value) {
 
 void TCustomImageList::Append(Image image) {
   if (images_.size() == images_.capacity()) {
-    images_.reserve(images_.size() + static_cast<std::size_t>(allocBy_));
+    // Any growth step is taken, but room is made for no more pictures at
+    // once than a list ever holds: 2147483647 would ask for 120 GB.
+    images_.reserve(images_.size() + static_cast<std::size_t>(std::min(allocBy_, kMaxAllocStep)));
   }
   images_.push_back(std::move(image));
 }

@@ -39,7 +39,7 @@ class TCustomImageList {
   int GetHeight() const { return height_; }
   void SetHeight(int value);
   int Count() const { return static_cast<int>(images_.size()); }
-  // Room is made for this many pictures at a time.
+  // Room is made for this many pictures at a time (at most 1024).
   int GetAllocBy() const { return allocBy_; }
   void SetAllocBy(int value) { allocBy_ = value > 0 ? value : 1; }
   int Capacity() const { return static_cast<int>(images_.capacity()); }

@@ -12,6 +12,8 @@ PACKAGES=(
   fonts-dejavu-core
   # the Windows build: cross compilers, and Wine to run its tests
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 googletest
+  # the fuzz targets: clang and its libFuzzer and sanitizer run-times
+  clang libclang-rt-14-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils dbus python3 python3-dbusmock

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the tests need, then builds and runs every test twice: once
 # plainly and once under AddressSanitizer and UndefinedBehaviorSanitizer;
-# then builds the Windows programs and runs their tests under Wine.
+# fuzzes every reader of outside bytes for a bounded time; then builds the
+# Windows programs and runs their tests under Wine.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
@@ -16,6 +17,11 @@ echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   LSAN_OPTIONS=suppressions="$root/tests/lsan.supp" \
   ctest --test-dir "$root/build-asan" --output-on-failure -j2
+
+echo "== fuzz targets (clang, libFuzzer, ASan+UBSan): 7 targets, 30 s each"
+# Bounded: the clang build, then each target's seeds once and 30 s of
+# fuzzing (about 4 minutes in all after the build).
+"$root/scripts/fuzz.sh" 30
 
 echo "== Windows builds (mingw-w64); their tests under Wine"
 "$root/scripts/build-windows.sh" --all x86_64

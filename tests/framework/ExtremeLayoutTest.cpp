@@ -64,6 +64,9 @@ const ExtremeCase kRefused[] = {
     {"Font.Height = -2147483648", "number -2147483648 is out of range for Font.Height"},
     {"Font.Height = 2147483647", "out of range for Font.Height (-1024 to 1024)"},
     {"Font.Height = -1025", "out of range for Font.Height"},
+    {"BorderWidth = 2147483647", "out of range for BorderWidth (0 to 16384)"},
+    {"BevelWidth = 2147483647", "out of range for BevelWidth (1 to 16384)"},
+    {"BevelWidth = 16385", "out of range for BevelWidth"},
 };
 
 TEST_F(ExtremeLayoutTest, NumbersTheFrameworkCannotHoldAreRefusedWithLineAndProperty) {

@@ -51,6 +51,19 @@ TEST_F(ImageListTest, StartsWithTheClassicDefaults) {
   EXPECT_EQ(list_.GetBkColor(), clNone);
 }
 
+// The growth step is a hint: at its extremes the pictures still read, and
+// the list makes room for a few at a time, not for billions.
+TEST_F(ImageListTest, GrowthStepsAtTheEndsOfIntStillReadThePictures) {
+  for (int step : {2147483647, 1025, 1, 0, -2147483647 - 1}) {
+    SCOPED_TRACE(step);
+    TCustomImageList list;
+    list.SetAllocBy(step);
+    list.SetBitmapData(CloseButtonData());
+    EXPECT_EQ(list.Count(), 3);
+    EXPECT_LE(list.Capacity(), 1024);
+  }
+}
+
 TEST_F(ImageListTest, ReadsTheStoredFormAndDrawsThroughTheMask) {
   list_.SetBitmapData(CloseButtonData());
   ASSERT_EQ(list_.Count(), 3);

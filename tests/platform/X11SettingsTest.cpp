@@ -179,4 +179,37 @@ TEST(X11SettingsTest, DesktopScaleComesFromTheSettingsManagerThenTheResources) {
   }
 }
 
+// The double-click values a desktop gives are taken within what the
+// framework is made for; the ones it lacks or gives out of sense stay.
+TEST(X11SettingsTest, DoubleClickValuesAreBoundedAndKeptWhereMissing) {
+  struct Case {
+    std::int32_t Time;
+    std::int32_t Distance;
+    std::uint32_t ExpectedTime;
+    int ExpectedDistance;
+  };
+  const platform::DoubleClickSettings current{400, 2};
+  const Case cases[] = {
+      {250, 5, 250, 5},
+      {5000, 100, 5000, 100},
+      {5001, 101, 5000, 100},
+      {2147483647, 2147483647, 5000, 100},
+      {1, 0, 1, 0},
+      {0, -1, 400, 2},
+      {-2147483647 - 1, -2147483647 - 1, 400, 2},
+  };
+  for (const Case& c : cases) {
+    SettingsBlob blob(true);
+    blob.Integer("Net/DoubleClickTime", c.Time).Integer("Net/DoubleClickDistance", c.Distance);
+    platform::DoubleClickSettings taken = platform::DoubleClickFromXSettings(blob.Bytes(), current);
+    EXPECT_EQ(taken.TimeMs, c.ExpectedTime) << c.Time;
+    EXPECT_EQ(taken.Distance, c.ExpectedDistance) << c.Distance;
+  }
+  SettingsBlob none(false);
+  none.String("Net/ThemeName", "Adwaita");
+  platform::DoubleClickSettings kept = platform::DoubleClickFromXSettings(none.Bytes(), current);
+  EXPECT_EQ(kept.TimeMs, 400u);
+  EXPECT_EQ(kept.Distance, 2);
+}
+
 }  // namespace

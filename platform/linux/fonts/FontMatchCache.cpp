@@ -256,15 +256,22 @@ bool FontMatchCache::Load(const std::vector<FontSetting>& settings) {
   stamps_.clear();
   if (file_.empty()) return false;
   std::optional<std::string> text = ReadSealed(file_, kMaxFileSize);
-  if (!text || !text->starts_with(std::string(kHeader) + '\n')) return false;
+  return text && LoadText(*text, settings);
+}
+
+bool FontMatchCache::LoadText(std::string_view text, const std::vector<FontSetting>& settings) {
+  matches_.clear();
+  stamps_.clear();
+  // Whole lines only: the last one ends with a newline too.
+  if (!text.starts_with(std::string(kHeader) + '\n') || !text.ends_with('\n')) return false;
 
   std::map<FontRequest, FontMatch> matches;
   std::map<std::string, std::string> stamps;
   std::set<std::string> stamped;
   std::size_t settingCount = 0;
-  for (std::size_t start = kHeader.size() + 1; start < text->size();) {
-    std::size_t end = text->find('\n', start);
-    std::string_view line(text->data() + start, end - start);
+  for (std::size_t start = kHeader.size() + 1; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    std::string_view line = text.substr(start, end - start);
     start = end + 1;
     std::optional<std::vector<std::string>> fields = Fields(line);
     if (!fields || fields->empty()) return false;
@@ -378,19 +385,23 @@ std::optional<std::string> FontMatchCache::ReadSealed(const std::filesystem::pat
                                                       std::size_t maxSize) {
   if (file.empty()) return std::nullopt;
   std::optional<std::string> text = ReadSmallFile(file, maxSize);
-  if (!text || text->empty() || text->back() != '\n') return std::nullopt;
-  const std::size_t last =
-      text->size() < 2 ? std::string::npos : text->rfind('\n', text->size() - 2);
+  if (!text) return std::nullopt;
+  return Unseal(std::move(*text));
+}
+
+std::optional<std::string> FontMatchCache::Unseal(std::string text) {
+  if (text.empty() || text.back() != '\n') return std::nullopt;
+  const std::size_t last = text.size() < 2 ? std::string::npos : text.rfind('\n', text.size() - 2);
   const std::size_t lineStart = last == std::string::npos ? 0 : last + 1;
-  std::string_view line(text->data() + lineStart, text->size() - 1 - lineStart);
+  std::string_view line(text.data() + lineStart, text.size() - 1 - lineStart);
   constexpr std::string_view kEnd = "end\t";
   if (!line.starts_with(kEnd) || line.size() != kEnd.size() + 16) return std::nullopt;
   std::uint64_t hash = 0;
   const char* digits = line.data() + kEnd.size();
   auto [stop, error] = std::from_chars(digits, digits + 16, hash, 16);
   if (error != std::errc() || stop != digits + 16) return std::nullopt;
-  if (hash != Fnv1a(std::string_view(text->data(), lineStart))) return std::nullopt;
-  text->resize(lineStart);
+  if (hash != Fnv1a(std::string_view(text.data(), lineStart))) return std::nullopt;
+  text.resize(lineStart);
   return text;
 }
 

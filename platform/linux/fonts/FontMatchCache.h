@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/linux/fonts/FontMatch.h"
@@ -45,6 +46,9 @@ class FontMatchCache {
   // settings equal `settings`, no path it was stamped with has changed, and
   // every matched file is a regular file. False, with no answers, otherwise.
   bool Load(const std::vector<FontSetting>& settings);
+  // Load's checks on a file's text as ReadSealed gives it (whole lines,
+  // without the closing one); what Load does once the file is read.
+  bool LoadText(std::string_view text, const std::vector<FontSetting>& settings);
 
   const FontMatch* Find(const FontRequest& request) const;
   const std::map<FontRequest, FontMatch>& Matches() const { return matches_; }
@@ -71,6 +75,9 @@ class FontMatchCache {
   static bool WriteSealed(const std::filesystem::path& file, std::string body);
   static std::optional<std::string> ReadSealed(const std::filesystem::path& file,
                                                std::size_t maxSize);
+  // ReadSealed's checks on a whole file's bytes: its text without the
+  // closing line, or nothing unless whole and sealed.
+  static std::optional<std::string> Unseal(std::string text);
 
  private:
   std::filesystem::path file_;

@@ -170,17 +170,24 @@ bool GlyphCache::Load(const FontMatchCache& matches) {
   sizes_.clear();
   added_ = false;
   std::optional<std::string> text = FontMatchCache::ReadSealed(file_, kMaxFileSize);
+  return text && LoadText(*text, matches);
+}
+
+bool GlyphCache::LoadText(std::string_view text, const FontMatchCache& matches) {
+  sizes_.clear();
+  added_ = false;
   const std::string firstLines = std::string(kHeader) + "\nrenderer\t" + renderer_ + '\n';
-  if (!text || !text->starts_with(firstLines)) return false;
+  // Whole lines only: the last one ends with a newline too.
+  if (!text.starts_with(firstLines) || !text.ends_with('\n')) return false;
 
   std::map<SizeKey, GlyphSize> sizes;
   std::set<GlyphFace> faces;
   std::set<GlyphFace> unvouched;  // faces whose stamps the match cache lacks
   std::optional<GlyphFace> face;  // the face of the lines that follow
   GlyphSize* size = nullptr;      // the size of the glyphs that follow
-  for (std::size_t start = firstLines.size(); start < text->size();) {
-    std::size_t end = text->find('\n', start);
-    std::string_view line(text->data() + start, end - start);
+  for (std::size_t start = firstLines.size(); start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    std::string_view line = text.substr(start, end - start);
     start = end + 1;
     std::string_view kind = line.substr(0, line.find('\t'));
     if (kind == "face") {

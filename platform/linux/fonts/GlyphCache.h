@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -71,6 +72,9 @@ class GlyphCache {
   // False, with nothing taken, when the file cannot be read or is not whole,
   // ours, this renderer's and in this format.
   bool Load(const FontMatchCache& matches);
+  // Load's checks on a file's text as FontMatchCache::ReadSealed gives it;
+  // what Load does once the file is read.
+  bool LoadText(std::string_view text, const FontMatchCache& matches);
 
   bool Empty() const { return sizes_.empty(); }
   // Whether any size of the face is kept.

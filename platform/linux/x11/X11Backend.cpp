@@ -280,15 +280,11 @@ int X11Backend::ReadXSettings(std::string_view resources) {
   if (status != Success || data == nullptr) return DesktopPixelsPerInch({}, resources);
   int dpi = 0;
   if (format == 8) {
-    std::span<const std::uint8_t> bytes(data, count);
-    if (auto time = FindXSettingsInteger(bytes, "Net/DoubleClickTime"); time && *time > 0) {
-      doubleClickTime_ = static_cast<std::uint32_t>(std::min(*time, 5000));
-    }
-    if (auto distance = FindXSettingsInteger(bytes, "Net/DoubleClickDistance");
-        distance && *distance >= 0) {
-      doubleClickDistance_ = std::min(*distance, 100);
-    }
-    dpi = DesktopPixelsPerInch(bytes, resources);
+    DoubleClickSettings settings = DoubleClickFromXSettings(
+        std::span<const std::uint8_t>(data, count), {doubleClickTime_, doubleClickDistance_});
+    doubleClickTime_ = settings.TimeMs;
+    doubleClickDistance_ = settings.Distance;
+    dpi = DesktopPixelsPerInch(std::span<const std::uint8_t>(data, count), resources);
   } else {
     dpi = DesktopPixelsPerInch({}, resources);
   }

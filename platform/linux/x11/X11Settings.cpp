@@ -154,4 +154,16 @@ int DesktopPixelsPerInch(std::span<const std::uint8_t> xsettings, std::string_vi
   return kDefaultPixelsPerInch;
 }
 
+DoubleClickSettings DoubleClickFromXSettings(std::span<const std::uint8_t> data,
+                                             DoubleClickSettings current) {
+  if (auto time = FindXSettingsInteger(data, "Net/DoubleClickTime"); time && *time > 0) {
+    current.TimeMs = static_cast<std::uint32_t>(std::min(*time, 5000));
+  }
+  if (auto distance = FindXSettingsInteger(data, "Net/DoubleClickDistance");
+      distance && *distance >= 0) {
+    current.Distance = std::min(*distance, 100);
+  }
+  return current;
+}
+
 }  // namespace platform

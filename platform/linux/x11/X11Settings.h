@@ -27,5 +27,18 @@ std::optional<std::string_view> FindXResource(std::string_view resources, std::s
 // (settings managers publish it already multiplied by the factor), at least
 // the factor × 96; else Xft.dpi from the resources; else 96.
 int DesktopPixelsPerInch(std::span<const std::uint8_t> xsettings, std::string_view resources);
+// The double-click time (milliseconds) and distance (pixels) a desktop asks
+// for.
+struct DoubleClickSettings {
+  std::uint32_t TimeMs = 400;
+  int Distance = 2;
+};
+
+// The desktop's Net/DoubleClickTime and Net/DoubleClickDistance in the raw
+// property data, each brought within what the framework is made for (up to
+// 5 s and 100 pixels). `current` keeps its time where the data has none
+// above 0, and its distance where the data has none of 0 or more.
+DoubleClickSettings DoubleClickFromXSettings(std::span<const std::uint8_t> data,
+                                             DoubleClickSettings current);
 
 }  // namespace platform

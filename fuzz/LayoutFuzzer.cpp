@@ -1,0 +1,27 @@
+// Stored layouts as the program and the previewer read them: parsed,
+// checked and built with every registered class; a form with an area is
+// then painted whole. A layout may be refused (ELayoutError); anything else
+// that escapes, and any crash, is a fault. Each input has a platform of its
+// own, so that no window of one outlives it.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "framework/Form.h"
+#include "framework/LayoutReader.h"
+#include "fuzz/FuzzPlatform.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzPlatform platform;
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  try {
+    std::unique_ptr<TComponent> root(CreateComponentFromLayout(text, nullptr));
+    if (auto* form = dynamic_cast<TForm*>(root.get())) {
+      if (form->GetWidth() > 0 && form->GetHeight() > 0) form->PaintAll();
+    }
+  } catch (const ELayoutError&) {
+  }
+  return 0;
+}
