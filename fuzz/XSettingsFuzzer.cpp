@@ -1,6 +1,7 @@
 // The desktop's XSETTINGS property as the X11 backend reads it: the
-// integers it looks up, and the double-click time and distance it takes,
-// which stay within their bounds whatever the data says.
+// integers it looks up, the double-click time and distance it takes, and the
+// desktop's scale (with the same bytes read as resource text too), which all
+// stay within their bounds whatever the data says.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "fuzz/FuzzCheck.h"
+#include "platform/DesktopScale.h"
 #include "platform/linux/x11/X11Settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -19,6 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzCheck(settings.TimeMs >= 1 && settings.TimeMs <= 5000, "a double-click time out of bounds");
   FuzzCheck(settings.Distance >= 0 && settings.Distance <= 100,
             "a double-click distance out of bounds");
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  for (int dpi :
+       {platform::DesktopPixelsPerInch(bytes, {}), platform::DesktopPixelsPerInch({}, text)}) {
+    FuzzCheck(dpi >= platform::kMinPixelsPerInch && dpi <= platform::kMaxPixelsPerInch,
+              "a desktop scale out of bounds");
+  }
   return 0;
 }
 
