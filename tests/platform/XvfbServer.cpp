@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,9 +23,33 @@ namespace {
 // The descriptor number Xvfb writes its display number to.
 constexpr int kDisplayFd = 9;
 
+// Two servers that look for a free display at the same moment can both take
+// the same number (one listening on the abstract socket, the other on the
+// socket file), and a client then reaches the other test's server. Tests run
+// in parallel, so one search runs at a time, on this machine.
+class DisplaySearchLock {
+ public:
+  DisplaySearchLock()
+      : fd_(open("/tmp/.quellon-xvfb-display-search", O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+    if (fd_ >= 0) {
+      while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+      }
+    }
+  }
+  ~DisplaySearchLock() {
+    if (fd_ >= 0) close(fd_);  // and with it the lock
+  }
+  DisplaySearchLock(const DisplaySearchLock&) = delete;
+  DisplaySearchLock& operator=(const DisplaySearchLock&) = delete;
+
+ private:
+  int fd_;
+};
+
 }  // namespace
 
 XvfbServer::XvfbServer(int width, int height) {
+  DisplaySearchLock searching;
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) {
     error_ = std::string("pipe: ") + std::strerror(errno);
