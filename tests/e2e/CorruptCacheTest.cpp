@@ -23,26 +23,19 @@
 
 #include "platform/linux/fonts/FontMatchCache.h"
 #include "platform/linux/fonts/GlyphCache.h"
-#include "tests/e2e/WindowedProgramTest.h"
+#include "tests/e2e/ProgramFixture.h"
 #include "tests/text/SealedFiles.h"
-
-#ifndef QUELLON_BINARY
-#error "QUELLON_BINARY must name the program under test"
-#endif
-#ifndef QUELLON_SOURCE_DIR
-#error "QUELLON_SOURCE_DIR must name the source tree"
-#endif
 
 namespace {
 
 namespace fs = std::filesystem;
 using e2e::ChildProcess;
+using e2e::kCentred;
+using e2e::kPatience;
 using platform::FontMatchCache;
 using platform::GlyphCache;
 using namespace std::chrono_literals;
 
-// Generous: the sanitizer build runs the program several times slower.
-constexpr std::chrono::milliseconds kPatience = 20s;
 const std::string kResources = std::string(QUELLON_SOURCE_DIR) + "/resources";
 
 std::string ReadFile(const fs::path& path) {
@@ -113,10 +106,10 @@ std::string MatchesNaming(const std::string& valid, const fs::path& face) {
   return texttest::Resealed(lines);
 }
 
-class CorruptCacheTest : public e2e::WindowedProgramTest {
+class CorruptCacheTest : public e2e::ProgramFixture {
  protected:
   void SetUp() override {
-    WindowedProgramTest::SetUp();
+    ProgramFixture::SetUp();
     if (HasFatalFailure()) return;
     expected_ = e2e::MainWindowPicture(kResources, 0);
   }
@@ -134,20 +127,20 @@ class CorruptCacheTest : public e2e::WindowedProgramTest {
   // One start that must show the window at rest (the title's letters as
   // `title` shows them, when given) and end with its close button.
   void StartAndClose(const ChildProcess::Options& options, const TPixelBuffer* title = nullptr) {
-    ASSERT_NO_FATAL_FAILURE(Launch(options, expected_, kPatience));
+    ASSERT_NO_FATAL_FAILURE(LaunchWindow(expected_, options));
     if (title != nullptr) {
       EXPECT_EQ(e2e::Differences(GrabWindow(), e2e::Exactly(*title)), "");
     }
-    ASSERT_NO_FATAL_FAILURE(CloseWithCloseButton(kPatience));
+    ASSERT_NO_FATAL_FAILURE(CloseWithCloseButton());
   }
 
   // The window as a start with sound caches shows it, letters and all;
   // the caches a first start leaves are then in place.
   TPixelBuffer FirstStart() {
-    Launch(ProgramOptions({QUELLON_BINARY}), expected_, kPatience);
+    LaunchWindow(expected_, ProgramOptions({QUELLON_BINARY}));
     if (HasFatalFailure()) return {};
     TPixelBuffer shot = GrabWindow();
-    CloseWithCloseButton(kPatience);
+    CloseWithCloseButton();
     return shot;
   }
 
@@ -326,7 +319,7 @@ TEST_F(CorruptCacheTest, StartsAtOnceOnAnEmptyCacheLeaveOneThatTheNextStartTakes
     ASSERT_NE(probe_->WaitForTopLevel(program->Pid(), kPatience), 0u)
         << "no window appeared; " << ProgramErrors();
   }
-  ASSERT_EQ(WaitForWindowPicture(expected_, kPatience), "");
+  ASSERT_EQ(WaitForWindowPicture(expected_), "");
   const TPixelBuffer shot = GrabWindow();
   // Each click on the close button ends the program whose window is on top,
   // which bares the next one's close button under the pointer.
@@ -336,8 +329,7 @@ TEST_F(CorruptCacheTest, StartsAtOnceOnAnEmptyCacheLeaveOneThatTheNextStartTakes
     return count;
   };
   for (int closed = 1; closed <= kStarts; ++closed) {
-    ASSERT_TRUE(
-        ClickAt(e2e::kCloseLeft + e2e::kCloseSize / 2, e2e::kCloseTop + e2e::kCloseSize / 2));
+    ASSERT_TRUE(ClickAt(e2e::kCloseCentreX, e2e::kCloseCentreY));
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (ended() < closed && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(20ms);

@@ -8,13 +8,6 @@
 #include <sstream>
 #include <thread>
 
-#ifndef QUELLON_BINARY
-#error "QUELLON_BINARY must name the program under test"
-#endif
-#ifndef QUELLON_SOURCE_DIR
-#error "QUELLON_SOURCE_DIR must name the source tree"
-#endif
-
 namespace e2e {
 
 using namespace std::chrono_literals;
@@ -43,12 +36,20 @@ void ProgramFixture::SetUp() {
   const std::filesystem::path opener = directory_ / "bin" / "xdg-open";
   std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << Opened().string() << "'\n";
   std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+  std::filesystem::create_directory(Home());
 }
 
 void ProgramFixture::TearDown() {
   program_.reset();
   mock_.Stop();
   std::error_code ignored;
+  // A test may leave directories it took the write permission from.
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(directory_, ignored)) {
+    if (entry.is_directory(ignored) && !entry.is_symlink(ignored)) {
+      std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::add, ignored);
+    }
+  }
   std::filesystem::remove_all(directory_, ignored);
 }
 
@@ -56,9 +57,13 @@ std::string ProgramFixture::Resources() const {
   return std::string(QUELLON_SOURCE_DIR) + "/resources";
 }
 
-std::string ProgramFixture::ProgramErrors() const {
+std::string ProgramFixture::ErrorText() const {
   std::ifstream in(ErrorLog());
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string ProgramFixture::ProgramErrors() const {
+  const std::string text = ErrorText();
   return text.empty() ? "(nothing on standard error)" : "standard error:\n" + text;
 }
 
@@ -69,7 +74,8 @@ Lines ProgramFixture::ErrorLines() const {
   return lines;
 }
 
-ChildProcess::Options ProgramFixture::ProgramOptions(std::vector<std::string> argv) const {
+ChildProcess::Options ProgramFixture::ProgramOptions(std::vector<std::string> argv,
+                                                     const EnvironmentChanges& changes) const {
   ChildProcess::Options options;
   options.Argv = std::move(argv);
   const char* path = std::getenv("PATH");
@@ -78,6 +84,7 @@ ChildProcess::Options ProgramFixture::ProgramOptions(std::vector<std::string> ar
       {"DBUS_SYSTEM_BUS_ADDRESS", mock_.SystemBusAddress()},
       {"DBUS_SESSION_BUS_ADDRESS", mock_.SessionBusAddress()},
       {"PATH", (directory_ / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")},
+      {"HOME", Home().string()},
       {"XDG_CACHE_HOME", CacheHome().string()},
   };
   // Standard error is checked line by line: under the leak checker, the list
@@ -85,8 +92,19 @@ ChildProcess::Options ProgramFixture::ProgramOptions(std::vector<std::string> ar
   if (const char* leakOptions = std::getenv("LSAN_OPTIONS")) {
     options.Environment["LSAN_OPTIONS"] = std::string(leakOptions) + ":print_suppressions=0";
   }
+  for (const auto& [name, value] : changes) options.Environment[name] = value;
   options.ErrorPath = ErrorLog().string();
   return options;
+}
+
+void ProgramFixture::StartProgram(const ChildProcess::Options& options,
+                                  std::chrono::milliseconds patience) {
+  // A window that opens under the pointer would light up what lies there.
+  ASSERT_TRUE(PointAt(-place_.X, -place_.Y));
+  program_ = std::make_unique<ChildProcess>();
+  ASSERT_TRUE(program_->Start(options)) << program_->Error();
+  window_ = probe_->WaitForTopLevel(program_->Pid(), patience);
+  ASSERT_NE(window_, 0u) << "no window appeared; " << ProgramErrors();
 }
 
 void ProgramFixture::LaunchWindow(const ExpectedPicture& expected) {
@@ -94,15 +112,11 @@ void ProgramFixture::LaunchWindow(const ExpectedPicture& expected) {
 }
 
 void ProgramFixture::LaunchWindow(const ExpectedPicture& expected,
-                                  const ChildProcess::Options& options) {
-  // A window that opens under the pointer would light up what lies there.
-  ASSERT_TRUE(PointAt(-kCentred.X, -kCentred.Y));
-  program_ = std::make_unique<ChildProcess>();
-  ASSERT_TRUE(program_->Start(options)) << program_->Error();
-  window_ = probe_->WaitForTopLevel(program_->Pid(), kPatience);
-  ASSERT_NE(window_, 0u) << "no window appeared; " << ProgramErrors();
-  ASSERT_EQ(probe_->GeometryOf(window_), kCentred);
-  ASSERT_EQ(WaitForWindowPicture(expected), "");
+                                  const ChildProcess::Options& options,
+                                  std::chrono::milliseconds patience) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram(options, patience));
+  ASSERT_EQ(probe_->GeometryOf(window_), place_);
+  ASSERT_EQ(WaitForWindowPicture(expected, patience), "");
 }
 
 std::optional<int> ProgramFixture::RunSwitches(const std::vector<std::string>& arguments,
@@ -138,8 +152,8 @@ bool ProgramFixture::Xdotool(std::vector<std::string> arguments) {
 }
 
 bool ProgramFixture::PointAt(int x, int y) {
-  const int screenX = kCentred.X + x;
-  const int screenY = kCentred.Y + y;
+  const int screenX = place_.X + x;
+  const int screenY = place_.Y + y;
   // xdotool's --sync waits for a motion that never comes when the pointer
   // is there already.
   if (probe_->PointerPosition() == std::make_pair(screenX, screenY)) return true;
@@ -147,8 +161,9 @@ bool ProgramFixture::PointAt(int x, int y) {
 }
 
 std::string ProgramFixture::WaitForPicture(const ScreenProbe::Geometry& area,
-                                           const ExpectedPicture& expected) {
-  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+                                           const ExpectedPicture& expected,
+                                           std::chrono::milliseconds patience) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
   for (;;) {
     std::string differences = Differences(probe_->Grab(area), expected);
     if (differences.empty() || std::chrono::steady_clock::now() >= deadline) return differences;
@@ -158,10 +173,9 @@ std::string ProgramFixture::WaitForPicture(const ScreenProbe::Geometry& area,
 
 void ProgramFixture::ExpectWindowAnswers() {
   ASSERT_TRUE(PointAt(kCloseCentreX, kCloseCentreY));
-  EXPECT_EQ(
-      WaitForPicture({kCentred.X + kCloseLeft, kCentred.Y + kCloseTop, kCloseSize, kCloseSize},
-                     ClosePicture(Resources(), 1)),
-      "")
+  EXPECT_EQ(WaitForPicture({place_.X + kCloseLeft, place_.Y + kCloseTop, kCloseSize, kCloseSize},
+                           ClosePicture(Resources(), 1)),
+            "")
       << "the close button does not light up; " << ProgramErrors();
 }
 
@@ -174,9 +188,13 @@ Lines ProgramFixture::WaitForCalls(std::size_t count, const std::string& service
   }
 }
 
-void ProgramFixture::CloseWithCloseButton() {
+void ProgramFixture::CloseWithCloseButton(std::chrono::milliseconds patience) {
   ASSERT_TRUE(ClickAt(kCloseCentreX, kCloseCentreY));
-  const std::optional<int> status = program_->Wait(kPatience);
+  ASSERT_NO_FATAL_FAILURE(ExpectProgramEndsCleanly(patience));
+}
+
+void ProgramFixture::ExpectProgramEndsCleanly(std::chrono::milliseconds patience) {
+  const std::optional<int> status = program_->Wait(patience);
   ASSERT_TRUE(status) << "the program did not end after its close button was clicked";
   EXPECT_EQ(*status, 0) << ChildProcess::Describe(*status) << "; " << ProgramErrors();
 }
@@ -184,7 +202,7 @@ void ProgramFixture::CloseWithCloseButton() {
 void ProgramFixture::StartWindowManager(ChildProcess& windowManager) {
   ChildProcess::Options options;
   options.Argv = {"openbox", "--sm-disable"};
-  options.Environment = {{"DISPLAY", xvfb_.Name()}, {"HOME", directory_.string()}};
+  options.Environment = {{"DISPLAY", xvfb_.Name()}, {"HOME", Home().string()}};
   ASSERT_TRUE(windowManager.Start(options)) << windowManager.Error();
   const auto deadline = std::chrono::steady_clock::now() + kPatience;
   for (;;) {

@@ -19,130 +19,35 @@
 #include <thread>
 #include <vector>
 
-#include "tests/e2e/ChildProcess.h"
-#include "tests/e2e/MainWindowPicture.h"
 #include "tests/e2e/PngPicture.h"
-#include "tests/e2e/ScreenProbe.h"
-#include "tests/platform/XvfbServer.h"
-#include "tests/support/MockLogind.h"
+#include "tests/e2e/PreviewPicture.h"
+#include "tests/e2e/ProgramFixture.h"
 
-#ifndef QUELLON_BINARY
-#error "QUELLON_BINARY must name the program under test"
-#endif
-#ifndef QUELLON_SOURCE_DIR
-#error "QUELLON_SOURCE_DIR must name the source tree"
-#endif
 #ifndef QUELLON_PREVIEW
 #error "QUELLON_PREVIEW must name the layout previewer"
 #endif
 
 namespace {
 
+using e2e::Append;
+using e2e::ButtonCentreX;
 using e2e::ChildProcess;
+using e2e::kBeyondDoubleClick;
+using e2e::kButtonCentreY;
+using e2e::kCentred;
+using e2e::kCloseCentreX;
+using e2e::kCloseCentreY;
+using e2e::kPatience;
+using e2e::Lines;
+using e2e::LogindCalls;
 using e2e::ScreenProbe;
-using Lines = std::vector<std::string>;
 using namespace std::chrono_literals;
 
-// Generous: the sanitizer build runs the program several times slower.
-constexpr auto kPatience = 20s;
-// Longer than the double-click time (400 ms without a desktop's settings).
-constexpr auto kBeyondDoubleClick = 700ms;
 const std::string kResources = std::string(QUELLON_SOURCE_DIR) + "/resources";
 
-// Centred on a 1024 × 768 screen.
-const ScreenProbe::Geometry kCentred{398, 349, e2e::kWindowWidth, e2e::kWindowHeight};
-
-int ButtonCentreX(const e2e::ButtonPlace& button) {
-  return e2e::PanelToWindowX(button.Left + e2e::kButtonSize / 2);
-}
-const int kButtonCentreY = e2e::PanelToWindowY(e2e::kButtonTop + e2e::kButtonSize / 2);
-const int kCloseCentreX = e2e::kCloseLeft + e2e::kCloseSize / 2;
-const int kCloseCentreY = e2e::kCloseTop + e2e::kCloseSize / 2;
-
-std::string PidText(pid_t pid) {
-  return std::to_string(pid);
-}
-
-// What logind receives when process `pid` asks for `request` (the lock and
-// log-off requests first look up the caller's session).
-Lines LogindCalls(const std::string& request, pid_t pid) {
-  if (request == "LockSession" || request == "TerminateSession") {
-    return {"GetSessionByPID " + PidText(pid), request + " c1"};
-  }
-  return {request + " true"};
-}
-
-void Append(Lines& lines, const Lines& more) {
-  lines.insert(lines.end(), more.begin(), more.end());
-}
-
-class QuellonEndToEndTest : public ::testing::Test {
+class QuellonEndToEndTest : public e2e::ProgramFixture {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(xvfb_.Started()) << xvfb_.Error();
-    probe_ = std::make_unique<ScreenProbe>(xvfb_.Name());
-    ASSERT_TRUE(probe_->Connected()) << "cannot connect to " << xvfb_.Name();
-
-    char pattern[] = "/tmp/quellon-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-    // A recording stand-in for the desktop's opener, first on PATH.
-    std::filesystem::create_directory(directory_ / "bin");
-    const std::filesystem::path opener = directory_ / "bin" / "xdg-open";
-    std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << Opened().string() << "'\n";
-    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
-  }
-
-  void TearDown() override {
-    program_.reset();
-    mock_.Stop();
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
-  }
-
-  std::filesystem::path Opened() const { return directory_ / "opened"; }
-  // The programs' own cache directory, never the user's.
-  std::filesystem::path CacheHome() const { return directory_ / "cache"; }
   std::filesystem::path FontCache() const { return CacheHome() / "quellon" / "font-matches"; }
-  std::filesystem::path ErrorLog() const { return directory_ / "stderr.txt"; }
-
-  std::string ProgramErrors() const {
-    std::ifstream in(ErrorLog());
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return text.empty() ? "(nothing on standard error)" : "standard error:\n" + text;
-  }
-
-  // The program's environment: this display, the mock's buses (which need
-  // not be running), the recording opener and a private cache. Never the
-  // machine's own buses or the user's cache.
-  ChildProcess::Options ProgramOptions(std::vector<std::string> argv) const {
-    ChildProcess::Options options;
-    options.Argv = std::move(argv);
-    const char* path = std::getenv("PATH");
-    options.Environment = {
-        {"DISPLAY", xvfb_.Name()},
-        {"DBUS_SYSTEM_BUS_ADDRESS", mock_.SystemBusAddress()},
-        {"DBUS_SESSION_BUS_ADDRESS", mock_.SessionBusAddress()},
-        {"PATH", (directory_ / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")},
-        {"XDG_CACHE_HOME", CacheHome().string()},
-    };
-    options.ErrorPath = ErrorLog().string();
-    return options;
-  }
-
-  // Starts the program without arguments and waits for its window to show
-  // `expected`. The window's id goes to window_.
-  void LaunchWindow(const e2e::ExpectedPicture& expected) {
-    // A window that opens under the pointer (where Xvfb starts it, or where
-    // an earlier click left it) would light up what lies there.
-    ASSERT_TRUE(PointAt(-kCentred.X, -kCentred.Y));
-    program_ = std::make_unique<ChildProcess>();
-    ASSERT_TRUE(program_->Start(ProgramOptions({QUELLON_BINARY}))) << program_->Error();
-    window_ = probe_->WaitForTopLevel(program_->Pid(), kPatience);
-    ASSERT_NE(window_, 0u) << "no window appeared; " << ProgramErrors();
-    ASSERT_EQ(probe_->GeometryOf(window_), kCentred);
-    ASSERT_EQ(WaitForWindowPicture(expected), "");
-  }
 
   // Runs the program with a command line (as a shell reads it) to its end;
   // returns its process id, which its session look-ups name.
@@ -160,72 +65,6 @@ class QuellonEndToEndTest : public ::testing::Test {
     }
     return child.Pid();
   }
-
-  bool Xdotool(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), "xdotool");
-    ChildProcess::Options options;
-    options.Argv = std::move(arguments);
-    options.Environment = {{"DISPLAY", xvfb_.Name()}};
-    std::string error;
-    const std::optional<int> status = e2e::RunToEnd(options, 10s, &error);
-    EXPECT_TRUE(status && *status == 0) << "xdotool failed: " << error;
-    return status && *status == 0;
-  }
-
-  // Moves the pointer to a point of the window (window coordinates).
-  bool PointAt(int x, int y) {
-    const int screenX = kCentred.X + x;
-    const int screenY = kCentred.Y + y;
-    // xdotool's --sync waits for a motion that never comes when the pointer
-    // is there already.
-    if (probe_->PointerPosition() == std::make_pair(screenX, screenY)) return true;
-    return Xdotool({"mousemove", "--sync", std::to_string(screenX), std::to_string(screenY)});
-  }
-  bool ClickAt(int x, int y) { return PointAt(x, y) && Xdotool({"click", "1"}); }
-
-  TPixelBuffer GrabWindow() { return probe_->Grab(kCentred); }
-
-  // Waits until the window shows `expected` (the picture settles after
-  // each event); the differences of the last look, empty on success.
-  std::string WaitForWindowPicture(const e2e::ExpectedPicture& expected) {
-    return WaitForPicture(kCentred, expected);
-  }
-  std::string WaitForPicture(const ScreenProbe::Geometry& area,
-                             const e2e::ExpectedPicture& expected) {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    for (;;) {
-      std::string differences = e2e::Differences(probe_->Grab(area), expected);
-      if (differences.empty() || std::chrono::steady_clock::now() >= deadline) {
-        return differences;
-      }
-      std::this_thread::sleep_for(20ms);
-    }
-  }
-
-  // The calls `service` has received, once there are at least `count`.
-  Lines WaitForCalls(std::size_t count, const std::string& service = "logind") {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    for (;;) {
-      Lines calls = mock_.Calls(service);
-      if (calls.size() >= count || std::chrono::steady_clock::now() >= deadline) return calls;
-      std::this_thread::sleep_for(50ms);
-    }
-  }
-
-  // Closes the window with its close button; the program must end with 0.
-  void CloseWithCloseButton() {
-    ASSERT_TRUE(ClickAt(kCloseCentreX, kCloseCentreY));
-    const std::optional<int> status = program_->Wait(kPatience);
-    ASSERT_TRUE(status) << "the program did not end after its close button was clicked";
-    EXPECT_EQ(*status, 0) << ChildProcess::Describe(*status) << "; " << ProgramErrors();
-  }
-
-  testsupport::XvfbServer xvfb_;
-  std::unique_ptr<ScreenProbe> probe_;
-  MockLogind mock_;
-  std::filesystem::path directory_;
-  std::unique_ptr<ChildProcess> program_;
-  unsigned long window_ = 0;
 };
 
 TEST_F(QuellonEndToEndTest, WindowShowsCaptionBarCloseButtonAndButtonPictures) {
@@ -249,20 +88,15 @@ TEST_F(QuellonEndToEndTest, WindowShowsCaptionBarCloseButtonAndButtonPictures) {
 // The previewer draws the same layout through the same framework without a
 // display: the screenshot must be the same picture, to the last pixel.
 TEST_F(QuellonEndToEndTest, ScreenshotEqualsThePreviewOfTheLayout) {
-  const std::string previewPath = (directory_ / "preview.png").string();
-  ChildProcess::Options preview;
-  preview.Argv = {QUELLON_PREVIEW, std::string(QUELLON_SOURCE_DIR) + "/app/ufrmMain.layout",
-                  previewPath};
-  preview.ErrorPath = (directory_ / "preview-stderr.txt").string();
-  preview.Environment = {{"XDG_CACHE_HOME", CacheHome().string()}};
   std::string error;
-  const std::optional<int> status = e2e::RunToEnd(preview, kPatience, &error);
-  ASSERT_TRUE(status && *status == 0)
-      << "quellon-preview failed: " << error << std::ifstream(preview.ErrorPath).rdbuf();
+  const TPixelBuffer preview =
+      e2e::PreviewPicture(QUELLON_PREVIEW, std::string(QUELLON_SOURCE_DIR) + "/app/ufrmMain.layout",
+                          "", Directory(), kPatience, &error);
+  ASSERT_GT(preview.Width(), 0) << error;
 
   ASSERT_TRUE(mock_.Start());
   ASSERT_NO_FATAL_FAILURE(LaunchWindow(e2e::MainWindowPicture(kResources, 0)));
-  EXPECT_EQ(e2e::Differences(GrabWindow(), e2e::Exactly(e2e::ReadPngPicture(previewPath))), "");
+  EXPECT_EQ(e2e::Differences(GrabWindow(), e2e::Exactly(preview)), "");
 }
 
 // The first start asks fontconfig and keeps its answers; the second takes
@@ -427,11 +261,7 @@ TEST_F(QuellonEndToEndTest, WithoutLogindButtonsAndSwitchesEndQuietly) {
       ASSERT_TRUE(ClickAt(ButtonCentreX(button), kButtonCentreY));
     }
     // Each failed request came back; the window is still there and answers.
-    ASSERT_TRUE(PointAt(kCloseCentreX, kCloseCentreY));
-    EXPECT_EQ(WaitForPicture({kCentred.X + e2e::kCloseLeft, kCentred.Y + e2e::kCloseTop,
-                              e2e::kCloseSize, e2e::kCloseSize},
-                             e2e::ClosePicture(kResources, 1)),
-              "");
+    ASSERT_NO_FATAL_FAILURE(ExpectWindowAnswers());
     ASSERT_NO_FATAL_FAILURE(CloseWithCloseButton());
 
     RunCommandLine("/LOCK /LOGOFF /RESTART /SHUTDOWN /STANDBY /HIBERNATE");
@@ -473,20 +303,7 @@ TEST_F(QuellonEndToEndTest, AStoppedDisplayDelaysSwitchesButDoesNotStopThem) {
 // state the window manager is asked to put it in.
 TEST_F(QuellonEndToEndTest, AWindowManagerNeitherMaximizesNorFillsTheScreenWithIt) {
   ChildProcess windowManager;
-  ChildProcess::Options wmOptions;
-  wmOptions.Argv = {"openbox", "--sm-disable"};
-  wmOptions.Environment = {{"DISPLAY", xvfb_.Name()}, {"HOME", directory_.string()}};
-  ASSERT_TRUE(windowManager.Start(wmOptions)) << windowManager.Error();
-  const auto wmDeadline = std::chrono::steady_clock::now() + kPatience;
-  for (;;) {
-    ChildProcess::Options ask;
-    ask.Argv = {"wmctrl", "-m"};
-    ask.Environment = {{"DISPLAY", xvfb_.Name()}};
-    const std::optional<int> found = e2e::RunToEnd(ask, 10s);
-    if (found && *found == 0) break;
-    ASSERT_LT(std::chrono::steady_clock::now(), wmDeadline) << "openbox did not start";
-    std::this_thread::sleep_for(50ms);
-  }
+  ASSERT_NO_FATAL_FAILURE(StartWindowManager(windowManager));
 
   ASSERT_TRUE(mock_.Start());
   const e2e::ExpectedPicture atRest = e2e::MainWindowPicture(kResources, 0);

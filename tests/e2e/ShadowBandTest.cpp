@@ -104,11 +104,8 @@ TEST_F(ShadowBandTest, UnderAWindowManagerTakingFrameExtentsTheShadowLetsClicksT
   ASSERT_TRUE(catcher.Shown());
   ASSERT_TRUE(mock_.Start());
 
-  ASSERT_TRUE(PointAt(-e2e::kCentred.X, -e2e::kCentred.Y));
-  program_ = std::make_unique<ChildProcess>();
-  ASSERT_TRUE(program_->Start(ProgramOptions({QUELLON_BINARY}))) << program_->Error();
-  window_ = probe_->WaitForTopLevel(program_->Pid(), e2e::kPatience);
-  ASSERT_NE(window_, 0u) << "no window appeared; " << ProgramErrors();
+  // The window opens in its shadow's margin: not where LaunchWindow expects.
+  ASSERT_NO_FATAL_FAILURE(StartProgram(ProgramOptions({QUELLON_BINARY})));
   // The margin: 6 left, 10 right, 5 above, 11 below, the shadow falling
   // down and to the right.
   EXPECT_EQ(probe_->CardinalsOf(window_, "_GTK_FRAME_EXTENTS"),

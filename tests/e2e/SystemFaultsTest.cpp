@@ -157,7 +157,7 @@ TEST_F(SystemFaultsTest, ASlowLogindIsWaitedForAndAClickMeanwhileCountsOnce) {
 // A bus that takes the connection and never answers: sd-bus alone would
 // wait 90 seconds for its handshake; the program gives each bus five.
 TEST_F(SystemFaultsTest, ABusThatNeverAnswersCostsSecondsNotMinutes) {
-  SilentBus silent(directory_ / "silent_bus_socket");
+  SilentBus silent(Directory() / "silent_bus_socket");
   ASSERT_TRUE(silent.Listening());
   ChildProcess::Options options = ProgramOptions({});
   options.Environment["DBUS_SYSTEM_BUS_ADDRESS"] = silent.Address();
@@ -201,7 +201,7 @@ TEST_F(SystemFaultsTest, AHungLogindCostsTheLockSecondsNotMinutes) {
 // no address: the requests that need the missing bus fail quietly, the
 // others go through.
 TEST_F(SystemFaultsTest, MissingBusesFailOnlyTheRequestsThatNeedThem) {
-  const std::string nowhere = "unix:path=" + (directory_ / "no_bus_here").string();
+  const std::string nowhere = "unix:path=" + (Directory() / "no_bus_here").string();
   struct Case {
     const char* Name;
     std::optional<std::string> Session;  // DBUS_SESSION_BUS_ADDRESS; nothing: unset
@@ -229,8 +229,8 @@ TEST_F(SystemFaultsTest, MissingBusesFailOnlyTheRequestsThatNeedThem) {
     if (!c.SystemRuns) options.Environment["DBUS_SYSTEM_BUS_ADDRESS"] = nowhere;
     // Without an address sd-bus looks in the runtime directory: a private,
     // empty one, never the user's own bus.
-    std::filesystem::create_directories(directory_ / "runtime");
-    options.Environment["XDG_RUNTIME_DIR"] = (directory_ / "runtime").string();
+    std::filesystem::create_directories(Directory() / "runtime");
+    options.Environment["XDG_RUNTIME_DIR"] = (Directory() / "runtime").string();
 
     pid_t pid = 0;
     ExpectExitedWithZero(
@@ -251,9 +251,9 @@ TEST_F(SystemFaultsTest, MissingBusesFailOnlyTheRequestsThatNeedThem) {
 // PATH without any opener changes nothing, and no child is left behind.
 TEST_F(SystemFaultsTest, NoOpenerOnPathLeavesTheLinkLabelAndTheProgramAlone) {
   ASSERT_TRUE(mock_.Start());
-  std::filesystem::create_directories(directory_ / "empty-bin");
+  std::filesystem::create_directories(Directory() / "empty-bin");
   ChildProcess::Options options = ProgramOptions({QUELLON_BINARY});
-  options.Environment["PATH"] = (directory_ / "empty-bin").string();
+  options.Environment["PATH"] = (Directory() / "empty-bin").string();
   ASSERT_NO_FATAL_FAILURE(LaunchWindow(e2e::MainWindowPicture(Resources(), 0), options));
 
   // Pressed and released elsewhere: no click; then a click that ends it.

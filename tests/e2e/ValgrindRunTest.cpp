@@ -12,14 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/e2e/WindowedProgramTest.h"
+#include "tests/e2e/ProgramFixture.h"
 
-#ifndef QUELLON_BINARY
-#error "QUELLON_BINARY must name the program under test"
-#endif
-#ifndef QUELLON_SOURCE_DIR
-#error "QUELLON_SOURCE_DIR must name the source tree"
-#endif
 #ifndef VALGRIND
 #error "VALGRIND must name valgrind"
 #endif
@@ -29,10 +23,10 @@ namespace {
 using namespace std::chrono_literals;
 
 // Memcheck runs a program some twenty to fifty times slower.
-constexpr std::chrono::milliseconds kPatience = 120s;
+constexpr std::chrono::milliseconds kMemcheckPatience = 120s;
 constexpr int kValgrindErrors = 99;
 
-class ValgrindRunTest : public e2e::WindowedProgramTest {};
+class ValgrindRunTest : public e2e::ProgramFixture {};
 
 TEST_F(ValgrindRunTest, AStartAClickAndTheCloseButtonMakeNoMemoryError) {
   ASSERT_TRUE(mock_.Start());
@@ -52,14 +46,12 @@ TEST_F(ValgrindRunTest, AStartAClickAndTheCloseButtonMakeNoMemoryError) {
   // A first start fills the caches, so the one below also reads them.
   for (int start = 0; start < 2; ++start) {
     SCOPED_TRACE(start == 0 ? "on empty caches" : "on the caches of the first start");
-    ASSERT_NO_FATAL_FAILURE(Launch(
-        ProgramOptions(argv),
-        e2e::MainWindowPicture(std::string(QUELLON_SOURCE_DIR) + "/resources", 0), kPatience));
+    ASSERT_NO_FATAL_FAILURE(LaunchWindow(e2e::MainWindowPicture(Resources(), 0),
+                                         ProgramOptions(argv), kMemcheckPatience));
     ASSERT_TRUE(mock_.Clear());
     // The first button locks the session.
-    ASSERT_TRUE(ClickAt(e2e::PanelToWindowX(4 + e2e::kButtonSize / 2),
-                        e2e::PanelToWindowY(e2e::kButtonTop + e2e::kButtonSize / 2)));
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    ASSERT_TRUE(ClickAt(e2e::ButtonCentreX(e2e::kButtons[0]), e2e::kButtonCentreY));
+    const auto deadline = std::chrono::steady_clock::now() + kMemcheckPatience;
     while (mock_.Calls().size() < 2 && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(100ms);
     }
@@ -67,8 +59,8 @@ TEST_F(ValgrindRunTest, AStartAClickAndTheCloseButtonMakeNoMemoryError) {
               (std::vector<std::string>{"GetSessionByPID " + std::to_string(program_->Pid()),
                                         "LockSession c1"}));
     // Longer than the double-click time: the close click stands alone.
-    std::this_thread::sleep_for(700ms);
-    CloseWithCloseButton(kPatience);
+    std::this_thread::sleep_for(e2e::kBeyondDoubleClick);
+    CloseWithCloseButton(kMemcheckPatience);
     if (HasFailure()) {
       std::ifstream in(log);
       ADD_FAILURE() << "memcheck said:\n" << in.rdbuf();

@@ -19,6 +19,7 @@
 #include <optional>
 #include <span>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/linux/x11/X11AppIcon.h"
@@ -811,6 +812,25 @@ class SelectionOwner {
   Window window_;
 };
 
+// Puts integer settings on a settings manager's window, as XSETTINGS lays
+// them out: little-endian, serial 1.
+void PublishIntegerSettings(Display* display, const SelectionOwner& manager,
+                            const std::vector<std::pair<std::string, std::uint32_t>>& values) {
+  std::vector<unsigned char> blob = {0, 0, 0, 0, 1, 0, 0, 0};
+  for (int i = 0; i < 4; ++i) blob.push_back(static_cast<unsigned char>(values.size() >> (8 * i)));
+  for (const auto& [name, value] : values) {
+    blob.insert(blob.end(), {0, 0, static_cast<unsigned char>(name.size()), 0});
+    blob.insert(blob.end(), name.begin(), name.end());
+    while (blob.size() % 4 != 0) blob.push_back(0);
+    blob.insert(blob.end(), {0, 0, 0, 0});
+    for (int i = 0; i < 4; ++i) blob.push_back(static_cast<unsigned char>(value >> (8 * i)));
+  }
+  Atom settings = XInternAtom(display, "_XSETTINGS_SETTINGS", False);
+  XChangeProperty(display, manager.Handle(), settings, settings, 8, PropModeReplace, blob.data(),
+                  static_cast<int>(blob.size()));
+  XSync(display, False);
+}
+
 TEST_F(X11BackendTest, DropShadowIsDrawnInAMarginWhenACompositorRuns) {
   SelectionOwner compositor(probe_, "_NET_WM_CM_S0");
   testsupport::WindowManagerAnnouncement wm(probe_, {"_NET_WM_STATE", "_GTK_FRAME_EXTENTS"});
@@ -993,21 +1013,8 @@ TEST_F(X11BackendTest, DoubleClickSettingsComeFromTheSettingsManager) {
   backend_.reset();
 
   SelectionOwner manager(probe_, "_XSETTINGS_S0");
-  // Little-endian, two integer settings.
-  std::vector<unsigned char> blob = {0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0};
-  auto add = [&blob](const std::string& name, std::uint32_t value) {
-    blob.insert(blob.end(), {0, 0, static_cast<unsigned char>(name.size()), 0});
-    blob.insert(blob.end(), name.begin(), name.end());
-    while (blob.size() % 4 != 0) blob.push_back(0);
-    blob.insert(blob.end(), {0, 0, 0, 0});
-    for (int i = 0; i < 4; ++i) blob.push_back(static_cast<unsigned char>(value >> (8 * i)));
-  };
-  add("Net/DoubleClickTime", 250);
-  add("Net/DoubleClickDistance", 7);
-  Atom settings = XInternAtom(probe_, "_XSETTINGS_SETTINGS", False);
-  XChangeProperty(probe_, manager.Handle(), settings, settings, 8, PropModeReplace, blob.data(),
-                  static_cast<int>(blob.size()));
-  XSync(probe_, False);
+  PublishIntegerSettings(probe_, manager,
+                         {{"Net/DoubleClickTime", 250}, {"Net/DoubleClickDistance", 7}});
   OpenBackend();
   EXPECT_EQ(backend_->DoubleClickTimeMs(), 250u);
   EXPECT_EQ(backend_->DoubleClickDistance(), 7);
@@ -1032,20 +1039,8 @@ TEST_F(X11BackendTest, DesktopScaleComesFromSettingsManagerResourcesAndOverride)
   // A settings manager's scale goes before the resources.
   {
     SelectionOwner manager(probe_, "_XSETTINGS_S0");
-    std::vector<unsigned char> blob = {0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0};
-    auto add = [&blob](const std::string& name, std::uint32_t value) {
-      blob.insert(blob.end(), {0, 0, static_cast<unsigned char>(name.size()), 0});
-      blob.insert(blob.end(), name.begin(), name.end());
-      while (blob.size() % 4 != 0) blob.push_back(0);
-      blob.insert(blob.end(), {0, 0, 0, 0});
-      for (int i = 0; i < 4; ++i) blob.push_back(static_cast<unsigned char>(value >> (8 * i)));
-    };
-    add("Gdk/WindowScalingFactor", 2);
-    add("Gdk/UnscaledDPI", 96 * 1024);
-    Atom settings = XInternAtom(probe_, "_XSETTINGS_SETTINGS", False);
-    XChangeProperty(probe_, manager.Handle(), settings, settings, 8, PropModeReplace, blob.data(),
-                    static_cast<int>(blob.size()));
-    XSync(probe_, False);
+    PublishIntegerSettings(probe_, manager,
+                           {{"Gdk/WindowScalingFactor", 2}, {"Gdk/UnscaledDPI", 96 * 1024}});
     OpenBackend();
     EXPECT_EQ(backend_->ScreenPixelsPerInch(), 192);
     backend_.reset();

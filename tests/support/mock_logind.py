@@ -349,8 +349,8 @@ def command_add_service(args):
     print(f"export MOCK_LOGIND_PIDS='{' '.join(str(p) for p in all_pids(state))}'")
 
 
-def command_refuse(args):
-    state = load_state(args.dir)
+def method_signatures(args):
+    """The service args.service names, and the in and out signatures of its args.method."""
     service = SERVICES.get(args.service)
     if service is None:
         fail(f'unknown service {args.service}')
@@ -358,25 +358,27 @@ def command_refuse(args):
     if args.method not in signatures:
         fail(f'{args.service} has no method {args.method}')
     in_sig, out_sig = signatures[args.method]
-    code = f'raise dbus.exceptions.DBusException("refused by the mock", name={args.error!r})'
+    return service, in_sig, out_sig
+
+
+def replace_method(args, service, in_sig, out_sig, code):
+    """Gives args.method of the running mock `code` as its body."""
+    state = load_state(args.dir)
     mock_object(state, args.service).AddMethod(service['interface'], args.method, in_sig, out_sig,
                                                code, dbus_interface=MOCK_IFACE)
+
+
+def command_refuse(args):
+    service, in_sig, out_sig = method_signatures(args)
+    code = f'raise dbus.exceptions.DBusException("refused by the mock", name={args.error!r})'
+    replace_method(args, service, in_sig, out_sig, code)
 
 
 def command_delay(args):
-    state = load_state(args.dir)
-    service = SERVICES.get(args.service)
-    if service is None:
-        fail(f'unknown service {args.service}')
-    signatures = {m[0]: m[1:] for m in service['methods']}
-    if args.method not in signatures:
-        fail(f'{args.service} has no method {args.method}')
-    in_sig, out_sig = signatures[args.method]
+    service, in_sig, out_sig = method_signatures(args)
     if out_sig:
         fail(f'{args.method} returns a value; only methods without one can be delayed')
-    code = f'time.sleep({float(args.seconds)!r})'
-    mock_object(state, args.service).AddMethod(service['interface'], args.method, in_sig, out_sig,
-                                               code, dbus_interface=MOCK_IFACE)
+    replace_method(args, service, in_sig, out_sig, f'time.sleep({float(args.seconds)!r})')
 
 
 def service_pid(state, name, directory):

@@ -184,14 +184,7 @@ struct FreeTypeText::Impl {
   std::optional<FontMatch> MatchFor(const FontSpec& font) {
     FontRequest request{AsciiLowered(font.Name), font.Bold, font.Italic};
     if (const FontMatch* cached = Cache.Find(request)) return *cached;
-    FontconfigLibrary* fontconfig = StartFontconfig();
-    if (fontconfig == nullptr) return std::nullopt;
-    std::optional<FontMatch> match = fontconfig->Match(font.Name, font.Bold, font.Italic);
-    if (!match) return std::nullopt;
-    Cache.Set(request, *match);
-    // A cache that cannot be written only means the next start asks again.
-    Cache.Save(FontconfigLibrary::Settings(), fontconfig->WatchedPaths());
-    return match;
+    return AskFontconfig(font, request);
   }
 
   // The face for a font, opened on first use; null when none can be opened.
@@ -218,7 +211,7 @@ struct FreeTypeText::Impl {
     // asked again and its answer kept instead, or every start would fall
     // back to the fixed metrics.
     if (!kept) return nullptr;
-    std::optional<FontMatch> fresh = Rematch(font, request);
+    std::optional<FontMatch> fresh = AskFontconfig(font, request);
     if (!fresh || *fresh == *match) return nullptr;
     face = MakeFace(font, *fresh);
     return Usable(*face) ? std::move(face) : nullptr;
@@ -238,13 +231,14 @@ struct FreeTypeText::Impl {
   // has to open now to be used at all.
   bool Usable(Face& face) { return Glyphs.Has(face.Key) || OpenHandle(face); }
 
-  // fontconfig's answer now, kept in place of the cache's.
-  std::optional<FontMatch> Rematch(const FontSpec& font, const FontRequest& request) {
+  // fontconfig's answer now, kept in the cache (in place of what it held).
+  std::optional<FontMatch> AskFontconfig(const FontSpec& font, const FontRequest& request) {
     FontconfigLibrary* fontconfig = StartFontconfig();
     if (fontconfig == nullptr) return std::nullopt;
     std::optional<FontMatch> match = fontconfig->Match(font.Name, font.Bold, font.Italic);
     if (!match) return std::nullopt;
     Cache.Set(request, *match);
+    // A cache that cannot be written only means the next start asks again.
     Cache.Save(FontconfigLibrary::Settings(), fontconfig->WatchedPaths());
     return match;
   }

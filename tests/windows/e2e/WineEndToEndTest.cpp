@@ -19,12 +19,14 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/DefaultSystemColors.h"
 #include "tests/e2e/ChildProcess.h"
 #include "tests/e2e/MainWindowPicture.h"
 #include "tests/e2e/PngPicture.h"
+#include "tests/e2e/PreviewPicture.h"
 #include "tests/e2e/ScreenProbe.h"
 #include "tests/platform/XvfbServer.h"
 #include "tests/windows/e2e/RelayTrace.h"
@@ -44,6 +46,7 @@ using e2e::ScreenProbe;
 using Lines = std::vector<std::string>;
 using namespace std::chrono_literals;
 
+const std::string kLayout = std::string(QUELLON_SOURCE_DIR) + "/app/ufrmMain.layout";
 constexpr auto kPatience = 30s;
 const std::string kResources = std::string(QUELLON_SOURCE_DIR) + "/resources";
 const ScreenProbe::Geometry kCentred{398, 349, e2e::kWindowWidth, e2e::kWindowHeight};
@@ -309,18 +312,15 @@ e2e::WinePrefix* WineEndToEndTest::prefix_ = nullptr;
 // Outside the title, whose letters are the system's, the window is the
 // Linux previewer's picture of the same layout, to the last pixel.
 TEST_F(WineEndToEndTest, TheCentredWindowShowsThePreviewOfTheLayout) {
-  const std::string previewPath = prefix_->Directory() + "/preview.png";
-  ChildProcess::Options preview;
-  preview.Argv = {QUELLON_PREVIEW, std::string(QUELLON_SOURCE_DIR) + "/app/ufrmMain.layout",
-                  previewPath};
-  preview.Environment = {{"XDG_CACHE_HOME", prefix_->Directory() + "/cache"}};
-  const std::optional<int> status = e2e::RunToEnd(preview, kPatience);
-  ASSERT_TRUE(status && *status == 0) << "quellon-preview failed";
+  std::string error;
+  TPixelBuffer preview =
+      e2e::PreviewPicture(QUELLON_PREVIEW, kLayout, "", prefix_->Directory(), kPatience, &error);
+  ASSERT_GT(preview.Width(), 0) << error;
 
   ASSERT_NO_FATAL_FAILURE(LaunchWindow());
   EXPECT_EQ(probe_->GeometryOf(window_), kCentred);
   e2e::ExpectedPicture expected = e2e::MainWindowPicture(kResources, 0);
-  expected.Pixels = e2e::ReadPngPicture(previewPath);
+  expected.Pixels = std::move(preview);
   ASSERT_EQ(expected.Pixels.Width(), e2e::kWindowWidth);
   ASSERT_EQ(expected.Pixels.Height(), e2e::kWindowHeight);
   EXPECT_EQ(WaitForPicture(kCentred, expected), "");
@@ -471,14 +471,8 @@ const ScaleCase kScales[] = {{144, "", 144, "1.5"}, {192, "", 192, "2"}, {96, "1
 // The previewer's picture at `factor`, with the title's box left unchecked:
 // its letters are the system's.
 e2e::ExpectedPicture PreviewAt(const std::string& factor, int dpi, const std::string& directory) {
-  const std::string path = directory + "/preview-" + factor + ".png";
-  ChildProcess::Options preview;
-  preview.Argv = {QUELLON_PREVIEW, "--scale", factor,
-                  std::string(QUELLON_SOURCE_DIR) + "/app/ufrmMain.layout", path};
-  preview.Environment = {{"XDG_CACHE_HOME", directory + "/cache"}};
-  const std::optional<int> status = e2e::RunToEnd(preview, kPatience);
-  if (!status || *status != 0) return {};
-  e2e::ExpectedPicture expected = e2e::Exactly(e2e::ReadPngPicture(path));
+  e2e::ExpectedPicture expected = e2e::Exactly(
+      e2e::PreviewPicture(QUELLON_PREVIEW, kLayout, factor, directory, kPatience, nullptr));
   const int width = expected.Pixels.Width();
   for (int y = Scaled(e2e::kTitleTop, dpi);
        y < Scaled(e2e::kTitleTop + e2e::kTitleHeight, dpi) && y < expected.Pixels.Height(); ++y) {
