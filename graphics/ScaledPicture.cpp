@@ -5,6 +5,8 @@
 #include <map>
 #include <tuple>
 
+#include "graphics/PictureKeyHash.h"
+
 namespace {
 
 class ByteReader {
@@ -111,22 +113,14 @@ Registry& TheRegistry() {
 }  // namespace
 
 std::uint64_t PictureKey(const TScaledPicture& picture) {
-  // FNV-1a over the size and the pixels, four bytes each.
-  std::uint64_t hash = 14695981039346656037ull;
-  auto mix = [&hash](std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-      hash ^= (value >> (8 * i)) & 0xFF;
-      hash *= 1099511628211ull;
-    }
-  };
-  mix(static_cast<std::uint32_t>(picture.Width()));
-  mix(static_cast<std::uint32_t>(picture.Height()));
+  TPictureKeyHash key(picture.Width(), picture.Height());
   for (int y = 0; y < picture.Height(); ++y) {
     for (int x = 0; x < picture.Width(); ++x) {
-      mix(picture.IsTransparent(x, y) ? 0x01000000u : picture.Pixels.At(x, y) & 0x00FFFFFF);
+      key.Pixel(picture.IsTransparent(x, y) ? TPictureKeyHash::kTransparentPixel
+                                            : picture.Pixels.At(x, y) & 0x00FFFFFF);
     }
   }
-  return hash;
+  return key.Value();
 }
 
 void RegisterPictureVariants(std::string_view data) {

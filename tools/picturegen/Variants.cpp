@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "Quantize.h"
+#include "graphics/PictureKeyHash.h"
 
 namespace picturegen {
 
@@ -44,19 +45,12 @@ std::vector<std::uint8_t> Pack(const std::vector<std::uint8_t>& indices) {
 }  // namespace
 
 std::uint64_t PictureKey(const Picture& picture) {
-  std::uint64_t hash = 14695981039346656037ull;
-  auto mix = [&hash](std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-      hash ^= (value >> (8 * i)) & 0xFF;
-      hash *= 1099511628211ull;
-    }
-  };
-  mix(static_cast<std::uint32_t>(picture.width));
-  mix(static_cast<std::uint32_t>(picture.height));
+  TPictureKeyHash key(picture.width, picture.height);
   for (const Pixel& p : picture.pixels) {
-    mix(p.a == 0 ? 0x01000000u : (std::uint32_t{p.r} << 16 | std::uint32_t{p.g} << 8 | p.b));
+    key.Pixel(p.a == 0 ? TPictureKeyHash::kTransparentPixel
+                       : (std::uint32_t{p.r} << 16 | std::uint32_t{p.g} << 8 | p.b));
   }
-  return hash;
+  return key.Value();
 }
 
 Picture KeyedToTransparent(const Picture& picture, Pixel key) {
