@@ -1,8 +1,11 @@
 #include "app/Quellon.h"
 
+#include <cstdio>
+
 #include "app/ufrmMain.h"
 #include "components/OrvThemes.h"
 #include "framework/Application.h"
+#include "framework/Form.h"
 #include "framework/FrameworkScope.h"
 
 int RunQuellon(const PlatformServices& services, std::vector<std::string> args) {
@@ -14,7 +17,13 @@ int RunQuellon(const PlatformServices& services, std::vector<std::string> args) 
 
   Application->Initialize();
   Application->SetTitle("Quellon 2007");
-  Application->CreateForm(frmMain);
+  try {
+    Application->CreateForm(frmMain);
+  } catch (const EWindowError& error) {
+    std::fprintf(stderr, "quellon: %s\n", error.what());
+    OrvThemesFinalize();
+    return 1;
+  }
   Application->Run();
 
   OrvThemesFinalize();

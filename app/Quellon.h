@@ -8,5 +8,6 @@
 #include "framework/PlatformServices.h"
 
 // Runs the program on the given platform with `args` (argument 0 is the
-// program itself). Returns the process exit code, which is always 0.
+// program itself). Returns the process exit code: 0, or 1 when the system
+// refused to make the main window (said in one line on stderr).
 int RunQuellon(const PlatformServices& services, std::vector<std::string> args);

@@ -265,8 +265,7 @@ void TOrvLinkLabel::Click() {
   savedCursor_ = Screen != nullptr ? Screen->GetCursor() : crDefault;
   if (Screen != nullptr) Screen->SetCursor(crHourGlass);
   if (visitLink_) {
-    platform::WindowId owner = Application != nullptr ? Application->Handle() : 0;
-    ShellOpen(reinterpret_cast<platform::HWND>(static_cast<std::uintptr_t>(owner)), url_);
+    ShellOpen(Application != nullptr ? Application->Handle() : 0, url_);
   }
   if (Screen != nullptr) Screen->SetCursor(savedCursor_);
 }
@@ -297,17 +296,12 @@ void TOrvLinkLabelActionLink::AssignClient(TObject* client) {
   linkLabel_ = static_cast<TOrvLinkLabel*>(client);
 }
 
-bool ShellOpen(platform::HWND window, const std::string& target) {
-  bool result = false;
-  try {
-    platform::HINSTANCE instance = Platform().System->ShellExecuteA(
-        window, "open", target.c_str(), "", "", platform::kSwShowNormal);
-    auto value = static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(instance));
-    result = value > 32;
-  } catch (...) {
-    // Any failure of the shell is reported as no success.
-  }
-  return result;
+bool ShellOpen(platform::WindowId owner, const std::string& target) {
+  // No exception crosses the system interface, so there is none to catch:
+  // every failure of the shell comes back as its result.
+  platform::HINSTANCE instance = Platform().System->ShellExecuteA(owner, "open", target.c_str(), "",
+                                                                  "", platform::kSwShowNormal);
+  return static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(instance)) > 32;
 }
 
 void RegisterOrvLinkLabel() {

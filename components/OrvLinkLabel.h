@@ -148,9 +148,10 @@ class TOrvLinkLabelActionLink : public TControlActionLink {
   TOrvLinkLabel* linkLabel_ = nullptr;
 };
 
-// Opens `target` with the shell's "open" verb; true when the shell reports
-// success (a result above 32).
-bool ShellOpen(platform::HWND window, const std::string& target);
+// Opens `target` with the shell's "open" verb, on behalf of the framework
+// window `owner` (0 for none); true when the shell reports success (a result
+// above 32).
+bool ShellOpen(platform::WindowId owner, const std::string& target);
 
 // Makes TOrvLinkLabel known to stored layouts.
 void RegisterOrvLinkLabel();

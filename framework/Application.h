@@ -44,7 +44,14 @@ class TApplication : public TComponent {
   void CreateForm(T*& reference) {
     T* form = new T(this);
     reference = form;
-    form->AfterConstruction();
+    try {
+      form->AfterConstruction();
+    } catch (...) {
+      // A form that could not be made whole is not left among the forms.
+      reference = nullptr;
+      delete form;
+      throw;
+    }
     if (mainForm_ == nullptr) mainForm_ = form;
   }
   TForm* MainForm() const { return mainForm_; }

@@ -313,7 +313,14 @@ void TForm::CreateWnd() {
   native.Width = params.Width;
   native.Height = params.Height;
   native.Parent = params.WndParent;
-  window_ = backend->CreateNativeWindow(native);
+  platform::WindowId window = backend->CreateNativeWindow(native);
+  if (window == 0) {
+    const std::string& name = GetName();
+    throw EWindowError("the system refused to create the window of " +
+                       (name.empty() ? std::string("a form") : name) + " (" +
+                       std::string(ClassType().Name) + ")");
+  }
+  window_ = window;
   if (Application != nullptr) Application->RegisterWindow(window_, this);
   dirty_ = FullRect();
 }

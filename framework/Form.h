@@ -12,6 +12,7 @@
 // mouse router (TMouseRouter) to the controls.
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -64,6 +65,12 @@ struct TCreateParams {
     std::uint32_t style = 0;
   } WindowClass;
   std::string WinClassName;
+};
+
+// The system refused to make a form's window; the message names the form.
+class EWindowError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 class TForm : public TCustomControl {

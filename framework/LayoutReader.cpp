@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 
+#include "framework/Form.h"
 #include "platform/AsciiText.h"
 
 namespace {
@@ -294,6 +295,8 @@ class Reader {
       root_.ComponentState.Exclude(csLoading);
       root_.ComponentState.Exclude(csReading);
       if (const auto* layoutError = dynamic_cast<const ELayoutError*>(&error)) throw *layoutError;
+      // A window the system would not make is no fault of the layout.
+      if (dynamic_cast<const EWindowError*>(&error) != nullptr) throw;
       throw ELayoutError(tree_.Line, std::string("the layout cannot be loaded: ") + error.what());
     }
   }

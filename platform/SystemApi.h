@@ -5,10 +5,12 @@
 // orders it would make on Windows. Each system translates them: Windows makes
 // the real calls, Linux turns them into systemd-logind requests, and the
 // recording implementation used by tests records them with scripted results.
-// No exception crosses this interface; every result is returned, even the
-// ones the program ignores.
+// No exception crosses this interface (every call is noexcept); every result
+// is returned, even the ones the program ignores.
 
 #include <cstdint>
+
+#include "platform/WindowId.h"
 
 namespace platform {
 
@@ -18,7 +20,6 @@ using DWORD = std::uint32_t;
 using UINT = std::uint32_t;
 using HANDLE = void*;
 using HMODULE = void*;
-using HWND = void*;
 using HINSTANCE = void*;
 
 // An export found by GetProcAddress. Opaque: it is only ever handed back to
@@ -77,32 +78,35 @@ class ISystemApi {
   virtual ~ISystemApi() = default;
 
   // kernel32
-  virtual BOOL GetVersionExA(OsVersionInfo* info) = 0;
-  virtual HANDLE GetCurrentProcess() = 0;
-  virtual HMODULE GetModuleHandleA(const char* moduleName) = 0;
-  virtual HMODULE LoadLibraryA(const char* moduleName) = 0;
-  virtual FARPROC GetProcAddress(HMODULE module, const char* procName) = 0;
+  virtual BOOL GetVersionExA(OsVersionInfo* info) noexcept = 0;
+  virtual HANDLE GetCurrentProcess() noexcept = 0;
+  virtual HMODULE GetModuleHandleA(const char* moduleName) noexcept = 0;
+  virtual HMODULE LoadLibraryA(const char* moduleName) noexcept = 0;
+  virtual FARPROC GetProcAddress(HMODULE module, const char* procName) noexcept = 0;
 
   // user32
-  virtual BOOL LockWorkStation() = 0;
-  virtual BOOL ExitWindowsEx(UINT flags, DWORD reason) = 0;
+  virtual BOOL LockWorkStation() noexcept = 0;
+  virtual BOOL ExitWindowsEx(UINT flags, DWORD reason) noexcept = 0;
 
   // advapi32
-  virtual BOOL OpenProcessToken(HANDLE process, DWORD desiredAccess, HANDLE* token) = 0;
-  virtual BOOL LookupPrivilegeValueA(const char* systemName, const char* name, LUID* luid) = 0;
+  virtual BOOL OpenProcessToken(HANDLE process, DWORD desiredAccess, HANDLE* token) noexcept = 0;
+  virtual BOOL LookupPrivilegeValueA(const char* systemName, const char* name,
+                                     LUID* luid) noexcept = 0;
   virtual BOOL AdjustTokenPrivileges(HANDLE token, BOOL disableAllPrivileges,
                                      TOKEN_PRIVILEGES* newState, DWORD bufferLength,
-                                     TOKEN_PRIVILEGES* previousState, DWORD* returnLength) = 0;
+                                     TOKEN_PRIVILEGES* previousState,
+                                     DWORD* returnLength) noexcept = 0;
 
   // "POWRPROF.dll": calls the SetSuspendState export that GetProcAddress
   // returned as `entry`.
   virtual BOOLEAN SetSuspendState(FARPROC entry, BOOLEAN hibernate, BOOLEAN forceCritical,
-                                  BOOLEAN disableWakeEvent) = 0;
+                                  BOOLEAN disableWakeEvent) noexcept = 0;
 
-  // shell32: above 32 on success.
-  virtual HINSTANCE ShellExecuteA(HWND window, const char* operation, const char* file,
+  // shell32: above 32 on success. `owner` is the framework's window that
+  // owns whatever the shell shows; 0 for none.
+  virtual HINSTANCE ShellExecuteA(WindowId owner, const char* operation, const char* file,
                                   const char* parameters, const char* directory,
-                                  int showCommand) = 0;
+                                  int showCommand) noexcept = 0;
 };
 
 }  // namespace platform

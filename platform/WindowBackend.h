@@ -12,11 +12,9 @@
 #include <string>
 
 #include "platform/Geometry.h"
+#include "platform/WindowId.h"
 
 namespace platform {
-
-using WindowId = std::uint32_t;  // 0 is no window
-using TimerId = std::uint32_t;   // 0 is no timer
 
 // Window class style bits: double clicks reach the window (the framework
 // recognises them itself, so backends may ignore this), and a drop shadow
@@ -130,6 +128,8 @@ class IWindowBackend {
   virtual ~IWindowBackend() = default;
 
   // Windows. A new window is hidden; its bounds are its outer bounds.
+  // Returns 0 when the system refuses to make the window (out of resources,
+  // no window class): callers check, and nothing else is to be done with 0.
   virtual WindowId CreateNativeWindow(const WindowParams& params) = 0;
   virtual void DestroyNativeWindow(WindowId window) = 0;
   virtual void SetWindowBounds(WindowId window, const Rect& bounds) = 0;

@@ -10,6 +10,10 @@ namespace platform {
 HeadlessBackend::HeadlessBackend() = default;
 
 WindowId HeadlessBackend::CreateNativeWindow(const WindowParams& params) {
+  if (refusedWindows_ > 0) {
+    --refusedWindows_;
+    return 0;
+  }
   WindowId id = nextWindow_++;
   Window& window = windows_[id];
   window.Params = params;

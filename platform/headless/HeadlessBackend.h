@@ -44,6 +44,10 @@ class HeadlessBackend : public IWindowBackend {
 
   HeadlessBackend();
 
+  // Makes the next `count` window creations fail, as a system out of
+  // resources does.
+  void RefuseWindows(int count) { refusedWindows_ = count; }
+
   // --- IWindowBackend ---
   WindowId CreateNativeWindow(const WindowParams& params) override;
   void DestroyNativeWindow(WindowId window) override;
@@ -113,6 +117,7 @@ class HeadlessBackend : public IWindowBackend {
 
   std::map<WindowId, Window> windows_;
   WindowId nextWindow_ = 1;
+  int refusedWindows_ = 0;
   EventQueue events_;
   std::uint64_t now_ = 1000;  // the virtual clock, in milliseconds
   Rect screen_{0, 0, 1024, 768};

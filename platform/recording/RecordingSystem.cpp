@@ -85,23 +85,23 @@ void RecordingSystem::Record(std::string name, std::vector<std::string> args) {
   calls_.push_back(Call{std::move(name), std::move(args)});
 }
 
-BOOL RecordingSystem::GetVersionExA(OsVersionInfo* info) {
+BOOL RecordingSystem::GetVersionExA(OsVersionInfo* info) noexcept {
   Record("GetVersionExA", {});
   if (VersionResult != 0 && info != nullptr) *info = Version;
   return VersionResult;
 }
 
-HANDLE RecordingSystem::GetCurrentProcess() {
+HANDLE RecordingSystem::GetCurrentProcess() noexcept {
   Record("GetCurrentProcess", {});
   return ProcessHandle();
 }
 
-HMODULE RecordingSystem::GetModuleHandleA(const char* moduleName) {
+HMODULE RecordingSystem::GetModuleHandleA(const char* moduleName) noexcept {
   Record("GetModuleHandleA", {Str(moduleName)});
   return ModuleLoaded && SameModule(moduleName, "POWRPROF.dll") ? PowerModule() : nullptr;
 }
 
-HMODULE RecordingSystem::LoadLibraryA(const char* moduleName) {
+HMODULE RecordingSystem::LoadLibraryA(const char* moduleName) noexcept {
   Record("LoadLibraryA", {Str(moduleName)});
   if (ModuleLoadable && SameModule(moduleName, "POWRPROF.dll")) {
     ModuleLoaded = true;
@@ -110,7 +110,7 @@ HMODULE RecordingSystem::LoadLibraryA(const char* moduleName) {
   return nullptr;
 }
 
-FARPROC RecordingSystem::GetProcAddress(HMODULE module, const char* procName) {
+FARPROC RecordingSystem::GetProcAddress(HMODULE module, const char* procName) noexcept {
   Record("GetProcAddress", {Handle(module), Str(procName)});
   if (module == PowerModule() && ExportPresent && procName != nullptr &&
       std::strcmp(procName, "SetSuspendState") == 0) {
@@ -119,23 +119,25 @@ FARPROC RecordingSystem::GetProcAddress(HMODULE module, const char* procName) {
   return nullptr;
 }
 
-BOOL RecordingSystem::LockWorkStation() {
+BOOL RecordingSystem::LockWorkStation() noexcept {
   Record("LockWorkStation", {});
   return LockResult;
 }
 
-BOOL RecordingSystem::ExitWindowsEx(UINT flags, DWORD reason) {
+BOOL RecordingSystem::ExitWindowsEx(UINT flags, DWORD reason) noexcept {
   Record("ExitWindowsEx", {std::to_string(flags), std::to_string(reason)});
   return ExitResult;
 }
 
-BOOL RecordingSystem::OpenProcessToken(HANDLE process, DWORD desiredAccess, HANDLE* token) {
+BOOL RecordingSystem::OpenProcessToken(HANDLE process, DWORD desiredAccess,
+                                       HANDLE* token) noexcept {
   Record("OpenProcessToken", {Handle(process), Hex(desiredAccess), token ? "out" : "null"});
   if (OpenTokenResult != 0 && token != nullptr) *token = TokenHandle();
   return OpenTokenResult;
 }
 
-BOOL RecordingSystem::LookupPrivilegeValueA(const char* systemName, const char* name, LUID* luid) {
+BOOL RecordingSystem::LookupPrivilegeValueA(const char* systemName, const char* name,
+                                            LUID* luid) noexcept {
   Record("LookupPrivilegeValueA", {Str(systemName), Str(name), luid ? "out" : "null"});
   if (LookupResult != 0 && luid != nullptr) *luid = ShutdownLuid;
   return LookupResult;
@@ -143,7 +145,8 @@ BOOL RecordingSystem::LookupPrivilegeValueA(const char* systemName, const char* 
 
 BOOL RecordingSystem::AdjustTokenPrivileges(HANDLE token, BOOL disableAllPrivileges,
                                             TOKEN_PRIVILEGES* newState, DWORD bufferLength,
-                                            TOKEN_PRIVILEGES* previousState, DWORD* returnLength) {
+                                            TOKEN_PRIVILEGES* previousState,
+                                            DWORD* returnLength) noexcept {
   AdjustRecord record;
   record.DisableAll = disableAllPrivileges;
   if (newState != nullptr) {
@@ -166,18 +169,18 @@ BOOL RecordingSystem::AdjustTokenPrivileges(HANDLE token, BOOL disableAllPrivile
 }
 
 BOOLEAN RecordingSystem::SetSuspendState(FARPROC entry, BOOLEAN hibernate, BOOLEAN forceCritical,
-                                         BOOLEAN disableWakeEvent) {
+                                         BOOLEAN disableWakeEvent) noexcept {
   Record("SetSuspendState",
          {Handle(entry), hibernate ? "true" : "false", forceCritical ? "true" : "false",
           disableWakeEvent ? "true" : "false"});
   return SuspendResult;
 }
 
-HINSTANCE RecordingSystem::ShellExecuteA(HWND window, const char* operation, const char* file,
+HINSTANCE RecordingSystem::ShellExecuteA(WindowId owner, const char* operation, const char* file,
                                          const char* parameters, const char* directory,
-                                         int showCommand) {
-  Record("ShellExecuteA", {window ? "window" : "null", Str(operation), Str(file), Str(parameters),
-                           Str(directory), std::to_string(showCommand)});
+                                         int showCommand) noexcept {
+  Record("ShellExecuteA", {owner != 0 ? "window" : "null", Str(operation), Str(file),
+                           Str(parameters), Str(directory), std::to_string(showCommand)});
   return reinterpret_cast<HINSTANCE>(ShellResult);
 }
 

@@ -57,22 +57,24 @@ class RecordingSystem : public ISystemApi {
   const std::vector<AdjustRecord>& Adjustments() const { return adjustments_; }
 
   // --- ISystemApi ---
-  BOOL GetVersionExA(OsVersionInfo* info) override;
-  HANDLE GetCurrentProcess() override;
-  HMODULE GetModuleHandleA(const char* moduleName) override;
-  HMODULE LoadLibraryA(const char* moduleName) override;
-  FARPROC GetProcAddress(HMODULE module, const char* procName) override;
-  BOOL LockWorkStation() override;
-  BOOL ExitWindowsEx(UINT flags, DWORD reason) override;
-  BOOL OpenProcessToken(HANDLE process, DWORD desiredAccess, HANDLE* token) override;
-  BOOL LookupPrivilegeValueA(const char* systemName, const char* name, LUID* luid) override;
+  BOOL GetVersionExA(OsVersionInfo* info) noexcept override;
+  HANDLE GetCurrentProcess() noexcept override;
+  HMODULE GetModuleHandleA(const char* moduleName) noexcept override;
+  HMODULE LoadLibraryA(const char* moduleName) noexcept override;
+  FARPROC GetProcAddress(HMODULE module, const char* procName) noexcept override;
+  BOOL LockWorkStation() noexcept override;
+  BOOL ExitWindowsEx(UINT flags, DWORD reason) noexcept override;
+  BOOL OpenProcessToken(HANDLE process, DWORD desiredAccess, HANDLE* token) noexcept override;
+  BOOL LookupPrivilegeValueA(const char* systemName, const char* name,
+                             LUID* luid) noexcept override;
   BOOL AdjustTokenPrivileges(HANDLE token, BOOL disableAllPrivileges, TOKEN_PRIVILEGES* newState,
                              DWORD bufferLength, TOKEN_PRIVILEGES* previousState,
-                             DWORD* returnLength) override;
+                             DWORD* returnLength) noexcept override;
   BOOLEAN SetSuspendState(FARPROC entry, BOOLEAN hibernate, BOOLEAN forceCritical,
-                          BOOLEAN disableWakeEvent) override;
-  HINSTANCE ShellExecuteA(HWND window, const char* operation, const char* file,
-                          const char* parameters, const char* directory, int showCommand) override;
+                          BOOLEAN disableWakeEvent) noexcept override;
+  HINSTANCE ShellExecuteA(WindowId owner, const char* operation, const char* file,
+                          const char* parameters, const char* directory,
+                          int showCommand) noexcept override;
 
   // The handles this fake gives out.
   static HANDLE ProcessHandle();

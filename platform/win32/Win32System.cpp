@@ -24,7 +24,7 @@ using SetSuspendStateEntry = ::BOOLEAN(WINAPI*)(::BOOLEAN, ::BOOLEAN, ::BOOLEAN)
 
 Win32System::Win32System(WindowResolver resolver) : resolver_(std::move(resolver)) {}
 
-BOOL Win32System::GetVersionExA(OsVersionInfo* info) {
+BOOL Win32System::GetVersionExA(OsVersionInfo* info) noexcept {
   if (info == nullptr) return FALSE_;
   OSVERSIONINFOA native{};
   native.dwOSVersionInfoSize = sizeof(native);
@@ -38,35 +38,36 @@ BOOL Win32System::GetVersionExA(OsVersionInfo* info) {
   return ok;
 }
 
-HANDLE Win32System::GetCurrentProcess() {
+HANDLE Win32System::GetCurrentProcess() noexcept {
   return ::GetCurrentProcess();
 }
 
-HMODULE Win32System::GetModuleHandleA(const char* moduleName) {
+HMODULE Win32System::GetModuleHandleA(const char* moduleName) noexcept {
   return ::GetModuleHandleA(moduleName);
 }
 
-HMODULE Win32System::LoadLibraryA(const char* moduleName) {
+HMODULE Win32System::LoadLibraryA(const char* moduleName) noexcept {
   return ::LoadLibraryA(moduleName);
 }
 
-FARPROC Win32System::GetProcAddress(HMODULE module, const char* procName) {
+FARPROC Win32System::GetProcAddress(HMODULE module, const char* procName) noexcept {
   return reinterpret_cast<FARPROC>(::GetProcAddress(static_cast<::HMODULE>(module), procName));
 }
 
-BOOL Win32System::LockWorkStation() {
+BOOL Win32System::LockWorkStation() noexcept {
   return ::LockWorkStation();
 }
 
-BOOL Win32System::ExitWindowsEx(UINT flags, DWORD reason) {
+BOOL Win32System::ExitWindowsEx(UINT flags, DWORD reason) noexcept {
   return ::ExitWindowsEx(flags, reason);
 }
 
-BOOL Win32System::OpenProcessToken(HANDLE process, DWORD desiredAccess, HANDLE* token) {
+BOOL Win32System::OpenProcessToken(HANDLE process, DWORD desiredAccess, HANDLE* token) noexcept {
   return ::OpenProcessToken(process, desiredAccess, token);
 }
 
-BOOL Win32System::LookupPrivilegeValueA(const char* systemName, const char* name, LUID* luid) {
+BOOL Win32System::LookupPrivilegeValueA(const char* systemName, const char* name,
+                                        LUID* luid) noexcept {
   ::LUID native{};
   const ::BOOL ok = ::LookupPrivilegeValueA(systemName, name, luid != nullptr ? &native : nullptr);
   if (ok != 0 && luid != nullptr) {
@@ -78,7 +79,8 @@ BOOL Win32System::LookupPrivilegeValueA(const char* systemName, const char* name
 
 BOOL Win32System::AdjustTokenPrivileges(HANDLE token, BOOL disableAllPrivileges,
                                         TOKEN_PRIVILEGES* newState, DWORD bufferLength,
-                                        TOKEN_PRIVILEGES* previousState, DWORD* returnLength) {
+                                        TOKEN_PRIVILEGES* previousState,
+                                        DWORD* returnLength) noexcept {
   ::DWORD length = 0;
   const ::BOOL ok = ::AdjustTokenPrivileges(
       token, disableAllPrivileges, reinterpret_cast<::TOKEN_PRIVILEGES*>(newState), bufferLength,
@@ -89,22 +91,20 @@ BOOL Win32System::AdjustTokenPrivileges(HANDLE token, BOOL disableAllPrivileges,
 }
 
 BOOLEAN Win32System::SetSuspendState(FARPROC entry, BOOLEAN hibernate, BOOLEAN forceCritical,
-                                     BOOLEAN disableWakeEvent) {
+                                     BOOLEAN disableWakeEvent) noexcept {
   if (entry == nullptr) return 0;
   auto function = reinterpret_cast<SetSuspendStateEntry>(reinterpret_cast<std::uintptr_t>(entry));
   return function(hibernate, forceCritical, disableWakeEvent);
 }
 
-HINSTANCE Win32System::ShellExecuteA(HWND window, const char* operation, const char* file,
+HINSTANCE Win32System::ShellExecuteA(WindowId owner, const char* operation, const char* file,
                                      const char* parameters, const char* directory,
-                                     int showCommand) {
-  // The framework hands its own window id over in the pointer.
-  ::HWND owner = nullptr;
-  const auto id = static_cast<WindowId>(reinterpret_cast<std::uintptr_t>(window));
-  if (id != 0 && resolver_) owner = static_cast<::HWND>(resolver_(id));
+                                     int showCommand) noexcept {
+  ::HWND ownerHandle = nullptr;
+  if (owner != 0 && resolver_) ownerHandle = static_cast<::HWND>(resolver_(owner));
   // The target goes to the shell as one argument, never through a command
   // interpreter, so nothing in it is read as a command.
-  return ::ShellExecuteA(owner, operation, file, parameters, directory, showCommand);
+  return ::ShellExecuteA(ownerHandle, operation, file, parameters, directory, showCommand);
 }
 
 }  // namespace platform

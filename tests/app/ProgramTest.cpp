@@ -96,7 +96,7 @@ TEST_F(ProgramTest, SwitchesArePerformedInArgumentOrder) {
 class VisibilityProbe : public platform::RecordingSystem {
  public:
   explicit VisibilityProbe(const platform::HeadlessBackend& backend) : backend_(backend) {}
-  platform::BOOL LockWorkStation() override {
+  platform::BOOL LockWorkStation() noexcept override {
     windowsAtRequest = backend_.Windows().size();
     for (const auto& [id, window] : backend_.Windows()) anyVisible = anyVisible || window.Visible;
     return platform::RecordingSystem::LockWorkStation();
@@ -207,6 +207,19 @@ TEST_F(ProgramTest, HugeAndArbitraryArgumentsAreIgnoredSafely) {
   for (int i = 0; i < 4096; ++i) noise += static_cast<char>(i % 255 + 1);
   EXPECT_EQ(Run({std::string(1 << 20, 'L'), noise, "/LOCK"}), 0);
   EXPECT_EQ(Requests(system), (Calls{kLock}));
+}
+
+// Without its window the program cannot run: it says so, naming the window,
+// and ends with 1 rather than running on with nothing on screen.
+TEST_F(ProgramTest, AMainWindowTheSystemRefusesEndsTheProgramWithAMessage) {
+  backend.RefuseWindows(1000);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Run({}), 1);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said, "quellon: the system refused to create the window of frmMain (TfrmMain)\n");
+  EXPECT_EQ(frmMain, nullptr);
+  EXPECT_TRUE(backend.Windows().empty());
+  EXPECT_TRUE(Requests(system).empty());
 }
 
 }  // namespace

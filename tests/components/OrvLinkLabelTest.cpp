@@ -32,16 +32,16 @@ constexpr TColor kPictureColors[] = {clRed, clLime, clBlue};
 // A system that also notes the screen cursor at each shell call.
 class CursorNotingSystem : public platform::RecordingSystem {
  public:
-  platform::HINSTANCE ShellExecuteA(platform::HWND window, const char* operation, const char* file,
-                                    const char* parameters, const char* directory,
-                                    int showCommand) override {
+  platform::HINSTANCE ShellExecuteA(platform::WindowId owner, const char* operation,
+                                    const char* file, const char* parameters, const char* directory,
+                                    int showCommand) noexcept override {
     CursorAtShell = Screen != nullptr ? Screen->GetCursor() : crDefault;
-    if (Throw) throw std::runtime_error("the shell fell over");
-    return RecordingSystem::ShellExecuteA(window, operation, file, parameters, directory,
+    Owner = owner;
+    return RecordingSystem::ShellExecuteA(owner, operation, file, parameters, directory,
                                           showCommand);
   }
   TCursor CursorAtShell = crDefault;
-  bool Throw = false;
+  platform::WindowId Owner = 0;
 };
 
 class LinkLabelTest : public ::testing::Test {
@@ -707,6 +707,7 @@ TEST_F(LinkLabelTest, EveryClickVisitsButOnlyVisitLinkCallsTheShell) {
       system_.CallTexts(),
       std::vector<std::string>{R"(ShellExecuteA(null, "open", "http://example.org/", "", "", 1))"});
   EXPECT_EQ(system_.CursorAtShell, crHourGlass);
+  EXPECT_EQ(system_.Owner, Application->Handle());
   EXPECT_EQ(Screen->GetCursor(), crCross);
   EXPECT_EQ(label->GetSavedCursor(), crCross);
   // The visited colour stays after the pointer leaves.
@@ -732,18 +733,17 @@ TEST_F(LinkLabelTest, ShellOpenSucceedsAboveThirtyTwo) {
   for (Case c : {Case{33, true}, Case{42, true}, Case{32, false}, Case{2, false}, Case{0, false},
                  Case{-5, false}, Case{std::intptr_t{0x100000021}, true}}) {
     system_.ShellResult = c.Result;
-    EXPECT_EQ(ShellOpen(nullptr, "x"), c.Success) << c.Result;
+    EXPECT_EQ(ShellOpen(0, "x"), c.Success) << c.Result;
   }
-  system_.Throw = true;
-  EXPECT_FALSE(ShellOpen(nullptr, "x"));
 }
 
-TEST_F(LinkLabelTest, ThrowingShellLeavesTheCursorRestored) {
+TEST_F(LinkLabelTest, AFailingShellLeavesTheCursorRestored) {
   TOrvLinkLabel* label = NewLabel("abc");
   label->SetURL("x");
   label->SetVisitLink(true);
-  system_.Throw = true;
+  system_.ShellResult = 2;  // the file was not found
   ClickAt(12, 12);
+  EXPECT_EQ(system_.CursorAtShell, crHourGlass);
   EXPECT_EQ(Screen->GetCursor(), crDefault);
 }
 

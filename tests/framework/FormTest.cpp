@@ -238,4 +238,36 @@ TEST_F(FormTest, SystemCommandsRunTheBackendsLoopsAndFollowTheResult) {
   EXPECT_EQ(backend.Find(form->WindowHandle())->State, platform::WindowState::Maximized);
 }
 
+// A window the system refuses is an error that names the form, whether the
+// layout asks for the window (its client size) or showing does; the form
+// is not left among the application's forms or windows.
+TEST_F(FormTest, AWindowTheSystemRefusesIsAnErrorNamingTheForm) {
+  TLayoutStepForm* fromLayout = nullptr;
+  backend.RefuseWindows(1);
+  try {
+    Application->CreateForm(fromLayout);
+    ADD_FAILURE() << "no error";
+  } catch (const EWindowError& error) {
+    EXPECT_NE(std::string(error.what()).find("of StepForm (TStepForm)"), std::string::npos)
+        << error.what();
+  }
+  EXPECT_EQ(fromLayout, nullptr);
+  EXPECT_TRUE(Application->Components().empty());
+  EXPECT_EQ(Application->MainForm(), nullptr);
+
+  TForm plain(nullptr);
+  plain.SetName("Plain");
+  backend.RefuseWindows(1);
+  EXPECT_THROW(plain.Show(), EWindowError);
+  EXPECT_EQ(plain.WindowHandle(), 0u);
+  // Events of no window reach no form.
+  platform::Event event;
+  event.Type = platform::Event::Kind::MouseMove;
+  backend.Post(event);
+  Application->ProcessMessages();
+  // Once the system makes windows again, the form gets one.
+  plain.Show();
+  EXPECT_NE(plain.WindowHandle(), 0u);
+}
+
 }  // namespace

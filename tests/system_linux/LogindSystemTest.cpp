@@ -704,7 +704,7 @@ TEST_F(ShellExecuteTest, TheTargetArrivesAsOneUntouchedArgument) {
     SCOPED_TRACE(target);
     std::filesystem::remove(Recording());
     const auto result = reinterpret_cast<std::intptr_t>(
-        system.ShellExecuteA(nullptr, "open", target.c_str(), "", "", platform::kSwShowNormal));
+        system.ShellExecuteA(0, "open", target.c_str(), "", "", platform::kSwShowNormal));
     EXPECT_GT(result, 32);
     EXPECT_EQ(WaitForArguments(), Lines{target});
   }
@@ -732,7 +732,7 @@ TEST_F(ShellExecuteTest, OnlyTheOpenVerbAndARealTargetStartTheOpener) {
     SCOPED_TRACE(std::string(c.Verb ? c.Verb : "(null)") + " " + (c.Target ? c.Target : "(null)"));
     std::filesystem::remove(Recording());
     const auto result = reinterpret_cast<std::intptr_t>(
-        system.ShellExecuteA(nullptr, c.Verb, c.Target, "", "", platform::kSwShowNormal));
+        system.ShellExecuteA(0, c.Verb, c.Target, "", "", platform::kSwShowNormal));
     if (c.Starts) {
       EXPECT_GT(result, 32);
       EXPECT_EQ(WaitForArguments(), Lines{c.Target});
@@ -751,15 +751,14 @@ TEST_F(ShellExecuteTest, AMissingOpenerFails) {
   options.Opener = (directory_ / "no-such-opener").string();
   LogindSystem system(options);
   const auto result = reinterpret_cast<std::intptr_t>(
-      system.ShellExecuteA(nullptr, "open", "https://example.org/", "", "", 1));
+      system.ShellExecuteA(0, "open", "https://example.org/", "", "", 1));
   EXPECT_LE(result, 32);
 }
 
 TEST_F(ShellExecuteTest, AnEndedOpenerIsCollected) {
   LogindSystem system = MakeSystem();
-  ASSERT_GT(
-      reinterpret_cast<std::intptr_t>(system.ShellExecuteA(nullptr, "open", "first", "", "", 1)),
-      32);
+  ASSERT_GT(reinterpret_cast<std::intptr_t>(system.ShellExecuteA(0, "open", "first", "", "", 1)),
+            32);
   ASSERT_TRUE(WaitForArguments());
   const int first = last_opener_;
   for (int attempt = 0; attempt < 1000 && ProcessState(first) != 'Z'; ++attempt) {
@@ -768,9 +767,8 @@ TEST_F(ShellExecuteTest, AnEndedOpenerIsCollected) {
   ASSERT_EQ(ProcessState(first), 'Z');
 
   std::filesystem::remove(Recording());
-  ASSERT_GT(
-      reinterpret_cast<std::intptr_t>(system.ShellExecuteA(nullptr, "open", "second", "", "", 1)),
-      32);
+  ASSERT_GT(reinterpret_cast<std::intptr_t>(system.ShellExecuteA(0, "open", "second", "", "", 1)),
+            32);
   EXPECT_EQ(ProcessState(first), std::nullopt);
   ASSERT_TRUE(WaitForArguments());
 }

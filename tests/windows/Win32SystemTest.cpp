@@ -121,15 +121,14 @@ TEST(Win32SystemTest, TheShellGetsTheOwnerWindowTheBackendNames) {
   });
   // A file that is not there: the shell says so (2, file not found) and
   // opens nothing.
-  auto result = reinterpret_cast<INT_PTR>(
-      system.ShellExecuteA(reinterpret_cast<platform::HWND>(static_cast<std::uintptr_t>(7)), "open",
-                           "Z:\\no\\such\\quellon-file.txt", "", "", platform::kSwShowNormal));
+  auto result = reinterpret_cast<INT_PTR>(system.ShellExecuteA(
+      7, "open", "Z:\\no\\such\\quellon-file.txt", "", "", platform::kSwShowNormal));
   EXPECT_LE(result, 32);
   EXPECT_EQ(asked, std::vector<platform::WindowId>{7});
 
   // No window: no look-up.
   asked.clear();
-  system.ShellExecuteA(nullptr, "open", "Z:\\no\\such\\quellon-file.txt", "", "", 1);
+  system.ShellExecuteA(0, "open", "Z:\\no\\such\\quellon-file.txt", "", "", 1);
   EXPECT_TRUE(asked.empty());
 }
 

@@ -305,7 +305,7 @@ BOOL LogindSystem::LogOff() {
   return CallForOwnSession(LogindMethod::TerminateSession);
 }
 
-BOOL LogindSystem::GetVersionExA(OsVersionInfo* info) {
+BOOL LogindSystem::GetVersionExA(OsVersionInfo* info) noexcept {
   if (info == nullptr) return FALSE_;
   info->dwMajorVersion = 10;
   info->dwMinorVersion = 0;
@@ -314,27 +314,27 @@ BOOL LogindSystem::GetVersionExA(OsVersionInfo* info) {
   return TRUE_;
 }
 
-HANDLE LogindSystem::GetCurrentProcess() {
+HANDLE LogindSystem::GetCurrentProcess() noexcept {
   return reinterpret_cast<HANDLE>(kCurrentProcessPseudoHandle);
 }
 
-HMODULE LogindSystem::GetModuleHandleA(const char* moduleName) {
+HMODULE LogindSystem::GetModuleHandleA(const char* moduleName) noexcept {
   // As on Windows: only a module loaded before is found.
   return IsPowrProf(moduleName) && powrprofLoaded_ ? PowrProfHandle() : nullptr;
 }
 
-HMODULE LogindSystem::LoadLibraryA(const char* moduleName) {
+HMODULE LogindSystem::LoadLibraryA(const char* moduleName) noexcept {
   if (!IsPowrProf(moduleName) || !LogindReachable()) return nullptr;
   powrprofLoaded_ = true;
   return PowrProfHandle();
 }
 
-FARPROC LogindSystem::GetProcAddress(HMODULE module, const char* procName) {
+FARPROC LogindSystem::GetProcAddress(HMODULE module, const char* procName) noexcept {
   if (module != PowrProfHandle() || procName == nullptr) return nullptr;
   return std::string_view(procName) == "SetSuspendState" ? SetSuspendStateEntry() : nullptr;
 }
 
-BOOL LogindSystem::LockWorkStation() {
+BOOL LogindSystem::LockWorkStation() noexcept {
   if (SessionBus() != nullptr && HasOwner(sessionBus_, kScreenSaver.Service) &&
       Succeeded(sessionBus_, CallMethod(sessionBus_, kScreenSaver, "Lock", nullptr, ""))) {
     return TRUE_;
@@ -344,7 +344,7 @@ BOOL LogindSystem::LockWorkStation() {
   return CallForOwnSession(LogindMethod::LockSession);
 }
 
-BOOL LogindSystem::ExitWindowsEx(UINT flags, DWORD /*reason*/) {
+BOOL LogindSystem::ExitWindowsEx(UINT flags, DWORD /*reason*/) noexcept {
   // kEwxForce and kEwxForceIfHung have no logind counterpart: inhibitors and
   // the desktop decide what happens to running programs.
   switch (flags & (kEwxShutdown | kEwxReboot | kEwxPowerOff)) {
@@ -361,13 +361,15 @@ BOOL LogindSystem::ExitWindowsEx(UINT flags, DWORD /*reason*/) {
   }
 }
 
-BOOL LogindSystem::OpenProcessToken(HANDLE /*process*/, DWORD /*desiredAccess*/, HANDLE* token) {
+BOOL LogindSystem::OpenProcessToken(HANDLE /*process*/, DWORD /*desiredAccess*/,
+                                    HANDLE* token) noexcept {
   if (token == nullptr) return FALSE_;
   *token = const_cast<char*>(&kProcessToken);
   return TRUE_;
 }
 
-BOOL LogindSystem::LookupPrivilegeValueA(const char* /*systemName*/, const char* name, LUID* luid) {
+BOOL LogindSystem::LookupPrivilegeValueA(const char* /*systemName*/, const char* name,
+                                         LUID* luid) noexcept {
   if (name == nullptr || luid == nullptr || !EqualsIgnoreAsciiCase(name, "SeShutdownPrivilege")) {
     return FALSE_;
   }
@@ -378,7 +380,8 @@ BOOL LogindSystem::LookupPrivilegeValueA(const char* /*systemName*/, const char*
 
 BOOL LogindSystem::AdjustTokenPrivileges(HANDLE /*token*/, BOOL /*disableAllPrivileges*/,
                                          TOKEN_PRIVILEGES* /*newState*/, DWORD bufferLength,
-                                         TOKEN_PRIVILEGES* previousState, DWORD* returnLength) {
+                                         TOKEN_PRIVILEGES* previousState,
+                                         DWORD* returnLength) noexcept {
   // Nothing to enable here: polkit authorises each request when it is made.
   // So no privilege changed, and the previous state lists none.
   if (previousState != nullptr && bufferLength >= sizeof(DWORD)) previousState->PrivilegeCount = 0;
@@ -387,16 +390,16 @@ BOOL LogindSystem::AdjustTokenPrivileges(HANDLE /*token*/, BOOL /*disableAllPriv
 }
 
 BOOLEAN LogindSystem::SetSuspendState(FARPROC entry, BOOLEAN hibernate, BOOLEAN /*forceCritical*/,
-                                      BOOLEAN /*disableWakeEvent*/) {
+                                      BOOLEAN /*disableWakeEvent*/) noexcept {
   // Forcing has no logind counterpart; a suspension that inhibitors block
   // stays blocked, as an unforced one would on Windows.
   if (entry != SetSuspendStateEntry()) return FALSE_;
   return CallPower(hibernate != 0 ? LogindMethod::Hibernate : LogindMethod::Suspend);
 }
 
-HINSTANCE LogindSystem::ShellExecuteA(HWND /*window*/, const char* operation, const char* file,
+HINSTANCE LogindSystem::ShellExecuteA(WindowId /*owner*/, const char* operation, const char* file,
                                       const char* /*parameters*/, const char* /*directory*/,
-                                      int /*showCommand*/) {
+                                      int /*showCommand*/) noexcept {
   CollectOpeners();
   // Null and empty mean the default verb, which is "open".
   if (operation != nullptr && *operation != '\0' && !EqualsIgnoreAsciiCase(operation, "open")) {
