@@ -351,13 +351,17 @@ e2e::ExpectedPicture TitleDrawnByGdi(e2e::WinePrefix& prefix, const std::string&
   const int height = background.Height();
   if (width == 0) return {};
 
+  const std::filesystem::path helper = kHelpers / "gdi-text-reference.exe";
+  if (!std::filesystem::exists(helper)) {
+    *error = helper.string() + " is not built: run scripts/build-windows.sh --all x86_64";
+    return {};
+  }
   const std::string pixels = (directory / "title.pixels").string();
   const auto bytes = static_cast<std::streamsize>(sizeof(std::uint32_t)) * width * height;
   std::ofstream(pixels, std::ios::binary)
       .write(reinterpret_cast<const char*>(background.Data()), bytes);
-  if (!prefix.Run({"wine", (kHelpers / "gdi-text-reference.exe").string(), "Z:" + pixels,
-                   std::to_string(width), std::to_string(height),
-                   std::to_string(Scaled(e2e::kTitleLeft, dpi)),
+  if (!prefix.Run({"wine", helper.string(), "Z:" + pixels, std::to_string(width),
+                   std::to_string(height), std::to_string(Scaled(e2e::kTitleLeft, dpi)),
                    std::to_string(Scaled(e2e::kTitleTop, dpi)), "Tahoma",
                    std::to_string(-Scaled(kTitleFontHeight, dpi)), "1", "FFFFFF", kTitle},
                   "drawing the title with GDI")) {
