@@ -15,11 +15,6 @@ HDC Dc(void* handle) {
   return static_cast<HDC>(handle);
 }
 
-// One channel of `under` moved towards `over` by `coverage` of 255.
-std::uint32_t Blend(std::uint32_t under, std::uint32_t over, std::uint32_t coverage) {
-  return (under * (255 - coverage) + over * coverage + 127) / 255;
-}
-
 }  // namespace
 
 GdiText::GdiText() {
@@ -140,14 +135,19 @@ void GdiText::DrawRun(const FontSpec& font, std::string_view text, int x, int y,
   if (area.Width() <= 0 || area.Height() <= 0) return;
   if (!EnsureSurface(area.Width(), area.Height())) return;
 
+  // GDI draws over the real background in the real colour: its smoothing
+  // and gamma are tuned per pair of colours, so coverage taken from black on
+  // white would thin light text on dark.
   HDC dc = Dc(drawDc_);
   GdiFlush();
   for (int row = 0; row < area.Height(); ++row) {
-    std::fill_n(surfacePixels_ + static_cast<std::size_t>(row) * surfaceWidth_, area.Width(),
-                0x00FFFFFFu);
+    const std::uint32_t* under =
+        target.Pixels + static_cast<std::size_t>(area.Top + row) * target.Stride + area.Left;
+    std::copy_n(under, area.Width(),
+                surfacePixels_ + static_cast<std::size_t>(row) * surfaceWidth_);
   }
   HGDIOBJ saved = SelectObject(dc, cached.Handle);
-  SetTextColor(dc, RGB(0, 0, 0));
+  SetTextColor(dc, RGB((color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF));
   SetBkMode(dc, TRANSPARENT);
   SetTextAlign(dc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
   RECT bounds{0, 0, area.Width(), area.Height()};
@@ -156,21 +156,13 @@ void GdiText::DrawRun(const FontSpec& font, std::string_view text, int x, int y,
   SelectObject(dc, saved);
   GdiFlush();
 
-  const std::uint32_t red = (color >> 16) & 0xFF;
-  const std::uint32_t green = (color >> 8) & 0xFF;
-  const std::uint32_t blue = color & 0xFF;
+  // Only the colour channels come back: GDI may clear the byte above them.
   for (int row = 0; row < area.Height(); ++row) {
-    const std::uint32_t* ink = surfacePixels_ + static_cast<std::size_t>(row) * surfaceWidth_;
+    const std::uint32_t* drawn = surfacePixels_ + static_cast<std::size_t>(row) * surfaceWidth_;
     std::uint32_t* out =
         target.Pixels + static_cast<std::size_t>(area.Top + row) * target.Stride + area.Left;
     for (int column = 0; column < area.Width(); ++column) {
-      const std::uint32_t written = ink[column] & 0x00FFFFFF;
-      if (written == 0x00FFFFFF) continue;
-      const std::uint32_t under = out[column];
-      const std::uint32_t r = Blend((under >> 16) & 0xFF, red, 255 - ((written >> 16) & 0xFF));
-      const std::uint32_t g = Blend((under >> 8) & 0xFF, green, 255 - ((written >> 8) & 0xFF));
-      const std::uint32_t b = Blend(under & 0xFF, blue, 255 - (written & 0xFF));
-      out[column] = (r << 16) | (g << 8) | b;
+      out[column] = (out[column] & 0xFF000000u) | (drawn[column] & 0x00FFFFFFu);
     }
   }
 }

@@ -2,10 +2,11 @@
 // Text through GDI: fonts made from the FontSpec with CreateFontIndirectW,
 // measured with the font's own text metrics and drawn with ExtTextOutW.
 //
-// A run is drawn black on white into a 32-bit top-down DIB section the size
-// of the visible part of the run; each channel's darkness is then the
-// coverage with which `color` is blended over the target, so smoothed and
-// ClearType text keep the framework's colours and backgrounds.
+// A run is drawn into a 32-bit top-down DIB section the size of the visible
+// part of the run, which holds a copy of the target's pixels there: GDI
+// draws in the run's own colour over the real background, with the
+// smoothing, gamma and ClearType it chooses for that pair, and the result
+// goes back into the target.
 //
 // Fonts stay in a cache for the engine's life, one per FontSpec.
 

@@ -45,6 +45,15 @@ void DrawClose(TPixelBuffer& pixels, const std::string& resourceDir, int state, 
   }
 }
 
+bool Near(std::uint32_t pixel, std::uint32_t wanted, int tolerance) {
+  for (int shift : {0, 8, 16}) {
+    const int difference =
+        static_cast<int>((pixel >> shift) & 0xFF) - static_cast<int>((wanted >> shift) & 0xFF);
+    if (difference > tolerance || difference < -tolerance) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::uint32_t CaptionRowColor(int y) {
@@ -124,7 +133,9 @@ std::string Differences(const TPixelBuffer& actual, const ExpectedPicture& expec
   int count = 0;
   for (int y = 0; y < want.Height(); ++y) {
     for (int x = 0; x < want.Width(); ++x) {
-      if (!expected.IsChecked(x, y) || actual.At(x, y) == want.At(x, y)) continue;
+      if (!expected.IsChecked(x, y) || Near(actual.At(x, y), want.At(x, y), expected.Tolerance)) {
+        continue;
+      }
       if (++count <= 8) {
         char line[80];
         std::snprintf(line, sizeof line, "\n  (%d,%d) is 0x%06X, not 0x%06X", x, y,

@@ -51,6 +51,7 @@ std::uint32_t CaptionRowColor(int y);
 struct ExpectedPicture {
   TPixelBuffer Pixels;
   std::vector<bool> Checked;  // per pixel, rows top to bottom
+  int Tolerance = 0;          // by how many levels any channel of a checked pixel may differ
   bool IsChecked(int x, int y) const {
     return Checked[static_cast<std::size_t>(y) * Pixels.Width() + x];
   }
@@ -64,7 +65,8 @@ ExpectedPicture MainWindowPicture(const std::string& resourceDir, int closeState
 // The close button alone in state `closeState`, 16 × 16, over the bar.
 ExpectedPicture ClosePicture(const std::string& resourceDir, int closeState);
 
-// Empty when `actual` equals `expected` in every checked pixel; otherwise
+// Empty when `actual` equals `expected` in every checked pixel (within its
+// tolerance); otherwise
 // how many differ and the first few, as "(x,y) is 0x.. not 0x..".
 std::string Differences(const TPixelBuffer& actual, const ExpectedPicture& expected);
 

@@ -2,12 +2,13 @@
 # The program file may import only DLLs that every Windows has; the power
 # library is looked up at run time, so a system without it still starts
 # the program. So are the screen-scale functions newer Windows versions
-# added: importing one would keep the program from starting on an older one.
+# added, and the DLL search setting an update to Windows 7 brought:
+# importing one would keep the program from starting on an older system.
 set(allowed ADVAPI32.dll GDI32.dll KERNEL32.dll msvcrt.dll SHELL32.dll USER32.dll)
 set(looked_up_at_run_time
     GetDpiForMonitor GetDpiForSystem GetDpiForWindow GetSystemMetricsForDpi
     SetProcessDpiAwarenessContext SetThreadDpiAwarenessContext AdjustWindowRectExForDpi
-    SetProcessDpiAwareness GetProcessDpiAwareness)
+    SetProcessDpiAwareness GetProcessDpiAwareness SetDefaultDllDirectories)
 execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} RESULT_VARIABLE result OUTPUT_VARIABLE dump
                 ERROR_VARIABLE error)
 if(NOT result EQUAL 0)

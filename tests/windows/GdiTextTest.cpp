@@ -1,12 +1,17 @@
-// GDI text: the metrics the layout is scaled by, widths, and runs that
-// keep to their clip and to the framework's colours.
+// GDI text: the metrics the layout is scaled by, widths, runs that keep to
+// their clip and to the framework's colours, and look as GDI's own drawing
+// of them in the same colours does.
 
 #include "platform/win32/GdiText.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
+
+#include "tests/windows/support/GdiReference.h"
 
 namespace {
 
@@ -24,6 +29,20 @@ struct Canvas {
   int Height;
   std::vector<std::uint32_t> Pixels;
 };
+
+int Channel(std::uint32_t pixel, int shift) {
+  return static_cast<int>((pixel >> shift) & 0xFF);
+}
+
+// How far a picture lies from its background, summed over every channel.
+long InkOf(const std::vector<std::uint32_t>& pixels, const std::vector<std::uint32_t>& under) {
+  long ink = 0;
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    for (int shift : {0, 8, 16})
+      ink += std::abs(Channel(pixels[i], shift) - Channel(under[i], shift));
+  }
+  return ink;
+}
 
 TEST(GdiTextTest, TheWindowFontMeasuresWhatTheLayoutWasDrawnFor) {
   GdiText text;
@@ -97,6 +116,74 @@ TEST(GdiTextTest, ARunBlendsItsColourOverTheBackgroundInsideTheClipOnly) {
     }
   }
   EXPECT_GT(inked, 20);
+}
+
+// A run looks as GDI draws it in its colour over the same background: GDI's
+// smoothing and gamma depend on the pair, so light text on a dark ground
+// keeps its weight (a coverage taken from black on white thins it).
+TEST(GdiTextTest, ARunLooksAsGdiDrawsItOverTheSameBackground) {
+  struct Case {
+    const char* Name;
+    FontSpec Font;
+    std::uint32_t Ink;
+    std::uint32_t Top;     // the background's first row
+    std::uint32_t Bottom;  // and its last, in steps between
+  };
+  const FontSpec bold{"Tahoma", -11, true, false};
+  const Case cases[] = {
+      {"white on 222222", bold, 0xFFFFFF, 0x222222, 0x222222},
+      {"white on 444444", bold, 0xFFFFFF, 0x444444, 0x444444},
+      {"white on a dark gradient", bold, 0xFFFFFF, 0x444444, 0x000000},
+      {"white on 222222 at twice the size",
+       {"Tahoma", -22, true, false},
+       0xFFFFFF,
+       0x222222,
+       0x222222},
+      {"yellow on dark blue", kWindowFont, 0xF0C010, 0x203040, 0x203040},
+      {"black on F0F0F0", kWindowFont, 0x000000, 0xF0F0F0, 0xF0F0F0},
+      {"black on white, bold", bold, 0x000000, 0xFFFFFF, 0xFFFFFF},
+  };
+  constexpr int kTolerance = 8;  // levels in any channel
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Canvas canvas(140, 36, 0);
+    for (int y = 0; y < canvas.Height; ++y) {
+      std::uint32_t row = 0;
+      for (int shift : {0, 8, 16}) {
+        const int top = Channel(c.Top, shift);
+        const int bottom = Channel(c.Bottom, shift);
+        row |= static_cast<std::uint32_t>(top + (bottom - top) * y / (canvas.Height - 1)) << shift;
+      }
+      std::fill_n(canvas.Pixels.begin() + y * canvas.Width, canvas.Width, row);
+    }
+    const std::vector<std::uint32_t> background = canvas.Pixels;
+    std::vector<std::uint32_t> reference = background;
+    ASSERT_TRUE(testsupport::DrawWithGdi(reference, canvas.Width, canvas.Height, c.Font,
+                                         "Quellon 2007", 4, 3, c.Ink));
+
+    GdiText text;
+    text.DrawRun(c.Font, "Quellon 2007", 4, 3, c.Ink, canvas.Target(),
+                 {0, 0, canvas.Width, canvas.Height});
+
+    const long referenceInk = InkOf(reference, background);
+    ASSERT_GT(referenceInk, 0);
+    EXPECT_NEAR(static_cast<double>(InkOf(canvas.Pixels, background)) / referenceInk, 1.0, 0.03)
+        << "the run's ink against GDI's";
+    int worst = 0;
+    int worstAt = 0;
+    for (std::size_t i = 0; i < reference.size(); ++i) {
+      for (int shift : {0, 8, 16}) {
+        const int difference =
+            std::abs(Channel(canvas.Pixels[i], shift) - Channel(reference[i], shift));
+        if (difference > worst) {
+          worst = difference;
+          worstAt = static_cast<int>(i);
+        }
+      }
+    }
+    EXPECT_LE(worst, kTolerance) << "at " << worstAt % canvas.Width << ","
+                                 << worstAt / canvas.Width;
+  }
 }
 
 TEST(GdiTextTest, ARunOutsideTheTargetTouchesNothing) {

@@ -1,6 +1,7 @@
 // The Windows program under Wine on a private Xvfb: where its window is and
 // what it shows, which system calls each button and each command line makes
-// (read from Wine's relay trace), and the close button. One Wine prefix and
+// (read from Wine's relay trace), that a power library planted beside it is
+// never loaded, and the close button. One Wine prefix and
 // one X server serve the whole run; every process started here is ended by
 // its id (Wine's through the prefix's wineserver).
 //
@@ -17,6 +18,7 @@
 #include <memory>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -35,6 +37,9 @@
 #ifndef QUELLON_WINDOWS_EXE
 #error "QUELLON_WINDOWS_EXE must name the Windows program under test"
 #endif
+#ifndef QUELLON_WINDOWS_HELPERS
+#error "QUELLON_WINDOWS_HELPERS must name the folder of the Windows helper programs"
+#endif
 #ifndef QUELLON_SOURCE_DIR
 #error "QUELLON_SOURCE_DIR must name the source tree"
 #endif
@@ -50,6 +55,12 @@ const std::string kLayout = std::string(QUELLON_SOURCE_DIR) + "/app/ufrmMain.lay
 constexpr auto kPatience = 30s;
 const std::string kResources = std::string(QUELLON_SOURCE_DIR) + "/resources";
 const ScreenProbe::Geometry kCentred{398, 349, e2e::kWindowWidth, e2e::kWindowHeight};
+const std::filesystem::path kHelpers = QUELLON_WINDOWS_HELPERS;
+// What the program draws the title with, the colour aside; and by how many
+// levels a channel of its letters may differ from GDI's own drawing of them.
+const std::string kTitle = "Quellon 2007";
+constexpr int kTitleFontHeight = 11;
+constexpr int kTitleTolerance = 8;
 
 // The calls the relay trace lists: the version query that marks the
 // program's thread, and every call of the six operations.
@@ -305,12 +316,83 @@ ScreenProbe::Geometry CentredAt(int dpi) {
   return {(1024 - width) / 2, (768 - height) / 2, width, height};
 }
 
+// The title's box at `dpi`, from its left and top to the close button.
+bool InTitleBox(int x, int y, int dpi) {
+  return x >= Scaled(e2e::kTitleLeft, dpi) && x < Scaled(e2e::kCloseLeft, dpi) &&
+         y >= Scaled(e2e::kTitleTop, dpi) && y < Scaled(e2e::kTitleTop + e2e::kTitleHeight, dpi);
+}
+
+#ifdef QUELLON_PREVIEW
+// The title's box as GDI itself draws the title at `dpi` (the previewer's
+// `factor`): the Windows helper draws it in the prefix over the window
+// without it (the previewer's picture of the layout with an empty title).
+// Only the title's box is checked. An empty picture, with why in `error`,
+// when a step failed.
+e2e::ExpectedPicture TitleDrawnByGdi(e2e::WinePrefix& prefix, const std::string& factor, int dpi,
+                                     std::string* error) {
+  const std::filesystem::path directory =
+      std::filesystem::path(prefix.Directory()) / ("untitled-" + (factor.empty() ? "1" : factor));
+  std::filesystem::create_directories(directory);
+  std::stringstream layout;
+  layout << std::ifstream(kLayout).rdbuf();
+  std::string text = layout.str();
+  const std::string caption = "Caption = '" + kTitle + "'";
+  const std::size_t at = text.find(caption);
+  if (at == std::string::npos) {
+    *error = "the layout has no " + caption;
+    return {};
+  }
+  text.replace(at, caption.size(), "Caption = ''");
+  const std::string untitled = (directory / "untitled.layout").string();
+  std::ofstream(untitled) << text;
+  TPixelBuffer background =
+      e2e::PreviewPicture(QUELLON_PREVIEW, untitled, factor, directory, kPatience, error);
+  const int width = background.Width();
+  const int height = background.Height();
+  if (width == 0) return {};
+
+  const std::filesystem::path helper = kHelpers / "gdi-text-reference.exe";
+  if (!std::filesystem::exists(helper)) {
+    *error = helper.string() + " is not built: run scripts/build-windows.sh --all x86_64";
+    return {};
+  }
+  const std::string pixels = (directory / "title.pixels").string();
+  const auto bytes = static_cast<std::streamsize>(sizeof(std::uint32_t)) * width * height;
+  std::ofstream(pixels, std::ios::binary)
+      .write(reinterpret_cast<const char*>(background.Data()), bytes);
+  if (!prefix.Run({"wine", helper.string(), "Z:" + pixels, std::to_string(width),
+                   std::to_string(height), std::to_string(Scaled(e2e::kTitleLeft, dpi)),
+                   std::to_string(Scaled(e2e::kTitleTop, dpi)), "Tahoma",
+                   std::to_string(-Scaled(kTitleFontHeight, dpi)), "1", "FFFFFF", kTitle},
+                  "drawing the title with GDI")) {
+    *error = prefix.Error();
+    return {};
+  }
+  e2e::ExpectedPicture expected;
+  expected.Pixels.Resize(width, height);
+  std::ifstream drawn(pixels, std::ios::binary);
+  if (!drawn.read(reinterpret_cast<char*>(expected.Pixels.Row(0)), bytes)) {
+    *error = "cannot read GDI's title back from " + pixels;
+    return {};
+  }
+  expected.Checked.resize(static_cast<std::size_t>(width) * height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      expected.Checked[static_cast<std::size_t>(y) * width + x] = InTitleBox(x, y, dpi);
+    }
+  }
+  expected.Tolerance = kTitleTolerance;
+  return expected;
+}
+#endif
+
 testsupport::XvfbServer* WineEndToEndTest::xvfb_ = nullptr;
 e2e::WinePrefix* WineEndToEndTest::prefix_ = nullptr;
 
 #ifdef QUELLON_PREVIEW
 // Outside the title, whose letters are the system's, the window is the
-// Linux previewer's picture of the same layout, to the last pixel.
+// Linux previewer's picture of the same layout, to the last pixel; the
+// title is as GDI itself draws it over the bar.
 TEST_F(WineEndToEndTest, TheCentredWindowShowsThePreviewOfTheLayout) {
   std::string error;
   TPixelBuffer preview =
@@ -332,6 +414,9 @@ TEST_F(WineEndToEndTest, TheCentredWindowShowsThePreviewOfTheLayout) {
     for (int x = e2e::kTitleLeft; x < e2e::kCloseLeft; ++x) white += shot.At(x, y) == 0xFFFFFF;
   }
   EXPECT_GT(white, 20) << "the title is not drawn in white";
+  const e2e::ExpectedPicture title = TitleDrawnByGdi(*prefix_, "", 96, &error);
+  ASSERT_EQ(title.Pixels.Width(), e2e::kWindowWidth) << error;
+  EXPECT_EQ(WaitForPicture(kCentred, title), "") << "the title against GDI's own drawing of it";
   if (HasFailure()) {
     e2e::WritePngPicture(
         (std::filesystem::path(::testing::TempDir()) / "quellon-wine.png").string(), shot);
@@ -388,6 +473,55 @@ TEST_F(WineEndToEndTest, ASecondSuspendUsesTheEntryItFoundBefore) {
   const Lines hibernate = Suspend("00000001", false);
   expected.insert(expected.end(), hibernate.begin(), hibernate.end());
   EXPECT_EQ(Mismatch(WaitForCalls(expected.size()), expected), "");
+}
+
+// A DLL of the power library's name beside the program (as a download may
+// land in the program's folder) never runs: the library comes from the
+// system's folder. The DLL override makes Wine prefer a DLL in the
+// program's folder to its own, as Windows's default search order does; Wine
+// keeps its own power library in its system folder.
+TEST_F(WineEndToEndTest, APowerLibraryPlantedBesideTheProgramNeverRuns) {
+  const std::filesystem::path folder = std::filesystem::path(prefix_->Directory()) / "downloads";
+  std::filesystem::create_directories(folder);
+  const auto overwrite = std::filesystem::copy_options::overwrite_existing;
+  for (const char* helper : {"POWRPROF.dll", "power-library-loader.exe"}) {
+    ASSERT_TRUE(std::filesystem::exists(kHelpers / helper))
+        << (kHelpers / helper) << " is not built: run scripts/build-windows.sh --all x86_64";
+    std::filesystem::copy_file(kHelpers / helper, folder / helper, overwrite);
+  }
+  std::filesystem::copy_file(QUELLON_WINDOWS_EXE, folder / "Quellon.exe", overwrite);
+  // The planted code writes here whenever it runs.
+  const std::filesystem::path marker = folder / "planted-code-ran.txt";
+  auto planted = [&] {
+    std::stringstream said;
+    said << std::ifstream(marker).rdbuf();
+    std::filesystem::remove(marker);
+    return said.str();
+  };
+  auto run = [&](const std::string& program, const Lines& arguments) {
+    ChildProcess::Options options = ProgramOptions(arguments);
+    options.Argv[1] = (folder / program).string();
+    options.Environment["WINEDLLOVERRIDES"] = "mscoree,mshtml=;powrprof=n,b";
+    return e2e::RunToEnd(options, kPatience);
+  };
+
+  // The stand-in holds: a program that takes no care gets the planted DLL.
+  planted();
+  const std::optional<int> loaded = run("power-library-loader.exe", {});
+  ASSERT_TRUE(loaded && *loaded == 0) << "the loader could not load the power library";
+  ASSERT_NE(planted(), "") << "Wine loaded its own library before the one beside the loader";
+
+  const std::pair<const char*, Lines> switches[] = {{"/STANDBY", Suspend("00000000", true)},
+                                                    {"/HIBERNATE", Suspend("00000001", true)}};
+  for (const auto& [argument, calls] : switches) {
+    SCOPED_TRACE(argument);
+    const std::optional<int> status = run("Quellon.exe", {argument});
+    ASSERT_TRUE(status) << "the program did not end by itself";
+    EXPECT_EQ(*status, 0) << ChildProcess::Describe(*status);
+    EXPECT_EQ(planted(), "") << "the planted DLL's code ran";
+    // The system's own SetSuspendState is what the trace lists.
+    EXPECT_EQ(Mismatch(Calls(), calls), "");
+  }
 }
 
 TEST_F(WineEndToEndTest, CommandLineSwitchesMakeTheirCallsInArgumentOrder) {
@@ -469,15 +603,14 @@ const ScaleCase kScales[] = {{144, "", 144, "1.5"}, {192, "", 192, "2"}, {96, "1
 
 #ifdef QUELLON_PREVIEW
 // The previewer's picture at `factor`, with the title's box left unchecked:
-// its letters are the system's.
+// its letters are the system's (TitleDrawnByGdi checks them).
 e2e::ExpectedPicture PreviewAt(const std::string& factor, int dpi, const std::string& directory) {
   e2e::ExpectedPicture expected = e2e::Exactly(
       e2e::PreviewPicture(QUELLON_PREVIEW, kLayout, factor, directory, kPatience, nullptr));
   const int width = expected.Pixels.Width();
-  for (int y = Scaled(e2e::kTitleTop, dpi);
-       y < Scaled(e2e::kTitleTop + e2e::kTitleHeight, dpi) && y < expected.Pixels.Height(); ++y) {
-    for (int x = Scaled(e2e::kTitleLeft, dpi); x < Scaled(e2e::kCloseLeft, dpi) && x < width; ++x) {
-      expected.Checked[static_cast<std::size_t>(y) * width + x] = false;
+  for (int y = 0; y < expected.Pixels.Height(); ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (InTitleBox(x, y, dpi)) expected.Checked[static_cast<std::size_t>(y) * width + x] = false;
     }
   }
   return expected;
@@ -506,6 +639,10 @@ TEST_F(WineEndToEndTest, AtEachScaleTheWindowIsScaledCentredShowsThePreviewAndCl
     ASSERT_EQ(expected.Pixels.Width(), origin_.Width) << "quellon-preview --scale " << c.Factor;
     ASSERT_EQ(expected.Pixels.Height(), origin_.Height);
     EXPECT_EQ(WaitForPicture(origin_, expected), "");
+    std::string error;
+    const e2e::ExpectedPicture title = TitleDrawnByGdi(*prefix_, c.Factor, c.Dpi, &error);
+    ASSERT_EQ(title.Pixels.Width(), origin_.Width) << error;
+    EXPECT_EQ(WaitForPicture(origin_, title), "") << "the title against GDI's own drawing of it";
 #endif
     if (const char* shots = std::getenv("QUELLON_SCALE_SHOTS"); shots != nullptr) {
       std::filesystem::create_directories(shots);
