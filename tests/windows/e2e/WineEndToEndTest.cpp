@@ -35,6 +35,9 @@
 #ifndef QUELLON_WINDOWS_EXE
 #error "QUELLON_WINDOWS_EXE must name the Windows program under test"
 #endif
+#ifndef QUELLON_WINDOWS_CANCEL_MODE
+#error "QUELLON_WINDOWS_CANCEL_MODE must name the helper that ends the window's modes"
+#endif
 #ifndef QUELLON_SOURCE_DIR
 #error "QUELLON_SOURCE_DIR must name the source tree"
 #endif
@@ -388,6 +391,32 @@ TEST_F(WineEndToEndTest, ASecondSuspendUsesTheEntryItFoundBefore) {
   const Lines hibernate = Suspend("00000001", false);
   expected.insert(expected.end(), hibernate.begin(), hibernate.end());
   EXPECT_EQ(Mismatch(WaitForCalls(expected.size()), expected), "");
+}
+
+// Standby is held when a dialog's WM_CANCELMODE takes the capture away;
+// the release comes outside the window. Standby requests nothing, and the
+// first click on Lock locks.
+TEST_F(WineEndToEndTest, APressWhoseCaptureIsTakenAwayLeavesTheNextClickWhole) {
+  ASSERT_TRUE(std::filesystem::exists(QUELLON_WINDOWS_CANCEL_MODE))
+      << QUELLON_WINDOWS_CANCEL_MODE << " is not built: run scripts/build-windows.sh";
+  ASSERT_NO_FATAL_FAILURE(LaunchWindow());
+  const int y = e2e::PanelToWindowY(e2e::kButtonTop + e2e::kButtonSize / 2);
+  ASSERT_TRUE(PointAt(e2e::PanelToWindowX(112 + 18), y));
+  ASSERT_TRUE(Xdotool({"mousedown", "1"}));
+  // The press reaches the program before its modes are cancelled.
+  std::this_thread::sleep_for(500ms);
+  ChildProcess::Options cancel;
+  cancel.Argv = {"wine", QUELLON_WINDOWS_CANCEL_MODE, "Quellon 2007"};
+  cancel.Environment = prefix_->Environment(false);
+  std::string error;
+  const std::optional<int> status = e2e::RunToEnd(cancel, kPatience, &error);
+  ASSERT_TRUE(status && *status == 0) << "no window to cancel the modes of " << error;
+  ASSERT_TRUE(PointAt(-40, y));
+  ASSERT_TRUE(Xdotool({"mouseup", "1"}));
+  std::this_thread::sleep_for(700ms);  // no double click
+
+  ASSERT_TRUE(ClickAt(e2e::PanelToWindowX(4 + 18), y));
+  EXPECT_EQ(Mismatch(WaitForCalls(kLock.size()), kLock), "");
 }
 
 TEST_F(WineEndToEndTest, CommandLineSwitchesMakeTheirCallsInArgumentOrder) {
