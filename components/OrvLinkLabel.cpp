@@ -256,6 +256,12 @@ void TOrvLinkLabel::MouseUp(TMouseButton button, TShiftState shift, int x, int y
   TCustomLabel::MouseUp(button, shift, x, y);
 }
 
+void TOrvLinkLabel::CMCancelMode(TMessage& message) {
+  TCustomLabel::CMCancelMode(message);
+  pressed_ = false;
+  Invalidate();
+}
+
 void TOrvLinkLabel::Click() {
   GetFont()->SetColor(colorVisited_);
   visited_ = true;

@@ -90,6 +90,9 @@ class TOrvLinkLabel : public TCustomLabel {
   void CMMouseLeave(TMessage& message) override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  // A press that ends without a release drops the pressed picture; no
+  // click and no OnMouseUp follow.
+  void CMCancelMode(TMessage& message) override;
   void Click() override;
   void ActionChange(TObject* sender, bool checkDefaults) override;
   TControlActionLinkClass GetActionLinkClass() const override;

@@ -174,6 +174,13 @@ bool TControl::Showing() const {
   return true;
 }
 
+bool TControl::GoingAway() const {
+  for (const TControl* c = this; c != nullptr; c = c->parent_) {
+    if (c->ComponentState.Contains(csDestroying)) return true;
+  }
+  return false;
+}
+
 void TControl::SetEnabled(bool enabled) {
   if (enabled == enabled_) return;
   enabled_ = enabled;
@@ -266,6 +273,9 @@ void TControl::WndProc(TMessage& message) {
     case CM_MOUSELEAVE:
       CMMouseLeave(message);
       break;
+    case CM_CANCELMODE:
+      CMCancelMode(message);
+      break;
     case CM_FONTCHANGED:
       FontChanged();
       break;
@@ -302,6 +312,10 @@ void TControl::CMMouseLeave(TMessage& message) {
     parent_->Perform(CM_MOUSELEAVE, 0, reinterpret_cast<std::intptr_t>(this));
   }
   if (message.LParam == 0 && onMouseLeave_) onMouseLeave_(this);
+}
+
+void TControl::CMCancelMode(TMessage&) {
+  ControlState.Exclude(csClicked);
 }
 
 void TControl::Invalidate() {

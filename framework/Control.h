@@ -181,6 +181,8 @@ class TControl : public TComponent {
   virtual void SetVisible(bool visible);
   // Visible, and every parent up to a shown form visible too.
   bool Showing() const;
+  // This control, or a control it lies on, is being destroyed.
+  bool GoingAway() const;
   bool GetEnabled() const { return enabled_; }
   virtual void SetEnabled(bool enabled);
 
@@ -320,6 +322,9 @@ class TControl : public TComponent {
   // Messages the base handles; overriders call these to keep the default.
   virtual void CMMouseEnter(TMessage& message);
   virtual void CMMouseLeave(TMessage& message);
+  // The press this control was holding ended without a release
+  // (CM_CANCELMODE): it makes no click. Overriders drop their pressed look.
+  virtual void CMCancelMode(TMessage& message);
   virtual void FontChanged();
   virtual void TextChanged() { Invalidate(); }
   virtual void ColorChanged() { Invalidate(); }

@@ -478,6 +478,9 @@ void TForm::HandleEvent(const platform::Event& event) {
     case Kind::MouseLeave:
       mouse_.PointerLeft();
       break;
+    case Kind::CaptureLost:
+      mouse_.CaptureLost();
+      break;
     case Kind::Expose:
       InvalidateFormRect(event.Area);
       break;

@@ -31,6 +31,8 @@ inline constexpr std::uint32_t wmszBottomRight = 8;
 
 inline constexpr std::uint32_t CM_BASE = 0xB000;
 inline constexpr std::uint32_t CM_ACTIVATE = CM_BASE + 0;
+// The press a control is holding ends without a release: no click follows.
+inline constexpr std::uint32_t CM_CANCELMODE = CM_BASE + 1;
 inline constexpr std::uint32_t CM_ENABLEDCHANGED = CM_BASE + 3;
 inline constexpr std::uint32_t CM_COLORCHANGED = CM_BASE + 4;
 inline constexpr std::uint32_t CM_FONTCHANGED = CM_BASE + 5;

@@ -31,8 +31,9 @@ void CancelCaptureWithin(const TControl* control) {
   TControl* holder = gCaptureControl;
   for (const TControl* c = holder; c != nullptr; c = c->GetParent()) {
     if (c != control) continue;
-    holder->ControlState.Exclude(csClicked);
     SetCaptureControl(nullptr);
+    // A control being destroyed can no longer run its own handlers.
+    if (!holder->GoingAway()) holder->Perform(CM_CANCELMODE, 0, 0);
     return;
   }
 }

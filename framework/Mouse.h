@@ -10,7 +10,8 @@ TControl* GetCaptureControl();
 void SetCaptureControl(TControl* control);
 // Ends any capture, as the system call of the same name does.
 void ReleaseCapture();
-// Ends the capture when `control` or a control inside it holds it: a control
-// that can no longer take the mouse (disabled, hidden, or off its form)
-// gives it up, and the press it was holding makes no click.
+// Ends the capture when `control` or a control inside it holds it, and with
+// it the press the holder was holding: the holder hears CM_CANCELMODE and
+// makes no click. For a control that can no longer take the mouse
+// (disabled, hidden, or off its form) and for a capture the system took away.
 void CancelCaptureWithin(const TControl* control);

@@ -41,20 +41,25 @@ bool TakesMouse(const TControl* control) {
   return true;
 }
 
-// Whether `control`, or a control it lies on, is being destroyed.
-bool GoingAway(const TControl* control) {
-  for (const TControl* c = control; c != nullptr; c = c->GetParent()) {
-    if (c->ComponentState.Contains(csDestroying)) return true;
-  }
-  return false;
-}
-
 // Whether `control` is `outer` or lies on it.
 bool Within(const TControl* control, const TControl* outer) {
   for (const TControl* c = control; c != nullptr; c = c->GetParent()) {
     if (c == outer) return true;
   }
   return false;
+}
+
+// Whether the capture holder's press is still held by the look of `event`:
+// some button is down besides the one a press brings down.
+bool ShowsAButtonHeld(const platform::Event& event) {
+  using Kind = platform::Event::Kind;
+  std::uint16_t held = platform::kLeftHeld | platform::kRightHeld | platform::kMiddleHeld;
+  if (event.Type == Kind::ButtonDown) {
+    held &= ~(event.Button == platform::MouseButton::Left    ? platform::kLeftHeld
+              : event.Button == platform::MouseButton::Right ? platform::kRightHeld
+                                                             : platform::kMiddleHeld);
+  }
+  return (event.Shift & held) != 0;
 }
 
 // The point in `control`'s coordinates of a point in form coordinates.
@@ -72,7 +77,14 @@ void TMouseRouter::ControlRemoved(TControl* control) {
   TControl* left = entered_;
   entered_ = nullptr;
   // A control being destroyed can no longer run its own handlers.
-  if (!GoingAway(left)) left->Perform(CM_MOUSELEAVE, 0, 0);
+  if (!left->GoingAway()) left->Perform(CM_MOUSELEAVE, 0, 0);
+}
+
+void TMouseRouter::CaptureLost() {
+  TControl* holder = GetCaptureControl();
+  if (holder == nullptr || holder->GetParentForm() != &form_) return;
+  CancelCaptureWithin(holder);
+  Update();
 }
 
 void TMouseRouter::PointerLeft() {
@@ -108,7 +120,10 @@ void TMouseRouter::Dispatch(const platform::Event& event) {
   // Controls let go of the capture when they are disabled or hidden; one
   // given it by hand while unable to take the mouse would otherwise swallow
   // every event of the form from now on.
-  if (target != nullptr && target->GetParentForm() == &form_ && !TakesMouse(target)) {
+  // A release that went elsewhere (the system moved the capture on before
+  // this form could hear of it) ends the holder's press all the same.
+  if (target != nullptr && target->GetParentForm() == &form_ &&
+      (!TakesMouse(target) || (event.Type != Kind::ButtonUp && !ShowsAButtonHeld(event)))) {
     CancelCaptureWithin(target);
     target = nullptr;
   }

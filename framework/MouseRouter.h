@@ -9,6 +9,10 @@
 // CM_MOUSELEAVE; while a control holds the capture, only it hears of them,
 // and once the capture ends the control under the pointer hears its enter.
 // So every control hears enter and leave in turn, an enter first.
+//
+// A press ends without a click (CM_CANCELMODE to the capture holder) when
+// the system takes the capture away, and when a move or another press shows
+// that the button went up where this form could not hear it.
 
 #include <cstdint>
 
@@ -28,6 +32,8 @@ class TMouseRouter {
   void Dispatch(const platform::Event& event);
   // The pointer left the form's window.
   void PointerLeft();
+  // The system ended the window's capture without the form asking.
+  void CaptureLost();
   // Finds the control under the pointer anew: sends leave and enter, and
   // gives the window the pointer shape that applies there.
   void Update();

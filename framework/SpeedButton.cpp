@@ -367,6 +367,12 @@ void TSpeedButton::WndProc(TMessage& message) {
   TGraphicControl::WndProc(message);
 }
 
+void TSpeedButton::CMCancelMode(TMessage& message) {
+  TGraphicControl::CMCancelMode(message);
+  pressed_ = false;
+  if (dragging_) FinishPress(false);
+}
+
 void TSpeedButton::CMMouseEnter(TMessage& message) {
   TGraphicControl::CMMouseEnter(message);
   // While a press elsewhere holds the pointer, passing over shows nothing.

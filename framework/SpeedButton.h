@@ -73,6 +73,8 @@ class TSpeedButton : public TGraphicControl {
   void WndProc(TMessage& message) override;
   void CMMouseEnter(TMessage& message) override;
   void CMMouseLeave(TMessage& message) override;
+  // The press ends as a release away from the button would end it.
+  void CMCancelMode(TMessage& message) override;
   // Takes the action's group as well as what every control takes.
   void ActionChange(TObject* sender, bool checkDefaults) override;
 

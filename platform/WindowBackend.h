@@ -110,6 +110,8 @@ struct Event {
     Wake,          // posted to end a wait; carries nothing
     DpiChanged,    // the window moved to a screen of another scale: X is the
                    // new pixels per inch, Area the outer bounds suggested for it
+    CaptureLost,   // the system ended the window's capture, or cancelled its
+                   // modes, without the window asking: a held press is over
   };
   Kind Type = Kind::None;
   WindowId Window = 0;

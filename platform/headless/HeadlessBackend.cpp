@@ -176,7 +176,9 @@ void HeadlessBackend::MoveMouse(WindowId window, int x, int y, std::uint32_t gap
       y += from->Bounds.Top - to->Bounds.Top;
     }
   }
-  events_.Push(MakePointerEvent(Event::Kind::MouseMove, target, x, y, MouseButton::Left));
+  if (target != 0) {
+    events_.Push(MakePointerEvent(Event::Kind::MouseMove, target, x, y, MouseButton::Left));
+  }
 }
 
 void HeadlessBackend::PressButton(WindowId window, int x, int y, MouseButton button,
@@ -188,7 +190,7 @@ void HeadlessBackend::PressButton(WindowId window, int x, int y, MouseButton but
    : button == MouseButton::Right ? rightHeld_
                                   : middleHeld_) = true;
   event.Shift = HeldBits();
-  events_.Push(event);
+  if (event.Window != 0) events_.Push(event);
 }
 
 void HeadlessBackend::ReleaseButton(WindowId window, int x, int y, MouseButton button,
@@ -197,8 +199,8 @@ void HeadlessBackend::ReleaseButton(WindowId window, int x, int y, MouseButton b
   (button == MouseButton::Left    ? leftHeld_
    : button == MouseButton::Right ? rightHeld_
                                   : middleHeld_) = false;
-  events_.Push(
-      MakePointerEvent(Event::Kind::ButtonUp, capture_ != 0 ? capture_ : window, x, y, button));
+  WindowId target = capture_ != 0 ? capture_ : window;
+  if (target != 0) events_.Push(MakePointerEvent(Event::Kind::ButtonUp, target, x, y, button));
 }
 
 void HeadlessBackend::Click(WindowId window, int x, int y, MouseButton button) {
@@ -212,6 +214,20 @@ void HeadlessBackend::LeaveWindow(WindowId window) {
   event.Type = Event::Kind::MouseLeave;
   event.Window = window;
   event.TimeMs = static_cast<std::uint32_t>(now_);
+  events_.Push(event);
+}
+
+void HeadlessBackend::TakeCaptureAway(bool told) {
+  if (capture_ == 0) return;
+  if (!told) {
+    capture_ = 0;
+    return;
+  }
+  Event event;
+  event.Type = Event::Kind::CaptureLost;
+  event.Window = capture_;
+  event.TimeMs = static_cast<std::uint32_t>(now_);
+  capture_ = 0;
   events_.Push(event);
 }
 

@@ -83,6 +83,8 @@ class HeadlessBackend : public IWindowBackend {
   void SetScreenPixelsPerInch(int dpi) { pixelsPerInch_ = dpi; }
   void SetStartupShowState(WindowState state) { startupState_ = state; }
   // Pointer input at window coordinates; the clock advances by `gapMs` first.
+  // Window 0 is outside every window of ours: the buttons' state changes
+  // and no event is queued, unless a window holds the capture.
   void MoveMouse(WindowId window, int x, int y, std::uint32_t gapMs = 10);
   void PressButton(WindowId window, int x, int y, MouseButton button = MouseButton::Left,
                    std::uint32_t gapMs = 10);
@@ -90,6 +92,10 @@ class HeadlessBackend : public IWindowBackend {
                      std::uint32_t gapMs = 10);
   void Click(WindowId window, int x, int y, MouseButton button = MouseButton::Left);
   void LeaveWindow(WindowId window);
+  // Another program takes the pointer (or the system cancels the window's
+  // modes): the window holding the capture loses it and hears CaptureLost,
+  // or, with `told` false, hears nothing, as a system may leave it unsaid.
+  void TakeCaptureAway(bool told = true);
   void RequestClose(WindowId window);
   void Post(const Event& event);
   // Moves the clock and queues the timers that fall due.

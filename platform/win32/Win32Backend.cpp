@@ -414,8 +414,10 @@ void Win32Backend::SetCursor(WindowId window, CursorShape shape) {
 void Win32Backend::SetCapture(WindowId window) {
   WindowRecord* record = Find(window);
   if (record == nullptr) return;
-  ::SetCapture(record->Handle);
+  // Noted first: the window that had the capture hears of its loss at
+  // once, and a loss to a window of ours is no loss.
   capture_ = window;
+  ::SetCapture(record->Handle);
 }
 
 void Win32Backend::ReleaseCapture() {
@@ -486,6 +488,14 @@ void Win32Backend::QueueMouse(WindowRecord& r, Event::Kind kind, MouseButton but
   event.Button = button;
   event.Shift = ShiftFrom(wParam);
   event.TimeMs = static_cast<std::uint32_t>(GetMessageTime());
+  queue_.Push(event);
+}
+
+void Win32Backend::LoseCapture(WindowRecord& r) {
+  if (capture_ == r.Id) capture_ = 0;
+  Event event;
+  event.Type = Event::Kind::CaptureLost;
+  event.Window = r.Id;
   queue_.Push(event);
 }
 
@@ -568,8 +578,14 @@ std::intptr_t Win32Backend::HandleMessage(void* handle, unsigned message, std::u
       QueueMouse(*r, Event::Kind::ButtonUp, MouseButton::Middle, wParam, lParam);
       return 0;
     case WM_CAPTURECHANGED:
-      if (capture_ == r->Id && reinterpret_cast<HWND>(lParam) != hwnd) capture_ = 0;
+      // Our own releases forget the capture before they make the call.
+      if (capture_ == r->Id && reinterpret_cast<HWND>(lParam) != hwnd) LoseCapture(*r);
       return 0;
+    case WM_CANCELMODE:
+      // A dialog or the system ends what the mouse was doing here; the
+      // default handling then releases the capture.
+      LoseCapture(*r);
+      break;
     case WM_SETCURSOR:
       if (LOWORD(lParam) == HTCLIENT) {
         ::SetCursor(r->Cursor);

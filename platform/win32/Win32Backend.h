@@ -19,7 +19,8 @@
 //   the dirty part to the screen at once and repaints WM_PAINT from it, so
 //   the framework repaints only what changed.
 // - Pointer: moves, presses and releases of the left, middle and right
-//   buttons, leaving (TrackMouseEvent); capture with SetCapture; cursor
+//   buttons, leaving (TrackMouseEvent); capture with SetCapture, its loss
+//   to another window or to WM_CANCELMODE told as CaptureLost; cursor
 //   shapes of the system (LoadCursor), set on WM_SETCURSOR.
 // - The system's own move and size loops (WM_SYSCOMMAND with SC_MOVE |
 //   HTCAPTION or SC_SIZE | edge); the call returns when the drag ends, and
@@ -120,6 +121,9 @@ class Win32Backend : public IWindowBackend {
                   std::intptr_t lParam);
   void PaintFromPicture(WindowRecord& record);
   void NoteBounds(WindowRecord& record);
+  // The system ended the window's capture or its modes: the framework's
+  // held press is over.
+  void LoseCapture(WindowRecord& record);
   void TakeNewScale(WindowRecord& record, int dpi, const Rect& suggested);
   void Pump();
   std::uint64_t Clock() const;

@@ -127,6 +127,45 @@ TEST_F(MainWindowTest, APressReleasedAwayFromTheButtonRequestsNothing) {
   EXPECT_TRUE(Requests(system).empty());
 }
 
+// Standby is pressed, and another program takes the pointer before the
+// release, which then goes to that program. Standby comes up without a
+// request, and the first click on Lock locks, whether the system told of
+// the lost capture or only the next press shows it.
+TEST_F(MainWindowTest, ACaptureTakenAwayMidPressLeavesTheNextClickWhole) {
+  for (bool told : {true, false}) {
+    backend = platform::HeadlessBackend();
+    system = platform::RecordingSystem();
+    closed = false;
+    ForgetSuspendEntryForTesting();
+    const int standby = kPanelX + 112 + 18;
+    const int lock = kPanelX + 4 + 18;
+    // Standby's face, inside its frame.
+    auto standbyFace = [&] {
+      std::vector<std::uint32_t> face;
+      for (int y = kPanelY + 5; y < kPanelY + 39; ++y) {
+        for (int x = kPanelX + 113; x < kPanelX + 147; ++x) face.push_back(Pixel(x, y));
+      }
+      return face;
+    };
+    std::vector<std::uint32_t> before;
+    std::vector<std::uint32_t> pressed;
+    RunWith({[&] { before = standbyFace(); },
+             [&] {
+               backend.MoveMouse(window, standby, kButtonMidY);
+               backend.PressButton(window, standby, kButtonMidY);
+             },
+             [&] {
+               pressed = standbyFace();
+               backend.TakeCaptureAway(told);
+               backend.ReleaseButton(0, 0, 0);
+             },
+             [&] { backend.Click(window, lock, kButtonMidY); },
+             [&] { EXPECT_EQ(standbyFace(), before) << "told " << told; }});
+    EXPECT_NE(pressed, before);
+    EXPECT_EQ(Requests(system), Calls{"LockWorkStation()"}) << "told " << told;
+  }
+}
+
 TEST_F(MainWindowTest, RightButtonAndGapsBetweenButtonsRequestNothing) {
   RunWith({[&] { backend.Click(window, kPanelX + 22, kButtonMidY, MouseButton::Right); },
            [&] { backend.Click(window, kPanelX + 2, kButtonMidY); },

@@ -87,10 +87,17 @@ class LinkLabelTest : public ::testing::Test {
     return PixelToRgb(form_->Buffer().At(x, y));
   }
 
+  // The buttons held after the event, as a system reports them.
   void Mouse(platform::Event::Kind kind, int x, int y,
              platform::MouseButton button = platform::MouseButton::Left) {
+    std::uint16_t bit = button == platform::MouseButton::Left    ? platform::kLeftHeld
+                        : button == platform::MouseButton::Right ? platform::kRightHeld
+                                                                 : platform::kMiddleHeld;
+    if (kind == platform::Event::Kind::ButtonDown) held_ |= bit;
+    if (kind == platform::Event::Kind::ButtonUp) held_ &= ~bit;
     platform::Event event;
     event.Type = kind;
+    event.Shift = held_;
     event.Window = form_->WindowHandle();
     event.X = x;
     event.Y = y;
@@ -118,6 +125,7 @@ class LinkLabelTest : public ::testing::Test {
   TForm* form_ = nullptr;
   TImageList* images_ = nullptr;
   std::uint32_t time_ = 0;
+  std::uint16_t held_ = 0;
 };
 
 // --- Model ---
@@ -400,7 +408,10 @@ TEST_P(LinkLabelPictureTest, ChoosesThePictureOfTheState) {
   label->SetImageIndexPressed(c.Pressed);
   label->SetImageIndexDisabled(c.Disabled);
   if (c.PointerOver || c.ButtonHeld) MoveTo(15, 15);
-  if (c.ButtonHeld) Press(15, 15);
+  // Disabling ends a left press, which holds the capture; a right press
+  // takes none and stays pressed.
+  if (c.ButtonHeld)
+    Press(15, 15, c.Enabled ? platform::MouseButton::Left : platform::MouseButton::Right);
   if (!c.PointerOver) MoveTo(100, 70);  // a held button keeps the capture
   label->SetEnabled(c.Enabled);
   EXPECT_EQ(label->GetHot(), c.PointerOver);
@@ -685,6 +696,77 @@ TEST_F(LinkLabelTest, ALabelDisabledWhileHeldLetsGoOfTheMouse) {
   ClickAt(12, 12);
   EXPECT_EQ(executed, 1);
 }
+
+// --- A press that ends without a release ---
+
+enum class PressEnd { CaptureTakenAway, DisabledAndBack, HiddenAndBack, ReleasedElsewhere };
+
+struct PressEndCase {
+  const char* Name;
+  PressEnd How;
+};
+
+class LinkLabelPressEndTest : public LinkLabelTest,
+                              public ::testing::WithParamInterface<PressEndCase> {
+ protected:
+  void EndThePress(TOrvLinkLabel* label, PressEnd how) {
+    switch (how) {
+      case PressEnd::CaptureTakenAway: {
+        platform_.Backend().TakeCaptureAway();
+        platform::Event event;
+        while (platform_.Backend().PeekEvent(event)) form_->HandleEvent(event);
+        break;
+      }
+      case PressEnd::DisabledAndBack:
+        label->SetEnabled(false);
+        label->SetEnabled(true);
+        break;
+      case PressEnd::HiddenAndBack:
+        label->SetVisible(false);
+        label->SetVisible(true);
+        break;
+      case PressEnd::ReleasedElsewhere:
+        // The release went to another program's window; the next move
+        // shows no button held.
+        held_ = 0;
+        MoveTo(15, 15);
+        break;
+    }
+  }
+};
+
+// However the press ends, the label drops its pressed picture, makes no
+// click and hears no release; the next click on it is a click.
+TEST_P(LinkLabelPressEndTest, DropsThePressedPictureWithoutAClick) {
+  TOrvLinkLabel* label = PictureLabel();
+  label->SetImageIndexPressed(2);
+  int clicks = 0;
+  int ups = 0;
+  label->SetOnClick(TNotifyEvent([&](TObject*) { ++clicks; }));
+  label->OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int, int) { ++ups; };
+  MoveTo(15, 15);
+  Press(15, 15);
+  ASSERT_EQ(Pixel(15, 15), kPictureColors[2]);
+
+  EndThePress(label, GetParam().How);
+  EXPECT_FALSE(label->GetPressed());
+  EXPECT_FALSE(label->GetMouseCapture());
+  EXPECT_NE(Pixel(15, 15), kPictureColors[2]);
+  EXPECT_EQ(clicks, 0);
+  EXPECT_EQ(ups, 0);
+
+  ClickAt(15, 15);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(ups, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkLabelPressEndTest,
+    ::testing::Values(PressEndCase{"CaptureTakenAway", PressEnd::CaptureTakenAway},
+                      PressEndCase{"DisabledAndBack", PressEnd::DisabledAndBack},
+                      PressEndCase{"HiddenAndBack", PressEnd::HiddenAndBack},
+                      PressEndCase{"ReleasedElsewhere", PressEnd::ReleasedElsewhere}),
+    [](const ::testing::TestParamInfo<PressEndCase>& info) { return info.param.Name; });
 
 TEST_F(LinkLabelTest, EveryClickVisitsButOnlyVisitLinkCallsTheShell) {
   TOrvLinkLabel* label = NewLabel("abc");

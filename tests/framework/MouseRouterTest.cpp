@@ -289,6 +289,44 @@ TEST_F(MouseRouterTest, ACaptureHandedToADisabledControlEndsAtTheNextEvent) {
   EXPECT_EQ(Only({"click"}), Log{"other click"});
 }
 
+// The system takes the capture away while the button is held on `inner`
+// (telling the form, or leaving the next press to show it); the release
+// goes elsewhere. `inner` hears no release and makes no click, and the next
+// click on `other` is other's at once.
+TEST_F(MouseRouterTest, ACaptureTakenAwayEndsThePressWithoutAClick) {
+  for (bool told : {true, false}) {
+    SCOPED_TRACE(told ? "told" : "not told");
+    Move(kOnInner.X, kOnInner.Y);
+    Press(kOnInner.X, kOnInner.Y);
+    ASSERT_EQ(GetCaptureControl(), inner);
+    backend.TakeCaptureAway(told);
+    backend.ReleaseButton(0, 0, 0);
+    Pump();
+    log.clear();
+    backend.AdvanceTime(1000);
+    Click(kOnOther.X, kOnOther.Y);
+    EXPECT_EQ(Only({"down", "up", "click"}), (Log{"other down", "other click", "other up"}));
+    EXPECT_EQ(GetCaptureControl(), nullptr);
+    backend.AdvanceTime(1000);
+  }
+}
+
+// A second button pressed while the first is held shows a button held: the
+// capture stays, and the first button's release is still a click.
+TEST_F(MouseRouterTest, ASecondButtonPressedDuringAHoldKeepsTheCapture) {
+  Move(kOnInner.X, kOnInner.Y);
+  Press(kOnInner.X, kOnInner.Y);
+  backend.MoveMouse(Window(), kOnOther.X, kOnOther.Y);
+  backend.PressButton(Window(), kOnOther.X, kOnOther.Y, platform::MouseButton::Right);
+  backend.ReleaseButton(Window(), kOnOther.X, kOnOther.Y, platform::MouseButton::Right);
+  backend.MoveMouse(Window(), kOnInner.X, kOnInner.Y);
+  Pump();
+  EXPECT_EQ(GetCaptureControl(), inner);
+  log.clear();
+  Release(kOnInner.X, kOnInner.Y);
+  EXPECT_EQ(Only({"down", "up", "click"}), (Log{"inner click", "inner up"}));
+}
+
 // --- Double clicks ---
 
 // A control that is not a speed button takes the second of two quick

@@ -326,6 +326,8 @@ class SpeedButtonClickTest : public SpeedButtonTest {
     }));
     button->SetOnDblClick(TNotifyEvent([this](TObject*) { events.push_back("dblclick"); }));
   }
+
+ public:
   TSpeedButton* button = nullptr;
   std::vector<std::string> events;
 };
@@ -384,6 +386,76 @@ TEST_F(SpeedButtonClickTest, TheHandlerSeesTheButtonUpAgain) {
   Click(15, 15);
   EXPECT_EQ(during, bsUp);
 }
+
+// --- A press that ends without a release ---
+
+struct PressEndCase {
+  const char* Name;
+  std::function<void(SpeedButtonClickTest&)> End;
+};
+
+class SpeedButtonPressEndTest : public SpeedButtonClickTest,
+                                public ::testing::WithParamInterface<PressEndCase> {
+ protected:
+  // The button's face inside its frame, where the pushed picture moves.
+  std::vector<std::uint32_t> Face() {
+    std::vector<std::uint32_t> face;
+    for (int y = 11; y < 29; ++y) {
+      for (int x = 11; x < 29; ++x) face.push_back(PixelAt(x, y));
+    }
+    return face;
+  }
+};
+
+// However the press ends, the button comes up without a click, and the
+// next click on another button is a click at once.
+TEST_P(SpeedButtonPressEndTest, ComesUpWithoutAClick) {
+  TSpeedButton* next = AddButton(40, 10, 20, 20);
+  next->SetOnClick(TNotifyEvent([this](TObject*) { events.push_back("next click"); }));
+  std::vector<std::uint32_t> up = Face();
+  Move(15, 15);
+  Press(15, 15);
+  ASSERT_EQ(button->State(), bsDown);
+  ASSERT_NE(Face(), up);
+
+  GetParam().End(*this);
+  EXPECT_EQ(button->State(), bsUp);
+  EXPECT_FALSE(button->GetMouseCapture());
+  Move(100, 40);
+  EXPECT_EQ(Face(), up);
+
+  backend.AdvanceTime(1000);
+  Click(45, 15);
+  EXPECT_EQ(events, std::vector<std::string>{"next click"});
+  EXPECT_EQ(button->State(), bsUp);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SpeedButtonPressEndTest,
+    ::testing::Values(PressEndCase{"CaptureTakenAway",
+                                   [](SpeedButtonClickTest& t) {
+                                     t.backend.TakeCaptureAway();
+                                     t.backend.ReleaseButton(0, 0, 0);
+                                     Application->ProcessMessages();
+                                   }},
+                      // The release went elsewhere unheard; a move shows no button held.
+                      PressEndCase{"MoveWithNoButtonHeld",
+                                   [](SpeedButtonClickTest& t) {
+                                     t.backend.TakeCaptureAway(false);
+                                     t.backend.ReleaseButton(0, 0, 0);
+                                     t.Move(15, 15);
+                                   }},
+                      PressEndCase{"DisabledAndBack",
+                                   [](SpeedButtonClickTest& t) {
+                                     t.button->SetEnabled(false);
+                                     t.button->SetEnabled(true);
+                                   }},
+                      PressEndCase{"HiddenAndBack",
+                                   [](SpeedButtonClickTest& t) {
+                                     t.button->SetVisible(false);
+                                     t.button->SetVisible(true);
+                                   }}),
+    [](const ::testing::TestParamInfo<PressEndCase>& info) { return info.param.Name; });
 
 // "Hibernate" at 148 is created after "Power Off" at 183: the column where
 // they overlap is the later button's, for the mouse and for painting.

@@ -527,6 +527,66 @@ TEST_F(X11BackendTest, CaptureSendsEveryPointerEventToTheCapturingWindow) {
   EXPECT_TRUE(free.has_value()) << "without capture the window under the pointer hears of it";
 }
 
+// Another client holds the pointer when the framework asks for the
+// capture: the grab fails, and the press that asked is told it is over.
+TEST_F(X11BackendTest, AGrabRefusedBecauseAnotherClientHoldsThePointerIsALostCapture) {
+  OpenBackend();
+  WindowId main = MakeWindow(kMainRect);
+  ShowAndWait(main);
+  MovePointer(kMainRect.Left + 5, kMainRect.Top + 5);
+  ASSERT_TRUE(Next(Kind::MouseMove, main).has_value());
+  ASSERT_EQ(XGrabPointer(probe_, root_, False, ButtonPressMask, GrabModeAsync, GrabModeAsync,
+                         kXNone, kXNone, CurrentTime),
+            GrabSuccess);
+  XSync(probe_, False);
+
+  backend_->SetCapture(main);
+  EXPECT_TRUE(Next(Kind::CaptureLost, main).has_value());
+  EXPECT_EQ(backend_->GetCapture(), 0u);
+
+  // Once the other client lets go, the capture holds, and its ungrab is no
+  // news of our grab.
+  XUngrabPointer(probe_, CurrentTime);
+  XSync(probe_, False);
+  backend_->SetCapture(main);
+  MovePointer(kMainRect.Left + 6, kMainRect.Top + 5);
+  ASSERT_TRUE(Next([&](const Event& e) {
+                return e.Type == Kind::CaptureLost || (e.Type == Kind::MouseMove && e.X == 6);
+              }).has_value());
+  EXPECT_EQ(backend_->GetCapture(), main);
+  EXPECT_FALSE(std::any_of(events_.begin(), events_.end(),
+                           [](const Event& e) { return e.Type == Kind::CaptureLost; }));
+  backend_->ReleaseCapture();
+}
+
+// While our grab holds, another client cannot take the pointer; when the
+// server ends the grab (here: another client unmaps the window mid-press),
+// the capture is told lost.
+TEST_F(X11BackendTest, AGrabTheServerEndsMidPressIsALostCapture) {
+  OpenBackend();
+  WindowId main = MakeWindow(kMainRect);
+  ShowAndWait(main);
+  MovePointer(kMainRect.Left + 5, kMainRect.Top + 5);
+  Button(1, true);
+  ASSERT_TRUE(Next(Kind::ButtonDown, main).has_value());
+  backend_->SetCapture(main);
+  XSync(backend_->Connection(), False);
+  EXPECT_EQ(XGrabPointer(probe_, root_, False, ButtonPressMask, GrabModeAsync, GrabModeAsync,
+                         kXNone, kXNone, CurrentTime),
+            AlreadyGrabbed);
+  MovePointer(kMainRect.Left + 6, kMainRect.Top + 5);
+  ASSERT_TRUE(Next([&](const Event& e) {
+                return e.Type == Kind::CaptureLost || (e.Type == Kind::MouseMove && e.X == 6);
+              }).has_value());
+  EXPECT_EQ(backend_->GetCapture(), main);
+
+  XUnmapWindow(probe_, Handle(main));
+  XSync(probe_, False);
+  EXPECT_TRUE(Next(Kind::CaptureLost, main).has_value());
+  EXPECT_EQ(backend_->GetCapture(), 0u);
+  Button(1, false);
+}
+
 TEST_F(X11BackendTest, DeleteWindowMessageBecomesCloseRequest) {
   OpenBackend();
   WindowId window = MakeWindow(kMainRect);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -295,6 +296,46 @@ TEST_F(Win32BackendTest, CaptureFollowsTheSystem) {
   ::ReleaseCapture();
   TakeEvents();
   EXPECT_EQ(backend_->GetCapture(), 0u);
+}
+
+// The ways the system ends a held press without a release: each is told
+// once as CaptureLost; the backend's own release and a move of the capture
+// between its windows are not.
+TEST_F(Win32BackendTest, ACaptureTheSystemTakesAwayIsTold) {
+  const WindowId window = backend_->CreateNativeWindow(MainWindowParams());
+  const WindowId second = backend_->CreateNativeWindow(MainWindowParams());
+  backend_->ShowNativeWindow(window, true);
+  HWND stranger = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(stranger, nullptr);
+  auto lossesOf = [&](WindowId id) {
+    int losses = 0;
+    for (const Event& event : TakeEvents()) {
+      if (event.Type == Event::Kind::CaptureLost && event.Window == id) ++losses;
+    }
+    return losses;
+  };
+  struct Case {
+    const char* Name;
+    std::function<void()> TakeAway;
+    int Losses;
+  } cases[] = {
+      {"another window captures", [&] { ::SetCapture(stranger); }, 1},
+      {"WM_CANCELMODE", [&] { SendMessageW(Handle(window), WM_CANCELMODE, 0, 0); }, 1},
+      {"our own release", [&] { backend_->ReleaseCapture(); }, 0},
+      {"our other window captures", [&] { backend_->SetCapture(second); }, 0},
+  };
+  for (const Case& c : cases) {
+    backend_->SetCapture(window);
+    TakeEvents();
+    c.TakeAway();
+    EXPECT_EQ(lossesOf(window), c.Losses) << c.Name;
+    EXPECT_NE(backend_->GetCapture(), window) << c.Name;
+    ::ReleaseCapture();
+    backend_->ReleaseCapture();
+    TakeEvents();
+  }
+  DestroyWindow(stranger);
 }
 
 TEST_F(Win32BackendTest, AMoveLoopWithoutAHeldButtonReturnsAtOnce) {

@@ -135,6 +135,16 @@ bool ButtonOf(unsigned button, MouseButton& result, std::uint16_t& heldBit) {
   }
 }
 
+// Whether `event`, on the grabbing window and after the grab began, shows
+// that the grab is over: the window became unviewable, the server ended the
+// grab, or another client's grab took the pointer away.
+bool EndsTheGrab(const XEvent& event) {
+  if (event.type == UnmapNotify) return true;
+  if (event.type != EnterNotify && event.type != LeaveNotify) return false;
+  return event.xcrossing.mode == NotifyUngrab ||
+         (event.xcrossing.mode == NotifyGrab && event.type == LeaveNotify);
+}
+
 }  // namespace
 
 struct X11Backend::WindowRecord {
@@ -819,10 +829,22 @@ void X11Backend::SetCapture(WindowId window) {
   WindowRecord* r = Find(window);
   if (!Alive(r)) return;
   // Everything the pointer does goes to this window, wherever it is.
-  XGrabPointer(display_, r->Handle, False, kPointerEvents, GrabModeAsync, GrabModeAsync, kXNone,
-               r->CursorSet ? cursors_->Get(r->Cursor) : kXNone, CurrentTime);
+  captureSerial_ = NextRequest(display_);
+  int status =
+      XGrabPointer(display_, r->Handle, False, kPointerEvents, GrabModeAsync, GrabModeAsync, kXNone,
+                   r->CursorSet ? cursors_->Get(r->Cursor) : kXNone, CurrentTime);
   capture_ = window;
+  // Another client holds the pointer: the press that asked is over for us.
+  if (status != GrabSuccess) LoseCapture(window);
   XFlush(display_);
+}
+
+void X11Backend::LoseCapture(WindowId window) {
+  if (capture_ == window) capture_ = 0;
+  Event event;
+  event.Type = Event::Kind::CaptureLost;
+  event.Window = window;
+  Queue(event);
 }
 
 void X11Backend::ReleaseCapture() {
@@ -954,11 +976,14 @@ void X11Backend::Translate(XEvent& event) {
       // Destroyed by someone else: nothing more is sent to it.
       r->Handle = 0;
       r->Mapped = false;
-      if (capture_ == r->Id) capture_ = 0;
+      if (capture_ == r->Id) LoseCapture(r->Id);
     }
     return;
   }
   if (r == nullptr) return;
+  if (capture_ == r->Id && event.xany.serial >= captureSerial_ && EndsTheGrab(event)) {
+    LoseCapture(r->Id);
+  }
   Event out;
   out.Window = r->Id;
   switch (event.type) {

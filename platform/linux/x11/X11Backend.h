@@ -18,8 +18,9 @@
 //   repaints only what changed.
 // - Pointer: moves, presses and releases of the left, middle and right
 //   buttons (the wheel is ignored), entering (as a move) and leaving; capture
-//   by an active pointer grab; cursor shapes from the desktop's Xcursor
-//   theme, falling back to the core cursor font.
+//   by an active pointer grab, told lost (CaptureLost) when the grab fails or
+//   the server ends it or gives the pointer to another client; cursor shapes from the desktop's
+//   Xcursor theme, falling back to the core cursor font.
 // - The interactive move and size loop through _NET_WM_MOVERESIZE; it
 //   returns when the button is released or the window manager ends its grab,
 //   queuing other events meanwhile, and at once when no window manager
@@ -176,6 +177,8 @@ class X11Backend : public IWindowBackend {
   void Translate(_XEvent& event);
   void OnConfigure(WindowRecord& record, const _XEvent& event);
   void Queue(const Event& event) { events_.Push(event); }
+  // The capture is gone without our asking: the framework hears CaptureLost.
+  void LoseCapture(WindowId window);
   // Milliseconds on the monotonic clock since the display was opened: the
   // clock of the timers and of NowMs.
   std::uint64_t Clock() const;
@@ -191,6 +194,8 @@ class X11Backend : public IWindowBackend {
   std::map<WindowId, std::unique_ptr<WindowRecord>> windows_;
   WindowId nextWindow_ = 1;
   WindowId capture_ = 0;
+  // The request that made the grab: crossings before it are no news of it.
+  unsigned long captureSerial_ = 0;
   std::string applicationTitle_;
   std::uint32_t doubleClickTime_ = 400;
   int doubleClickDistance_ = 2;

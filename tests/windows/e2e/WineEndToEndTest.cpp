@@ -522,6 +522,31 @@ TEST_F(WineEndToEndTest, APowerLibraryPlantedBesideTheProgramNeverRuns) {
     // The system's own SetSuspendState is what the trace lists.
     EXPECT_EQ(Mismatch(Calls(), calls), "");
   }
+// Standby is held when a dialog's WM_CANCELMODE takes the capture away;
+// the release comes outside the window. Standby requests nothing, and the
+// first click on Lock locks.
+TEST_F(WineEndToEndTest, APressWhoseCaptureIsTakenAwayLeavesTheNextClickWhole) {
+  const std::filesystem::path helper = kHelpers / "cancel-mode.exe";
+  ASSERT_TRUE(std::filesystem::exists(helper))
+      << helper << " is not built: run scripts/build-windows.sh --all x86_64";
+  ASSERT_NO_FATAL_FAILURE(LaunchWindow());
+  const int y = e2e::PanelToWindowY(e2e::kButtonTop + e2e::kButtonSize / 2);
+  ASSERT_TRUE(PointAt(e2e::PanelToWindowX(112 + 18), y));
+  ASSERT_TRUE(Xdotool({"mousedown", "1"}));
+  // The press reaches the program before its modes are cancelled.
+  std::this_thread::sleep_for(500ms);
+  ChildProcess::Options cancel;
+  cancel.Argv = {"wine", helper.string(), "Quellon 2007"};
+  cancel.Environment = prefix_->Environment(false);
+  std::string error;
+  const std::optional<int> status = e2e::RunToEnd(cancel, kPatience, &error);
+  ASSERT_TRUE(status && *status == 0) << "no window to cancel the modes of " << error;
+  ASSERT_TRUE(PointAt(-40, y));
+  ASSERT_TRUE(Xdotool({"mouseup", "1"}));
+  std::this_thread::sleep_for(700ms);  // no double click
+
+  ASSERT_TRUE(ClickAt(e2e::PanelToWindowX(4 + 18), y));
+  EXPECT_EQ(Mismatch(WaitForCalls(kLock.size()), kLock), "");
 }
 
 TEST_F(WineEndToEndTest, CommandLineSwitchesMakeTheirCallsInArgumentOrder) {
