@@ -522,6 +522,8 @@ TEST_F(WineEndToEndTest, APowerLibraryPlantedBesideTheProgramNeverRuns) {
     // The system's own SetSuspendState is what the trace lists.
     EXPECT_EQ(Mismatch(Calls(), calls), "");
   }
+}
+
 // Standby is held when a dialog's WM_CANCELMODE takes the capture away;
 // the release comes outside the window. Standby requests nothing, and the
 // first click on Lock locks.
