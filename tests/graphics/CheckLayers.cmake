@@ -4,7 +4,7 @@
 # graphics sees of the platform only the geometry and the text engine's
 # interface (its system colours and text engine are installed into it);
 # the framework sees the platform's interfaces, none of its backends.
-set(allowed_graphics "^(graphics/[A-Za-z]+|platform/Geometry|platform/TextEngine)\\.h$")
+set(allowed_graphics "^(graphics/[A-Za-z]+|platform/Geometry|platform/Scale|platform/TextEngine)\\.h$")
 set(allowed_framework "^(framework|graphics|platform)/[A-Za-z]+\\.h$")
 set(faults "")
 foreach(layer graphics framework)
