@@ -776,7 +776,18 @@ TEST_F(X11BackendTest, PrimaryScreenIsThePrimaryMonitorOfSeveralAndAWindowHasIts
   monitor.name = left;
   monitor.width = 400;
   monitor.height = 768;
+  // The left one takes the server's only output, whose own monitor covering
+  // the whole screen then goes until the left one is deleted.
+  XRRScreenResources* resources = XRRGetScreenResources(probe_, root_);
+  ASSERT_NE(resources, nullptr);
+  ASSERT_GT(resources->noutput, 0);
+  RROutput output = resources->outputs[0];
+  monitor.noutput = 1;
+  monitor.outputs = &output;
   XRRSetMonitor(probe_, root_, &monitor);
+  XRRFreeScreenResources(resources);
+  monitor.noutput = 0;
+  monitor.outputs = nullptr;
   monitor.name = right;
   monitor.primary = True;
   monitor.x = 400;
