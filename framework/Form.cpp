@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <vector>
 
 #include "framework/Application.h"
 #include "framework/GraphicsClasses.h"
@@ -94,8 +95,10 @@ const TClassInfo& TForm::StaticClass() {
           .Property<&TControl::GetOnDblClick, &TControl::SetOnDblClick>("OnDblClick")
           .Property<&TForm::GetOnDestroy, &TForm::SetOnDestroy>("OnDestroy")
           .Property<&TControl::GetOnResize, &TControl::SetOnResize>("OnResize")
-          .Property<&TForm::GetPixelsPerInch, &TForm::SetPixelsPerInch>("PixelsPerInch", 96)
-          .Range("PixelsPerInch", platform::kMinPixelsPerInch, platform::kMaxPixelsPerInch)
+          .Property<&TForm::GetPixelsPerInch, &TForm::SetPixelsPerInch>(
+              "PixelsPerInch", platform::Scale::kNormalPixelsPerInch)
+          .Range("PixelsPerInch", platform::Scale::kMinPixelsPerInch,
+                 platform::Scale::kMaxPixelsPerInch)
           .Property<&TForm::GetTextHeight, &TForm::SetTextHeight>("TextHeight", 13)
           .Range("TextHeight", 0, kMaxControlSize)
           .Creatable()
@@ -135,6 +138,9 @@ TForm::~TForm() {
 void TForm::AfterConstruction() {
   std::string_view layout = StoredLayout();
   if (!layout.empty()) ReadComponentLayout(*this, layout);
+  // Now that every control has taken what loading gives it (alignment,
+  // sizes fitted to text), as OnCreate finds it.
+  if (layoutNoted_) NoteScaledLayout();
   DoCreate();
   if (visibleNoted_) {
     visibleNoted_ = false;
@@ -148,26 +154,39 @@ void TForm::DoCreate() {
 
 namespace {
 
-// a × m ÷ d, rounded to the nearest integer, halves away from zero, and
-// kept to the places a control holds: a tiny stored text height against a
-// large font would otherwise scale places past int.
+// a × m ÷ d by the scale's rounding, kept to the places a control holds: a
+// tiny stored text height against a large font would otherwise scale places
+// past int.
 int MulDiv(int a, long long m, long long d) {
-  long long product = static_cast<long long>(a) * m;
-  long long half = d / 2;
-  long long quotient = product >= 0 ? (product + half) / d : (product - half) / d;
-  return static_cast<int>(
-      std::clamp<long long>(quotient, -kMaxControlPosition, kMaxControlPosition));
+  return static_cast<int>(std::clamp<long long>(platform::MulDivRounded(a, m, d),
+                                                -kMaxControlPosition, kMaxControlPosition));
 }
 
-// Scales a control's place and size by its edges, so that neighbours that
-// touch keep touching, and its own font unless it follows its parent.
+// Scales a place and size by its edges, so that neighbours that touch keep
+// touching.
+TRect ScaledEdges(const TRect& bounds, long long m, long long d) {
+  int left = MulDiv(bounds.Left, m, d);
+  int top = MulDiv(bounds.Top, m, d);
+  int right = MulDiv(bounds.Right, m, d);
+  int bottom = MulDiv(bounds.Bottom, m, d);
+  return Bounds(left, top, std::min(right - left, kMaxControlSize),
+                std::min(bottom - top, kMaxControlSize));
+}
+
+// Calls `visit` for every control below `parent`, each before its children.
+template <class Visit>
+void ForEachControl(const TWinControl& parent, Visit&& visit) {
+  for (TControl* child : parent.Controls()) {
+    visit(child);
+    if (child->Is<TWinControl>()) ForEachControl(*static_cast<TWinControl*>(child), visit);
+  }
+}
+
+// Scales a control's place and size, and its own font unless it follows its
+// parent.
 void ScaleControl(TControl* control, long long m, long long d) {
-  int left = MulDiv(control->GetLeft(), m, d);
-  int top = MulDiv(control->GetTop(), m, d);
-  int right = MulDiv(control->GetLeft() + control->GetWidth(), m, d);
-  int bottom = MulDiv(control->GetTop() + control->GetHeight(), m, d);
-  control->SetBounds(left, top, std::min(right - left, kMaxControlSize),
-                     std::min(bottom - top, kMaxControlSize));
+  TRect bounds = ScaledEdges(control->BoundsRect(), m, d);
+  control->SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
   if (!control->GetParentFont()) {
     control->GetFont()->SetHeight(MulDiv(control->GetFont()->GetHeight(), m, d));
   }
@@ -192,11 +211,49 @@ void TForm::Loaded() {
   bool textDiffers = textHeight_ > 0 && measured > 0 && measured != textHeight_;
   long long m = static_cast<long long>(screenDpi) * (textDiffers ? measured : 1);
   long long d = static_cast<long long>(storedDpi) * (textDiffers ? textHeight_ : 1);
-  int pictureDpi = MulDiv(platform::kDefaultPixelsPerInch, screenDpi, storedDpi);
+  int pictureDpi = platform::Scale(screenDpi).Over(platform::Scale(storedDpi)).PixelsPerInch();
+  layoutPixelsPerInch_ = storedDpi;
+  layoutTextMeasured_ = textDiffers ? measured : 1;
+  layoutTextStored_ = textDiffers ? textHeight_ : 1;
+  NoteLayout();
   if (m != d || pictureDpi != pictureDpi_) ScaleLayout(m, d, pictureDpi);
   if (textDiffers) textHeight_ = measured;
   pixelsPerInch_ = screenDpi;
   ApplyStoredClientSize();
+  NoteScaledLayout();
+}
+
+void TForm::NoteLayout() {
+  layoutPlaces_.clear();
+  ForEachControl(*this, [this](TControl* control) {
+    TLayoutPlace& place = layoutPlaces_[control];
+    place.Stored = control->BoundsRect();
+    place.StoredFontHeight = control->GetFont()->GetHeight();
+  });
+  layoutClientWidth_ = storedClientWidth_;
+  layoutClientHeight_ = storedClientHeight_;
+  layoutFontHeight_ = GetFont()->GetHeight();
+  layoutNoted_ = true;
+}
+
+void TForm::NoteScaledLayout() {
+  ForEachControl(*this, [this](TControl* control) {
+    auto found = layoutPlaces_.find(control);
+    if (found == layoutPlaces_.end()) return;
+    found->second.Scaled = control->BoundsRect();
+    found->second.ScaledFontHeight = control->GetFont()->GetHeight();
+  });
+  scaledFontHeight_ = GetFont()->GetHeight();
+  scaledSize_ = FullRect();
+}
+
+void TForm::ControlRemoved(TControl* control) {
+  mouse_.ControlRemoved(control);
+  layoutPlaces_.erase(control);
+  if (control->Is<TWinControl>()) {
+    ForEachControl(*static_cast<TWinControl*>(control),
+                   [this](TControl* child) { layoutPlaces_.erase(child); });
+  }
 }
 
 void TForm::ScaleLayout(long long m, long long d, int pictureDpi) {
@@ -209,29 +266,93 @@ void TForm::ScaleLayout(long long m, long long d, int pictureDpi) {
   if (storedClientHeight_ >= 0) {
     storedClientHeight_ = std::min(MulDiv(storedClientHeight_, m, d), kMaxControlSize);
   }
-  pictureDpi_ = pictureDpi;
-  for (TComponent* component : Components()) {
-    if (component->Is<TImageList>()) static_cast<TImageList*>(component)->SetScale(pictureDpi);
-  }
+  SetPictureScale(pictureDpi);
   GetFont()->SetHeight(MulDiv(GetFont()->GetHeight(), m, d));
   for (TControl* child : Controls()) ScaleControl(child, m, d);
 }
 
+void TForm::SetPictureScale(int pictureDpi) {
+  pictureDpi_ = pictureDpi;
+  for (TComponent* component : Components()) {
+    if (component->Is<TImageList>()) static_cast<TImageList*>(component)->SetScale(pictureDpi);
+  }
+}
+
 void TForm::ChangeScale(int pixelsPerInch, const TRect& suggested) {
   int dpi = platform::UsablePixelsPerInch(pixelsPerInch);
-  TRect bounds = suggested;
-  if (dpi != pixelsPerInch_) {
-    // Without suggested bounds the form keeps its place and scales its size.
-    if (bounds.IsEmpty()) {
-      bounds = {GetLeft(), GetTop(),
-                GetLeft() + std::min(MulDiv(GetWidth(), dpi, pixelsPerInch_), kMaxControlSize),
-                GetTop() + std::min(MulDiv(GetHeight(), dpi, pixelsPerInch_), kMaxControlSize)};
-    }
-    ScaleLayout(dpi, pixelsPerInch_, MulDiv(pictureDpi_, dpi, pixelsPerInch_));
+  int width = GetWidth();
+  int height = GetHeight();
+  bool rescaled = dpi != pixelsPerInch_;
+  if (rescaled) {
+    // The layout's ratio at the new density, as loading at it gives, and the
+    // step from the current density for what changed since.
+    long long m = static_cast<long long>(dpi) * layoutTextMeasured_;
+    long long d = static_cast<long long>(layoutPixelsPerInch_) * layoutTextStored_;
+    long long current = pixelsPerInch_;
+    // Every target first, from the places as they are now: setting one
+    // moves others (alignment, anchors).
+    struct Target {
+      TControl* Control;
+      TRect Bounds;
+      int FontHeight;
+    };
+    std::vector<Target> targets;
+    ForEachControl(*this, [&](TControl* control) {
+      auto found = layoutPlaces_.find(control);
+      const TLayoutPlace* place = found != layoutPlaces_.end() ? &found->second : nullptr;
+      TRect bounds = control->BoundsRect();
+      int font = control->GetFont()->GetHeight();
+      bounds = place != nullptr && bounds == place->Scaled ? ScaledEdges(place->Stored, m, d)
+                                                           : ScaledEdges(bounds, dpi, current);
+      font = place != nullptr && font == place->ScaledFontHeight
+                 ? MulDiv(place->StoredFontHeight, m, d)
+                 : MulDiv(font, dpi, current);
+      targets.push_back({control, bounds, font});
+    });
+    bool sizeKept = layoutNoted_ && FullRect() == scaledSize_;
+    auto side = [&](int stored, int now) {
+      return std::min(sizeKept && stored >= 0 ? MulDiv(stored, m, d) : MulDiv(now, dpi, current),
+                      kMaxControlSize);
+    };
+    width = side(layoutClientWidth_, width);
+    height = side(layoutClientHeight_, height);
+    int fontHeight = GetFont()->GetHeight();
+    fontHeight = layoutNoted_ && fontHeight == scaledFontHeight_ ? MulDiv(layoutFontHeight_, m, d)
+                                                                 : MulDiv(fontHeight, dpi, current);
+
+    SetPictureScale(
+        platform::Scale(dpi).Over(platform::Scale(layoutPixelsPerInch_)).PixelsPerInch());
     pixelsPerInch_ = dpi;
+    // The form's size first, so that aligning to it moves nothing the
+    // targets then set; what follows the form's font comes last, as after
+    // loading.
+    PlaceAfterScaleChange(width, height, suggested);
+    for (const Target& target : targets) {
+      const TRect& b = target.Bounds;
+      target.Control->SetBounds(b.Left, b.Top, b.Width(), b.Height());
+      if (!target.Control->GetParentFont()) target.Control->GetFont()->SetHeight(target.FontHeight);
+    }
+    GetFont()->SetHeight(fontHeight);
+    NoteScaledLayout();
+  } else if (!suggested.IsEmpty()) {
+    PlaceAfterScaleChange(width, height, suggested);
   }
-  if (!bounds.IsEmpty()) SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
   dirty_ = FullRect();
+}
+
+void TForm::PlaceAfterScaleChange(int width, int height, const TRect& suggested) {
+  if (!suggested.IsEmpty()) {
+    width = suggested.Width();
+    height = suggested.Height();
+  }
+  // The window may have moved on since the change was queued (a drag goes
+  // on after the system's suggestion): it keeps its place.
+  TPoint place{GetLeft(), GetTop()};
+  if (window_ != 0) {
+    platform::Rect now = Backend()->GetWindowBounds(window_);
+    place = {now.Left, now.Top};
+  }
+  SetBounds(place.X, place.Y, width, height);
 }
 
 void TForm::ApplyStoredClientSize() {

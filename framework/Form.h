@@ -12,6 +12,7 @@
 // mouse router (TMouseRouter) to the controls.
 
 #include <cstdint>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@
 #include "framework/MouseRouter.h"
 #include "framework/WinControl.h"
 #include "graphics/PixelBuffer.h"
+#include "platform/Scale.h"
 #include "platform/WindowBackend.h"
 
 enum TFormBorderStyle : std::uint8_t {
@@ -146,7 +148,7 @@ class TForm : public TCustomControl {
   void UpdateMouseControl() { mouse_.Update(); }
   TControl* MouseControl() const { return mouse_.MouseControl(); }
   // A control left the form's tree: forget references to it.
-  void ControlRemoved(TControl* control) { mouse_.ControlRemoved(control); }
+  void ControlRemoved(TControl* control);
 
  protected:
   virtual void CreateParams(TCreateParams& params);
@@ -159,8 +161,19 @@ class TForm : public TCustomControl {
   // Scales positions, sizes and fonts of the layout by m / d, and tells the
   // image lists the form owns the scale their pictures are drawn at.
   void ScaleLayout(long long m, long long d, int pictureDpi);
-  // Rescales a shown form to a screen of another scale.
+  void SetPictureScale(int pictureDpi);
+  // Rescales a shown form to a screen of another scale: what the layout
+  // placed is scaled from the layout again, what changed since from its
+  // current place. The size is the suggested one, when there is one; the
+  // place stays the window's own, which a drag may have moved on since.
   void ChangeScale(int pixelsPerInch, const TRect& suggested);
+  // Notes the layout's places and fonts before they are scaled, and what
+  // a scaling pass left of them.
+  void NoteLayout();
+  // Takes the size for a new scale (the suggested one, when there is one)
+  // at the window's current place.
+  void PlaceAfterScaleChange(int width, int height, const TRect& suggested);
+  void NoteScaledLayout();
   void CenterOnScreen();
   void ApplyStoredClientSize();
   void SyncBoundsFromWindow();
@@ -171,14 +184,34 @@ class TForm : public TCustomControl {
   TFormBorderStyle borderStyle_ = bsSizeable;
   TPosition position_ = poDesigned;
   TWindowState windowState_ = wsNormal;
-  int pixelsPerInch_ = 96;
+  int pixelsPerInch_ = platform::Scale::kNormalPixelsPerInch;
   int textHeight_ = 13;
-  int pictureDpi_ = 96;
+  int pictureDpi_ = platform::Scale::kNormalPixelsPerInch;
   bool oldCreateOrder_ = false;
   bool visibleNoted_ = false;
   bool shownOnce_ = false;
   int storedClientWidth_ = -1;
   int storedClientHeight_ = -1;
+
+  // The layout as stored, for scaling it again.
+  struct TLayoutPlace {
+    TRect Stored;
+    int StoredFontHeight = 0;
+    TRect Scaled;  // what the last scaling pass left
+    int ScaledFontHeight = 0;
+  };
+  std::map<const TControl*, TLayoutPlace> layoutPlaces_;
+  int layoutPixelsPerInch_ = platform::Scale::kNormalPixelsPerInch;
+  // The text height the font measured against the layout's (1 : 1 when it
+  // measured as expected).
+  int layoutTextMeasured_ = 1;
+  int layoutTextStored_ = 1;
+  int layoutClientWidth_ = -1;
+  int layoutClientHeight_ = -1;
+  int layoutFontHeight_ = 0;
+  int scaledFontHeight_ = 0;
+  TRect scaledSize_;  // the form's size after the last scaling pass, at (0, 0)
+  bool layoutNoted_ = false;
   TNotifyEvent onCreate_;
   TNotifyEvent onDestroy_;
 

@@ -7,6 +7,7 @@
 #include "framework/Form.h"
 #include "framework/HintWindow.h"
 #include "framework/PlatformServices.h"
+#include "platform/Scale.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ std::string HintOf(const TControl* control) {
 }
 
 // How far below the pointer's hot spot a hint starts: the height of the
-// usual arrow pointer, so that the pointer does not cover the text.
+// usual arrow pointer at 100 %, so that the pointer does not cover the text.
 constexpr int kCursorHeightMargin = 20;
 
 }  // namespace
@@ -140,12 +141,17 @@ void THintController::ActivateHint() {
     return;
   }
   if (hintWindow_ == nullptr) hintWindow_ = std::make_unique<THintWindow>(nullptr);
+  // On the form's monitor, at the form's scale.
   TForm* form = hintControl_->GetParentForm();
-  hintWindow_->SetPixelsPerInch(form != nullptr ? form->GetPixelsPerInch() : 96);
-  int maxWidth = Platform().Backend->PrimaryScreenBounds().Width();
+  platform::Scale scale(form != nullptr ? form->GetPixelsPerInch()
+                                        : platform::Scale::kNormalPixelsPerInch);
+  TRect monitor = Platform().Backend->MonitorBounds(form != nullptr ? form->WindowHandle() : 0);
+  hintWindow_->SetPixelsPerInch(scale.PixelsPerInch());
+  hintWindow_->SetMonitor(monitor);
+  int maxWidth = monitor.Width();
   if (maxWidth <= 0) maxWidth = 1 << 16;
   TRect rect = hintWindow_->CalcHintRect(maxWidth, text);
-  rect = rect.Offset(hintCursorPos_.X, hintCursorPos_.Y + kCursorHeightMargin);
+  rect = rect.Offset(hintCursorPos_.X, hintCursorPos_.Y + scale.Apply(kCursorHeightMargin));
   hintWindow_->ActivateHint(rect, text);
   hintActive_ = true;
   if (hintHidePause_ > 0) StartHintTimer(hintHidePause_, false);

@@ -2,6 +2,7 @@
 
 #include "framework/PlatformServices.h"
 #include "graphics/DrawText.h"
+#include "platform/Scale.h"
 
 namespace {
 
@@ -23,13 +24,12 @@ THintWindow::THintWindow(TComponent* owner) : TCustomControl(owner) {
   SetColor(clInfoBk);
   SetParentFont(false);
   GetFont()->SetName("Tahoma");
-  GetFont()->SetHeight(-kFontHeightAt96);
+  GetFont()->SetHeight(-kFontHeight);
   GetFont()->SetColor(clInfoText);
 }
 
 void THintWindow::SetPixelsPerInch(int pixelsPerInch) {
-  // Rounded half away from zero, as forms scale their fonts.
-  GetFont()->SetHeight(-((kFontHeightAt96 * pixelsPerInch + 48) / 96));
+  GetFont()->SetHeight(-platform::Scale(pixelsPerInch).Apply(kFontHeight));
 }
 
 THintWindow::~THintWindow() {
@@ -74,7 +74,7 @@ TRect THintWindow::CalcHintRect(int maxWidth, const std::string& hint) {
 void THintWindow::ActivateHint(TRect rect, const std::string& hint) {
   SetCaption(hint);
   platform::IWindowBackend* backend = Platform().Backend;
-  platform::Rect screen = backend->PrimaryScreenBounds();
+  platform::Rect screen = monitor_.IsEmpty() ? backend->PrimaryScreenBounds() : monitor_;
   int width = rect.Width();
   int height = rect.Height();
   int left = std::max(screen.Left, std::min(rect.Left, screen.Right - width));

@@ -16,19 +16,22 @@
 
 class THintWindow : public TCustomControl {
  public:
-  static constexpr int kFontHeightAt96 = 11;
+  static constexpr int kFontHeight = 11;  // at 100 %
   explicit THintWindow(TComponent* owner);
   ~THintWindow() override;
   static const TClassInfo& StaticClass();
   const TClassInfo& ClassType() const override { return StaticClass(); }
 
+  // The hint follows the form whose control shows it: the font takes the
+  // form's scale, and the hint stays on the form's monitor (the primary one
+  // until one is set).
+  void SetPixelsPerInch(int pixelsPerInch);
+  void SetMonitor(const TRect& bounds) { monitor_ = bounds; }
   // The window size `hint` needs, at (0, 0), with lines broken so that the
   // text is at most `maxWidth` wide.
-  // The font follows the scale of the form whose control shows the hint.
-  void SetPixelsPerInch(int pixelsPerInch);
   virtual TRect CalcHintRect(int maxWidth, const std::string& hint);
   // Shows `hint` in `rect` (screen coordinates), moved as far as needed to
-  // lie on the primary screen.
+  // lie on the monitor.
   virtual void ActivateHint(TRect rect, const std::string& hint);
   // Hides the window; it is kept for the next hint.
   void ReleaseHandle();
@@ -52,6 +55,7 @@ class THintWindow : public TCustomControl {
   void PaintAndPresent();
 
   platform::WindowId window_ = 0;
+  TRect monitor_;
   TPixelBuffer buffer_;
   bool showing_ = false;
 };

@@ -8,7 +8,7 @@
 #include "framework/Mouse.h"
 #include "framework/WinControl.h"
 #include "graphics/DrawText.h"
-#include "graphics/ScaledPicture.h"
+#include "platform/Scale.h"
 
 const EnumInfo& GetEnumInfo(TButtonLayout*) {
   static const EnumInfo info{"TButtonLayout",
@@ -183,7 +183,12 @@ TSpeedButton::TSpeedButton(TComponent* owner) : TGraphicControl(owner) {
   // the second press of a double click included (MouseUp).
   ControlStyle = {csCaptureMouse, csDoubleClicks};
   SetColor(clBtnFace);
-  glyph_.OnChange = TNotifyEvent([this](TObject*) { Invalidate(); });
+  glyph_.OnChange = TNotifyEvent([this](TObject*) { GlyphChanged(); });
+}
+
+void TSpeedButton::GlyphChanged() {
+  for (TPictureVariantSlot& variant : variants_) variant.Forget();
+  Invalidate();
 }
 
 void TSpeedButton::SetAllowAllUp(bool value) {
@@ -229,14 +234,14 @@ void TSpeedButton::SetGlyph(const TBitmap* value) {
     int count = glyph_.Width() / glyph_.Height();
     SetNumGlyphs(count > 4 ? 1 : count);
   }
-  Invalidate();
+  GlyphChanged();
 }
 
 void TSpeedButton::SetNumGlyphs(int value) {
-  value = std::clamp(value, 1, 4);
+  value = std::clamp(value, 1, kMaxGlyphs);
   if (value == numGlyphs_) return;
   numGlyphs_ = value;
-  Invalidate();
+  GlyphChanged();
 }
 
 void TSpeedButton::SetLayout(TButtonLayout value) {
@@ -430,9 +435,8 @@ void TSpeedButton::Paint() {
   if (UseRightToLeftReading()) biDiFlags |= dtRtlReading;
   TPoint glyphSize;
   if (!glyph_.Empty()) {
-    int dpi = PictureScale();
-    glyphSize = {ScaledPictureSize(glyph_.Width() / numGlyphs_, dpi),
-                 ScaledPictureSize(glyph_.Height(), dpi)};
+    platform::Scale scale(PictureScale());
+    glyphSize = {scale.Apply(glyph_.Width() / numGlyphs_), scale.Apply(glyph_.Height())};
   }
   const std::string& caption = GetCaption();
   ButtonPlacement placement = PlaceGlyphAndText(Canvas, paintRect, offset, caption, layout_,
@@ -465,23 +469,28 @@ void TSpeedButton::DrawGlyph(TPoint at, TButtonState state) {
   std::uint32_t key = stored.At(0, height - 1);
   int left = slot * width;
 
-  // The picture as drawn: the stored one at 96 pixels per inch, else its
-  // variant at the form's scale with the key colour's pixels transparent.
+  // The picture as drawn: the stored one at 100 %, else its variant at the
+  // form's scale with the key colour's pixels transparent.
   const TPixelBuffer* pixels = &stored;
   const TScaledPicture* scaled = nullptr;
-  int dpi = PictureScale();
-  if (dpi != 96) {
-    TScaledPicture base;
-    base.Pixels.Resize(width, height);
-    base.Transparent.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        std::uint32_t p = stored.At(left + x, y);
-        base.Pixels.Set(x, y, p);
-        base.Transparent[static_cast<std::size_t>(y * width + x)] = p == key ? 1 : 0;
+  platform::Scale scale(PictureScale());
+  if (!scale.IsNormal()) {
+    auto base = [&] {
+      TScaledPicture picture;
+      picture.Pixels.Resize(width, height);
+      picture.Transparent.resize(static_cast<std::size_t>(width) *
+                                 static_cast<std::size_t>(height));
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+          std::uint32_t p = stored.At(left + x, y);
+          picture.Pixels.Set(x, y, p);
+          picture.Transparent[static_cast<std::size_t>(y * width + x)] = p == key ? 1 : 0;
+        }
       }
-    }
-    scaled = &PictureAtSize(base, ScaledPictureSize(width, dpi), ScaledPictureSize(height, dpi));
+      return picture;
+    };
+    scaled = &variants_[static_cast<std::size_t>(slot)].At(scale.Apply(width), scale.Apply(height),
+                                                           base);
     pixels = &scaled->Pixels;
     width = scaled->Width();
     height = scaled->Height();
@@ -523,7 +532,7 @@ void TSpeedButton::DrawGlyph(TPoint at, TButtonState state) {
 
 int TSpeedButton::PictureScale() const {
   const TForm* form = GetParentForm();
-  return form != nullptr ? form->PicturePixelsPerInch() : 96;
+  return form != nullptr ? form->PicturePixelsPerInch() : platform::Scale::kNormalPixelsPerInch;
 }
 
 // --- Actions ---

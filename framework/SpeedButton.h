@@ -18,12 +18,14 @@
 // Buttons with the same GroupIndex on one parent form a group in which at
 // most one is Down; AllowAllUp lets the down one be released again.
 
+#include <array>
 #include <cstdint>
 #include <string>
 
 #include "framework/Actions.h"
 #include "framework/Control.h"
 #include "framework/GraphicsClasses.h"
+#include "graphics/ScaledPicture.h"
 
 enum TButtonLayout : std::uint8_t { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
 const EnumInfo& GetEnumInfo(TButtonLayout*);
@@ -88,11 +90,16 @@ class TSpeedButton : public TGraphicControl {
   void UpdateExclusive();
   void GroupChanged(TSpeedButton* sender);
   void DrawGlyph(TPoint at, TButtonState state);
+  // The pictures changed: the variants found for them are dropped.
+  void GlyphChanged();
   // The scale of the form's pictures, as pixels per inch.
   int PictureScale() const;
 
+  static constexpr int kMaxGlyphs = 4;
   TBitmap glyph_;
   int numGlyphs_ = 1;
+  // Per picture of the strip, the variant last drawn at another scale.
+  std::array<TPictureVariantSlot, kMaxGlyphs> variants_;
   int groupIndex_ = 0;
   bool down_ = false;
   bool allowAllUp_ = false;

@@ -24,8 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   for (int dpi :
        {platform::DesktopPixelsPerInch(bytes, {}), platform::DesktopPixelsPerInch({}, text)}) {
-    FuzzCheck(dpi >= platform::kMinPixelsPerInch && dpi <= platform::kMaxPixelsPerInch,
-              "a desktop scale out of bounds");
+    FuzzCheck(
+        dpi >= platform::Scale::kMinPixelsPerInch && dpi <= platform::Scale::kMaxPixelsPerInch,
+        "a desktop scale out of bounds");
   }
   return 0;
 }

@@ -111,8 +111,8 @@ bool TCustomImageList::IsTransparent(int index, int x, int y) const {
 }
 
 void TCustomImageList::SetScale(int pixelsPerInch) {
-  if (pixelsPerInch <= 0 || pixelsPerInch == scale_) return;
-  scale_ = pixelsPerInch;
+  if (pixelsPerInch <= 0 || pixelsPerInch == scale_.PixelsPerInch()) return;
+  scale_ = platform::Scale(pixelsPerInch);
   Changed();
 }
 
@@ -126,9 +126,10 @@ void TCustomImageList::Draw(TCanvas& canvas, int x, int y, int index, bool enabl
   const std::vector<std::uint8_t>* transparent = &image.Transparent;
   int width = width_;
   int height = height_;
-  if (scale_ != 96) {
-    TScaledPicture base{image.Pixels, image.Transparent};
-    const TScaledPicture& scaled = PictureAtSize(base, ScaledWidth(), ScaledHeight());
+  if (!scale_.IsNormal()) {
+    const TScaledPicture& scaled = image.Variant.At(ScaledWidth(), ScaledHeight(), [&] {
+      return TScaledPicture{image.Pixels, image.Transparent};
+    });
     pixels = &scaled.Pixels;
     transparent = &scaled.Transparent;
     width = scaled.Width();

@@ -62,10 +62,10 @@ class TCustomImageList {
 
   // The scale pictures are drawn at, as pixels per inch (96: as stored).
   // Width and Height stay the stored size; the drawn size follows the scale.
-  int GetScale() const { return scale_; }
+  int GetScale() const { return scale_.PixelsPerInch(); }
   void SetScale(int pixelsPerInch);
-  int ScaledWidth() const { return ScaledPictureSize(width_, scale_); }
-  int ScaledHeight() const { return ScaledPictureSize(height_, scale_); }
+  int ScaledWidth() const { return scale_.Apply(width_); }
+  int ScaledHeight() const { return scale_.Apply(height_); }
 
   // Draws picture `index` at the list's scale with its top-left at (x, y); an index outside
   // 0..Count-1 draws nothing. A disabled picture is drawn embossed: its
@@ -84,6 +84,9 @@ class TCustomImageList {
   struct Image {
     TPixelBuffer Pixels;
     std::vector<std::uint8_t> Transparent;  // one per pixel; empty when opaque
+    // Found at the first draw at another scale; an image's pixels never
+    // change once added, and the slot follows the drawn size.
+    mutable TPictureVariantSlot Variant;
   };
   void Append(Image image);
 
@@ -92,6 +95,6 @@ class TCustomImageList {
   int allocBy_ = 4;
   bool masked_ = true;
   TColor bkColor_ = clNone;
-  int scale_ = 96;
+  platform::Scale scale_;
   std::vector<Image> images_;
 };

@@ -98,6 +98,7 @@ struct Registry {
   std::vector<std::string_view> pending;
   std::multimap<std::uint64_t, TScaledPicture> variants;
   std::map<std::tuple<std::uint64_t, int, int>, TScaledPicture> cache;
+  std::uint64_t lookups = 0;
 
   void DecodePending() {
     for (std::string_view data : pending) Decode(data, variants);
@@ -141,14 +142,14 @@ std::vector<TScaledPicture> RegisteredVariantsOf(const TScaledPicture& base) {
   return found;
 }
 
-int ScaledPictureSize(int size, int pixelsPerInch) {
-  long long product = static_cast<long long>(size) * pixelsPerInch;
-  return static_cast<int>((product + 48) / 96);
+std::uint64_t PictureLookupCount() {
+  return TheRegistry().lookups;
 }
 
 const TScaledPicture& PictureAtSize(const TScaledPicture& base, int width, int height) {
   Registry& registry = TheRegistry();
   registry.DecodePending();
+  ++registry.lookups;
   std::uint64_t key = PictureKey(base);
   auto cacheKey = std::make_tuple(key, width, height);
   if (auto cached = registry.cache.find(cacheKey); cached != registry.cache.end()) {

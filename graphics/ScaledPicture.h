@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "graphics/PixelBuffer.h"
+#include "platform/Scale.h"
 
 struct TScaledPicture {
   TPixelBuffer Pixels;                    // 0x00RRGGBB
@@ -51,11 +52,40 @@ std::vector<TScaledPicture> RegisteredVariantsOf(const TScaledPicture& base);
 // stays valid until the program ends.
 const TScaledPicture& PictureAtSize(const TScaledPicture& base, int width, int height);
 
+// How often PictureAtSize has looked a picture up by its key, for tests and
+// benchmarks of the drawing that keeps what it found.
+std::uint64_t PictureLookupCount();
+
+// The variant one picture was last drawn with, so that drawing it again at
+// the same size neither copies nor hashes the picture. Its owner forgets it
+// whenever the picture changes.
+class TPictureVariantSlot {
+ public:
+  // The variant at width × height; `makeBase` makes the 100 % picture, and
+  // runs only when no variant of that size is kept.
+  template <class MakeBase>
+  const TScaledPicture& At(int width, int height, MakeBase&& makeBase) {
+    if (found_ == nullptr || width != width_ || height != height_) {
+      found_ = &PictureAtSize(makeBase(), width, height);
+      width_ = width;
+      height_ = height;
+    }
+    return *found_;
+  }
+  void Forget() { found_ = nullptr; }
+
+ private:
+  const TScaledPicture* found_ = nullptr;  // PictureAtSize's, valid until the program ends
+  int width_ = 0;
+  int height_ = 0;
+};
+
 // Area-weighted box filter. A target pixel is transparent when less than
 // half of what it covers is opaque; otherwise it takes the mean of the
 // opaque pixels it covers, so no transparent colour bleeds into an edge.
 TScaledPicture ResamplePicture(const TScaledPicture& source, int width, int height);
 
-// width × pixelsPerInch ÷ 96, rounded half away from zero: a picture's size
-// at a scale.
-int ScaledPictureSize(int size, int pixelsPerInch);
+// A picture's size at a scale (platform::Scale::Apply).
+inline int ScaledPictureSize(int size, int pixelsPerInch) {
+  return platform::Scale(pixelsPerInch).Apply(size);
+}

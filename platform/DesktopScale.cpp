@@ -8,7 +8,9 @@
 namespace platform {
 
 int UsablePixelsPerInch(int dpi) {
-  return dpi >= kMinPixelsPerInch && dpi <= kMaxPixelsPerInch ? dpi : kDefaultPixelsPerInch;
+  return dpi >= Scale::kMinPixelsPerInch && dpi <= Scale::kMaxPixelsPerInch
+             ? dpi
+             : Scale::kNormalPixelsPerInch;
 }
 
 std::optional<int> PixelsPerInchFromScaleFactor(std::string_view factor) {
@@ -20,8 +22,9 @@ std::optional<int> PixelsPerInchFromScaleFactor(std::string_view factor) {
   if (factor.empty() || error != std::errc() || stop != end || !std::isfinite(value)) {
     return std::nullopt;
   }
-  double dpi = std::round(value * kDefaultPixelsPerInch);
-  if (dpi < kMinPixelsPerInch || dpi > kMaxPixelsPerInch) return std::nullopt;
+  // Halves away from zero, as MulDivRounded rounds.
+  double dpi = std::round(value * Scale::kNormalPixelsPerInch);
+  if (dpi < Scale::kMinPixelsPerInch || dpi > Scale::kMaxPixelsPerInch) return std::nullopt;
   return static_cast<int>(dpi);
 }
 
@@ -34,11 +37,14 @@ int ApplyScaleOverride(int systemDpi, const char* overrideText, std::string& mes
   return dpi;
 }
 
-int ApplyScaleOverride(int systemDpi) {
+DesktopScale ReadDesktopScale(int systemDpi) {
+  const char* overrideText = std::getenv("QUELLON_SCALE");
   std::string message;
-  int dpi = ApplyScaleOverride(systemDpi, std::getenv("QUELLON_SCALE"), message);
+  DesktopScale scale;
+  scale.PixelsPerInch = ApplyScaleOverride(systemDpi, overrideText, message);
+  scale.Fixed = overrideText != nullptr && PixelsPerInchFromScaleFactor(overrideText).has_value();
   if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
-  return dpi;
+  return scale;
 }
 
 }  // namespace platform

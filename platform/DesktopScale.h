@@ -1,19 +1,17 @@
 #pragma once
-// The desktop's scale as pixels per inch (96 is 100 %), and the
+// The desktop's scale as pixels per inch (platform/Scale.h), and the
 // QUELLON_SCALE override: a factor such as 1, 1.25, 1.5, 2 or 3 that takes
 // the place of whatever the system says, as GDK_SCALE does for GTK. Every
-// backend passes the dpi it reads through ApplyScaleOverride.
+// native backend passes the dpi it reads through ReadDesktopScale, which is
+// where the variable is read.
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace platform {
+#include "platform/Scale.h"
 
-inline constexpr int kDefaultPixelsPerInch = 96;
-// The scales a window can be drawn at: 50 % to 800 %.
-inline constexpr int kMinPixelsPerInch = 48;
-inline constexpr int kMaxPixelsPerInch = 768;
+namespace platform {
 
 // A dpi the system reported, or 96 when it lies outside the scales a window
 // can be drawn at (a missing or broken setting reads as 0 or garbage).
@@ -28,8 +26,14 @@ std::optional<int> PixelsPerInchFromScaleFactor(std::string_view factor);
 // gets the one line to report.
 int ApplyScaleOverride(int systemDpi, const char* overrideText, std::string& message);
 
-// The same with QUELLON_SCALE from the environment; the message, if any,
-// goes to stderr.
-int ApplyScaleOverride(int systemDpi);
+struct DesktopScale {
+  int PixelsPerInch = Scale::kNormalPixelsPerInch;
+  // QUELLON_SCALE holds a valid factor: the scale holds on every monitor.
+  bool Fixed = false;
+};
+
+// The system's dpi with QUELLON_SCALE from the environment applied; the
+// message, if any, goes to stderr.
+DesktopScale ReadDesktopScale(int systemDpi);
 
 }  // namespace platform

@@ -159,6 +159,9 @@ class IWindowBackend {
 
   // Screen and input settings.
   virtual Rect PrimaryScreenBounds() = 0;
+  // The bounds of the monitor that holds the most of `window` (the nearest
+  // one when it lies on none); the primary monitor's for window 0.
+  virtual Rect MonitorBounds(WindowId window) = 0;
   // The desktop's scale as pixels per inch (96 is 100 %), for new windows;
   // read once when the backend starts. A window that later moves to a screen
   // of another scale hears DpiChanged.

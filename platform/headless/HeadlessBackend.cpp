@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "platform/DefaultSystemColors.h"
+#include "platform/Monitors.h"
 
 namespace platform {
 
@@ -103,6 +105,29 @@ void HeadlessBackend::RunMoveSizeLoop(WindowId window, MoveSizeEdge edge) {
   leftHeld_ = rightHeld_ = middleHeld_ = false;
   capture_ = 0;
   if (OnMoveSizeLoop) SetWindowBounds(window, OnMoveSizeLoop(request, found->second.Bounds));
+}
+
+Rect HeadlessBackend::MonitorBounds(WindowId window) {
+  const Window* found = Find(window);
+  if (found == nullptr) return screen_;
+  return monitors_[MonitorHolding(monitors_, found->Bounds)];
+}
+
+void HeadlessBackend::SetMonitors(std::vector<Rect> monitors) {
+  if (monitors.empty()) monitors.push_back({0, 0, 1024, 768});
+  monitors_ = std::move(monitors);
+  screen_ = monitors_.front();
+}
+
+void HeadlessBackend::ChangeWindowScale(WindowId window, int pixelsPerInch, const Rect& suggested) {
+  if (Find(window) == nullptr) return;
+  if (!suggested.IsEmpty()) SetWindowBounds(window, suggested);
+  Event event;
+  event.Type = Event::Kind::DpiChanged;
+  event.Window = window;
+  event.X = pixelsPerInch;
+  event.Area = suggested;
+  events_.Push(event);
 }
 
 std::uint32_t HeadlessBackend::GetSysColor(int index) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/EventQueue.h"
+#include "platform/Scale.h"
 #include "platform/WindowBackend.h"
 
 namespace platform {
@@ -65,6 +66,7 @@ class HeadlessBackend : public IWindowBackend {
   WindowId GetCapture() override { return capture_; }
   void RunMoveSizeLoop(WindowId window, MoveSizeEdge edge) override;
   Rect PrimaryScreenBounds() override { return screen_; }
+  Rect MonitorBounds(WindowId window) override;
   int ScreenPixelsPerInch() override { return pixelsPerInch_; }
   std::uint32_t DoubleClickTimeMs() override { return 500; }
   int DoubleClickDistance() override { return 2; }
@@ -78,7 +80,9 @@ class HeadlessBackend : public IWindowBackend {
   bool WaitEvent(Event& event) override;
 
   // --- What tests drive ---
-  void SetScreenSize(int width, int height) { screen_ = {0, 0, width, height}; }
+  void SetScreenSize(int width, int height) { SetMonitors({{0, 0, width, height}}); }
+  // The monitors, the primary one first; by default one, 1024 × 768.
+  void SetMonitors(std::vector<Rect> monitors);
   // The desktop's scale that new forms follow; 96 (100 %) by default.
   void SetScreenPixelsPerInch(int dpi) { pixelsPerInch_ = dpi; }
   void SetStartupShowState(WindowState state) { startupState_ = state; }
@@ -98,6 +102,9 @@ class HeadlessBackend : public IWindowBackend {
   void TakeCaptureAway(bool told = true);
   void RequestClose(WindowId window);
   void Post(const Event& event);
+  // The window was moved onto a monitor of another scale: it takes the
+  // bounds the system suggests at once, and DpiChanged is queued.
+  void ChangeWindowScale(WindowId window, int pixelsPerInch, const Rect& suggested);
   // Moves the clock and queues the timers that fall due.
   void AdvanceTime(std::uint32_t ms);
   // Called when the loop would wait on an empty queue; it may queue events.
@@ -125,9 +132,10 @@ class HeadlessBackend : public IWindowBackend {
   WindowId nextWindow_ = 1;
   int refusedWindows_ = 0;
   EventQueue events_;
-  std::uint64_t now_ = 1000;  // the virtual clock, in milliseconds
-  Rect screen_{0, 0, 1024, 768};
-  int pixelsPerInch_ = 96;
+  std::uint64_t now_ = 1000;      // the virtual clock, in milliseconds
+  Rect screen_{0, 0, 1024, 768};  // the primary monitor
+  std::vector<Rect> monitors_{screen_};
+  int pixelsPerInch_ = Scale::kNormalPixelsPerInch;
   WindowState startupState_ = WindowState::Normal;
   WindowId capture_ = 0;
   std::string applicationTitle_;

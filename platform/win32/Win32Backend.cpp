@@ -122,9 +122,9 @@ std::unique_ptr<Win32Backend> Win32Backend::Open() {
   if (gBackend != nullptr) return nullptr;
   std::unique_ptr<Win32Backend> backend(new Win32Backend());
   // First: the class icons are taken at this scale.
-  backend->pixelsPerInch_ = ApplyScaleOverride(backend->dpi_.PrimaryMonitorDpi());
-  const char* scale = std::getenv("QUELLON_SCALE");
-  backend->scaleOverridden_ = scale != nullptr && PixelsPerInchFromScaleFactor(scale).has_value();
+  const DesktopScale scale = ReadDesktopScale(backend->dpi_.PrimaryMonitorDpi());
+  backend->pixelsPerInch_ = scale.PixelsPerInch;
+  backend->scaleOverridden_ = scale.Fixed;
   if (backend->ClassFor(0).empty()) return nullptr;
   gBackend = backend.get();
   return backend;
@@ -444,6 +444,16 @@ void Win32Backend::RunMoveSizeLoop(WindowId window, MoveSizeEdge edge) {
 
 Rect Win32Backend::PrimaryScreenBounds() {
   return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
+
+Rect Win32Backend::MonitorBounds(WindowId window) {
+  WindowRecord* record = Find(window);
+  HMONITOR monitor = record != nullptr ? MonitorFromWindow(record->Handle, MONITOR_DEFAULTTONEAREST)
+                                       : MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY);
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  if (monitor == nullptr || GetMonitorInfoW(monitor, &info) == 0) return PrimaryScreenBounds();
+  return {info.rcMonitor.left, info.rcMonitor.top, info.rcMonitor.right, info.rcMonitor.bottom};
 }
 
 std::uint32_t Win32Backend::DoubleClickTimeMs() {

@@ -28,7 +28,8 @@
 //   its keyboard loop).
 // - Window states through ShowWindow; the start-up show state from the
 //   process's start-up information.
-// - The primary monitor's size, GetDoubleClickTime, half of
+// - The primary monitor's size, the monitor holding a window
+//   (MonitorFromWindow), GetDoubleClickTime, half of
 //   SM_CXDOUBLECLK (the rectangle is centred on the first click),
 //   GetSysColor.
 // - Screen scale: the program is per-monitor aware (its manifest says so),
@@ -50,7 +51,7 @@
 // Leaves out: keyboard input; the mouse wheel and extra buttons; the frame
 // of a captioned window (its client area shows the picture from its top
 // left, which only a borderless window fills exactly); several monitors
-// beyond their scales (the primary one is the screen).
+// beyond their scales and bounds (the primary one is the screen).
 
 #include <cstdint>
 #include <map>
@@ -59,6 +60,7 @@
 #include <vector>
 
 #include "platform/EventQueue.h"
+#include "platform/Scale.h"
 #include "platform/WindowBackend.h"
 #include "platform/win32/DpiFunctions.h"
 
@@ -89,6 +91,7 @@ class Win32Backend : public IWindowBackend {
   WindowId GetCapture() override { return capture_; }
   void RunMoveSizeLoop(WindowId window, MoveSizeEdge edge) override;
   Rect PrimaryScreenBounds() override;
+  Rect MonitorBounds(WindowId window) override;
   int ScreenPixelsPerInch() override { return pixelsPerInch_; }
   std::uint32_t DoubleClickTimeMs() override;
   int DoubleClickDistance() override;
@@ -134,7 +137,7 @@ class Win32Backend : public IWindowBackend {
   WindowId nextWindow_ = 1;
   WindowId capture_ = 0;
   std::string applicationTitle_;
-  int pixelsPerInch_ = 96;
+  int pixelsPerInch_ = Scale::kNormalPixelsPerInch;
   bool scaleOverridden_ = false;  // QUELLON_SCALE holds a valid factor
   DpiFunctions dpi_;
   EventQueue queue_;

@@ -176,25 +176,24 @@ TEST_F(FormTest, DensityAndTextHeightScaleTheLayoutTogetherInOneStep) {
   EXPECT_EQ(inner->Font().GetHeight(), -20);
 }
 
-TEST_F(FormTest, MovingToAScreenOfAnotherDensityRescalesFromTheCurrentOne) {
+TEST_F(FormTest, MovingToAScreenOfAnotherDensityRescalesTheLayout) {
   TLayoutStepForm* form = nullptr;
   Application->CreateForm(form);
   auto* inner = static_cast<TControl*>(form->FindComponent("Inner"));
-  platform::Event event;
-  event.Type = platform::Event::Kind::DpiChanged;
-  event.Window = form->WindowHandle();
-  event.X = 192;
-  event.Area = {100, 50, 556, 188};
-  form->HandleEvent(event);
-  EXPECT_EQ(backend.Find(form->WindowHandle())->Bounds, event.Area);
+  backend.ChangeWindowScale(form->WindowHandle(), 192, {100, 50, 556, 188});
+  Application->ProcessMessages();
+  EXPECT_EQ(backend.Find(form->WindowHandle())->Bounds, (platform::Rect{100, 50, 556, 188}));
+  EXPECT_EQ(form->BoundsRect(), (TRect{100, 50, 556, 188}));
   EXPECT_EQ(form->GetPixelsPerInch(), 192);
   EXPECT_EQ(form->PicturePixelsPerInch(), 192);
   EXPECT_EQ(inner->BoundsRect(), (TRect{20, 40, 92, 112}));
   EXPECT_EQ(inner->Font().GetHeight(), -22);
   // Back at 96 without suggested bounds: the form keeps its place and
   // takes its own size back.
+  platform::Event event;
+  event.Type = platform::Event::Kind::DpiChanged;
+  event.Window = form->WindowHandle();
   event.X = 96;
-  event.Area = {};
   form->HandleEvent(event);
   EXPECT_EQ(backend.Find(form->WindowHandle())->Bounds, (platform::Rect{100, 50, 328, 119}));
   EXPECT_EQ(inner->BoundsRect(), (TRect{10, 20, 46, 56}));
@@ -204,6 +203,138 @@ TEST_F(FormTest, MovingToAScreenOfAnotherDensityRescalesFromTheCurrentOne) {
   form->HandleEvent(event);
   EXPECT_EQ(form->GetPixelsPerInch(), 96);
   EXPECT_EQ(inner->BoundsRect(), (TRect{10, 20, 46, 56}));
+}
+
+TEST_F(FormTest, AScaleChangeDuringADragLeavesTheWindowWhereTheDragEnds) {
+  TLayoutStepForm* form = nullptr;
+  Application->CreateForm(form);
+  const platform::WindowId window = form->WindowHandle();
+  // Halfway, the window reaches a monitor at 150 %: the system suggests
+  // bounds there, and the drag goes on past them.
+  const platform::Rect suggested{480, 290, 822, 394};
+  const platform::Rect dropped{700, 310, 1042, 414};
+  backend.OnMoveSizeLoop = [&](const platform::HeadlessBackend::MoveSizeRequest&,
+                               const platform::Rect&) {
+    backend.ChangeWindowScale(window, 144, suggested);
+    return dropped;
+  };
+  form->Perform(wmSysCommand, scMove | htCaption, 0);
+  Application->ProcessMessages();
+  EXPECT_EQ(form->GetPixelsPerInch(), 144);
+  EXPECT_EQ(backend.Find(window)->Bounds, dropped);
+  EXPECT_EQ(form->BoundsRect(), dropped);
+
+  // The scale change handled after the window moved on takes the suggested
+  // size at the window's place.
+  backend.SetWindowBounds(window, {300, 200, 642, 304});
+  backend.ChangeWindowScale(window, 120, {310, 205, 595, 291});
+  backend.SetWindowBounds(window, {330, 215, 615, 301});
+  Application->ProcessMessages();
+  EXPECT_EQ(backend.Find(window)->Bounds, (platform::Rect{330, 215, 615, 301}));
+  EXPECT_EQ(form->BoundsRect(), (TRect{330, 215, 615, 301}));
+}
+
+// A layout with what scaling must carry through: an aligned bar with an
+// anchored control, a label that fits its text in the form's font, and
+// controls with fonts of their own.
+const char* const kRichLayout = R"(object StepForm: TStepForm
+  BorderStyle = bsNone
+  ClientHeight = 69
+  ClientWidth = 228
+  Font.Height = -11
+  TextHeight = 13
+  object Bar: TPanel
+    Left = 0
+    Top = 0
+    Width = 228
+    Height = 23
+    Align = alTop
+    object Title: TLabel
+      Left = 7
+      Top = 6
+      Caption = 'Quellon 2007'
+    end
+    object Close: TPanel
+      Left = 207
+      Top = 5
+      Width = 16
+      Height = 16
+      Anchors = [akTop, akRight]
+      ParentFont = False
+      Font.Height = -11
+    end
+  end
+  object Body: TPanel
+    Left = 0
+    Top = 23
+    Width = 228
+    Height = 46
+    Align = alClient
+    object Button: TPanel
+      Left = 41
+      Top = 5
+      Width = 37
+      Height = 35
+      ParentFont = False
+      Font.Height = -9
+    end
+  end
+end
+)";
+
+class TRichLayoutForm : public TStepForm {
+ public:
+  explicit TRichLayoutForm(TComponent* owner) : TStepForm(owner) { layout = kRichLayout; }
+};
+
+TEST_F(FormTest, AFormRescaledToADensityIsTheFormStartedAtIt) {
+  // Rounding each step from the last would drift: 69 at 96 is 86 at 120,
+  // which is 103 at 144, where a start at 144 gives 104.
+  const std::vector<std::vector<int>> chains = {
+      {96, 120, 144}, {96, 144, 120, 192}, {120, 96, 144}, {144, 168, 120}, {96, 288, 96}};
+  for (const std::vector<int>& chain : chains) {
+    SCOPED_TRACE(::testing::PrintToString(chain));
+    // Sizes and font heights: the form's, then each control's.
+    auto measure = [](TForm* form) {
+      std::vector<std::pair<TRect, int>> seen{
+          {{0, 0, form->GetWidth(), form->GetHeight()}, form->Font().GetHeight()},
+          {{}, form->PicturePixelsPerInch()}};
+      for (const char* name : {"Bar", "Title", "Close", "Body", "Button"}) {
+        auto* control = static_cast<TControl*>(form->FindComponent(name));
+        seen.push_back({control->BoundsRect(), control->Font().GetHeight()});
+      }
+      return seen;
+    };
+    backend.SetScreenPixelsPerInch(chain.back());
+    TRichLayoutForm* started = nullptr;
+    Application->CreateForm(started);
+    const auto expected = measure(started);
+    delete started;
+
+    backend.SetScreenPixelsPerInch(chain.front());
+    TRichLayoutForm* moved = nullptr;
+    Application->CreateForm(moved);
+    for (std::size_t i = 1; i < chain.size(); ++i) {
+      backend.ChangeWindowScale(moved->WindowHandle(), chain[i], {});
+      Application->ProcessMessages();
+    }
+    EXPECT_EQ(measure(moved), expected);
+    delete moved;
+  }
+}
+
+TEST_F(FormTest, WhatChangedSinceLoadingIsRescaledFromWhereItIs) {
+  TRichLayoutForm* form = nullptr;
+  Application->CreateForm(form);
+  auto* button = static_cast<TControl*>(form->FindComponent("Button"));
+  auto* close = static_cast<TControl*>(form->FindComponent("Close"));
+  button->SetBounds(50, 2, 30, 30);
+  close->GetFont()->SetHeight(-20);
+  backend.ChangeWindowScale(form->WindowHandle(), 192, {});
+  Application->ProcessMessages();
+  EXPECT_EQ(button->BoundsRect(), (TRect{100, 4, 160, 64}));
+  EXPECT_EQ(close->Font().GetHeight(), -40);
+  EXPECT_EQ(close->BoundsRect(), (TRect{414, 10, 446, 42}));  // from the layout
 }
 
 TEST_F(FormTest, ClosingTheMainFormEndsTheApplication) {

@@ -251,6 +251,31 @@ TEST_F(HintTest, TheHintStaysOnTheScreen) {
   EXPECT_EQ(HintBounds(), (platform::Rect{1024 - 78, 768 - 19, 1024, 768}));
 }
 
+TEST_F(HintTest, TheHintStaysOnTheMonitorOfItsForm) {
+  struct Case {
+    const char* where;
+    platform::Rect formBounds;
+    int pointerX;  // on "Lock Console" (78 × 19) or "Logoff User" (72 × 19)
+    platform::Rect hint;
+  };
+  const Case cases[] = {
+      {"right, into its far corner", {2900, 850, 3128, 896}, 10, {2944 - 78, 880 - 19, 2944, 880}},
+      {"mostly left, off its right edge", {-120, 10, 108, 56}, 70, {-72, 40, 0, 59}},
+      {"mostly primary, the pointer on the left", {-30, 300, 198, 346}, 10, {0, 330, 78, 349}},
+  };
+  backend.SetMonitors({{0, 0, 1024, 768}, {1024, -200, 2944, 880}, {-1280, 0, 0, 1024}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    form->SetBounds(c.formBounds.Left, c.formBounds.Top, c.formBounds.Width(),
+                    c.formBounds.Height());
+    Move(c.pointerX, 10);
+    Advance(500);
+    ASSERT_TRUE(HintShowing());
+    EXPECT_EQ(HintBounds(), c.hint);
+    Move(200, 40);  // off the buttons: the hint goes
+  }
+}
+
 TEST_F(HintTest, AControlThatGoesAwayTakesItsPendingHintWithIt) {
   Move(10, 10);
   delete lock;

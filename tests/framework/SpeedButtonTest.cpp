@@ -16,6 +16,7 @@
 #include "framework/LayoutParser.h"
 #include "framework/LayoutReader.h"
 #include "framework/StandardClasses.h"
+#include "graphics/ScaledPicture.h"
 #include "tests/support/HeadlessPlatform.h"
 
 namespace {
@@ -312,6 +313,71 @@ TEST_F(SpeedButtonTest, AStripOfPicturesGivesEachStateItsOwn) {
   button->SetEnabled(false);
   EXPECT_EQ(PixelAt(14, 14), 0x0000FFu);
   EXPECT_EQ(PixelAt(13, 13), Px(kFormColor));
+}
+
+// --- Pictures at other scales ---
+
+// A picture of one colour, its lower-left pixel the transparent one.
+std::vector<std::uint8_t> SolidPicture(char colour) {
+  std::string row(4, colour);
+  return MakeBmp({row, row, row, "M" + row.substr(1)}, 32);
+}
+
+class SpeedButtonScaleTest : public SpeedButtonTest {
+ protected:
+  void Scale(int pixelsPerInch) {
+    backend.ChangeWindowScale(Window(), pixelsPerInch, {});
+    Application->ProcessMessages();
+  }
+};
+
+TEST_F(SpeedButtonScaleTest, RepaintsDoNotLookThePictureUpAgain) {
+  TSpeedButton* button = AddButton(10, 10, 20, 20);
+  std::uint64_t before = PictureLookupCount();
+  Scale(144);
+  for (int i = 0; i < 5; ++i) {
+    button->Invalidate();
+    form->UpdateWindow();
+  }
+  Move(20, 20);  // the raised frame of a flat button: the same picture
+  EXPECT_EQ(PictureLookupCount() - before, 1u);
+}
+
+TEST_F(SpeedButtonScaleTest, TheVariantFollowsThePictureAndTheScale) {
+  struct Case {
+    const char* how;
+    std::function<void(TSpeedButton&, const std::vector<std::uint8_t>&)> change;
+  };
+  const Case cases[] = {
+      {"loaded into the glyph",
+       [](TSpeedButton& b, const std::vector<std::uint8_t>& bmp) {
+         b.GetGlyph()->LoadFromBytes(bmp);
+       }},
+      {"assigned",
+       [](TSpeedButton& b, const std::vector<std::uint8_t>& bmp) {
+         TBitmap other;
+         other.LoadFromBytes(bmp);
+         b.SetGlyph(&other);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    TSpeedButton* button = AddButton(10, 10, 20, 20);
+    button->GetGlyph()->LoadFromBytes(SolidPicture('R'));
+    Scale(192);  // the button 40 × 40, its picture 8 × 8 in the middle
+    const int middle = button->GetLeft() + 20;
+    EXPECT_EQ(PixelAt(middle, middle), 0xFF0000u);
+    c.change(*button, SolidPicture('B'));
+    EXPECT_EQ(PixelAt(middle, middle), 0x0000FFu);
+    Scale(144);  // the button 30 × 30, its picture 6 × 6
+    const int first = button->GetLeft() + 12;
+    EXPECT_EQ(PixelAt(first - 1, first - 1), Px(kFormColor));
+    EXPECT_EQ(PixelAt(first, first), 0x0000FFu);
+    EXPECT_EQ(PixelAt(first + 5, first + 5), 0x0000FFu);
+    EXPECT_EQ(PixelAt(first + 6, first + 6), Px(kFormColor));
+    Scale(96);
+    delete button;
+  }
 }
 
 // --- Clicks ---

@@ -1,15 +1,15 @@
 # cmake -DSOURCE_DIR=... -P CheckLayers.cmake
 # Every layer includes only what lies below it: the include path is the
 # source root, so the compiler would not notice a header from above.
-# graphics sees of the platform only the geometry and the text engine's
-# interface (its system colours and text engine are installed into it);
+# graphics sees of the platform only the geometry, the scale type and the
+# text engine's interface (its system colours and text engine are installed into it);
 # the framework, the components and the program see the platform's
 # interfaces (platform/*.h), none of its backends, except that the Windows
 # entry point takes the process's command line from the Windows backend.
 # Outside platform/ no file includes an operating-system header: every
 # <...> include is one of the standard library's, whose names have neither
 # a dot nor a slash (<windows.h>, <unistd.h> and <X11/Xlib.h> all do).
-set(below_graphics "graphics/[A-Za-z]+|platform/Geometry|platform/TextEngine")
+set(below_graphics "graphics/[A-Za-z]+|platform/Geometry|platform/Scale|platform/TextEngine")
 set(below_framework "framework/[A-Za-z]+|graphics/[A-Za-z]+|platform/[A-Za-z]+")
 set(below_components "components/[A-Za-z]+|${below_framework}")
 set(below_app "app/[A-Za-z]+|${below_components}")

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/ScaledPicture.h"
 #include "tests/graphics/ScopedDrawingServices.h"
 
 namespace {
@@ -81,6 +82,74 @@ TEST_F(ImageListTest, ReadsTheStoredFormAndDrawsThroughTheMask) {
   }
   EXPECT_EQ(buffer_.At(9, 20), kPaper);
   EXPECT_EQ(buffer_.At(26, 20), kPaper);
+}
+
+// A 4 × 4 picture of one colour.
+TCustomBitmap Solid(TColor colour) {
+  TCustomBitmap image(4, 4);
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) image.SetPixel(x, y, colour);
+  }
+  return image;
+}
+
+class ImageListScaleTest : public ImageListTest {
+ protected:
+  ImageListScaleTest() {
+    list_.SetWidth(4);
+    list_.SetHeight(4);
+  }
+  // The list's picture `index` drawn on fresh paper.
+  const TPixelBuffer& Drawn(int index) {
+    for (int y = 0; y < buffer_.Height(); ++y) {
+      for (int x = 0; x < buffer_.Width(); ++x) buffer_.Set(x, y, kPaper);
+    }
+    list_.Draw(canvas_, 0, 0, index);
+    return buffer_;
+  }
+};
+
+TEST_F(ImageListScaleTest, RepeatedDrawsLookEachPictureUpOnce) {
+  list_.Add(Solid(0x0000FF), nullptr);
+  list_.Add(Solid(0xFF0000), nullptr);
+  list_.SetScale(144);
+  std::uint64_t before = PictureLookupCount();
+  for (int i = 0; i < 3; ++i) {
+    Drawn(0);
+    Drawn(1);
+  }
+  EXPECT_EQ(PictureLookupCount() - before, 2u);
+}
+
+TEST_F(ImageListScaleTest, TheVariantFollowsThePictureAndTheScale) {
+  struct Case {
+    const char* how;
+    void (*replace)(TCustomImageList&);
+  };
+  const Case cases[] = {
+      {"deleted and added", [](TCustomImageList& l) { l.Delete(0); }},
+      {"cleared and added", [](TCustomImageList& l) { l.Clear(); }},
+      {"emptied by a new size",
+       [](TCustomImageList& l) {
+         l.SetWidth(4);
+         l.SetHeight(5);
+         l.SetHeight(4);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    list_.Clear();
+    list_.SetScale(96);
+    list_.Add(Solid(0x0000FF), nullptr);
+    list_.SetScale(192);
+    EXPECT_EQ(Drawn(0).At(7, 7), 0xFF0000u);  // TColor red is 0x0000FF
+    c.replace(list_);
+    list_.Add(Solid(0xFF0000), nullptr);
+    EXPECT_EQ(Drawn(0).At(7, 7), 0x0000FFu);
+    list_.SetScale(144);
+    EXPECT_EQ(Drawn(0).At(5, 5), 0x0000FFu);
+    EXPECT_EQ(Drawn(0).At(6, 6), kPaper);
+  }
 }
 
 TEST_F(ImageListTest, StoredFormReadsBackTheSame) {

@@ -827,7 +827,7 @@ TEST_F(X11BackendTest, PrimaryScreenIsTheWholeVirtualScreen) {
   EXPECT_EQ(backend_->PrimaryScreenBounds(), (Rect{0, 0, 1024, 768}));
 }
 
-TEST_F(X11BackendTest, PrimaryScreenIsThePrimaryMonitorOfSeveral) {
+TEST_F(X11BackendTest, PrimaryScreenIsThePrimaryMonitorOfSeveralAndAWindowHasItsOwn) {
   // Two monitors side by side, the right one primary, as a desktop with two
   // screens declares them.
   Atom left = XInternAtom(probe_, "QUELLON-TEST-LEFT", False);
@@ -836,7 +836,18 @@ TEST_F(X11BackendTest, PrimaryScreenIsThePrimaryMonitorOfSeveral) {
   monitor.name = left;
   monitor.width = 400;
   monitor.height = 768;
+  // The left one takes the server's only output, whose own monitor covering
+  // the whole screen then goes until the left one is deleted.
+  XRRScreenResources* resources = XRRGetScreenResources(probe_, root_);
+  ASSERT_NE(resources, nullptr);
+  ASSERT_GT(resources->noutput, 0);
+  RROutput output = resources->outputs[0];
+  monitor.noutput = 1;
+  monitor.outputs = &output;
   XRRSetMonitor(probe_, root_, &monitor);
+  XRRFreeScreenResources(resources);
+  monitor.noutput = 0;
+  monitor.outputs = nullptr;
   monitor.name = right;
   monitor.primary = True;
   monitor.x = 400;
@@ -847,10 +858,19 @@ TEST_F(X11BackendTest, PrimaryScreenIsThePrimaryMonitorOfSeveral) {
 
   OpenBackend();
   Rect primary = backend_->PrimaryScreenBounds();
+  // A window's monitor is the one holding the most of it.
+  Rect onLeft = backend_->MonitorBounds(MakeWindow({10, 10, 238, 79}));
+  Rect mostlyLeft = backend_->MonitorBounds(MakeWindow({250, 500, 478, 569}));
+  Rect mostlyRight = backend_->MonitorBounds(MakeWindow({350, 20, 578, 89}));
+  Rect none = backend_->MonitorBounds(0);
   XRRDeleteMonitor(probe_, root_, left);
   XRRDeleteMonitor(probe_, root_, right);
   XSync(probe_, False);
   EXPECT_EQ(primary, (Rect{400, 0, 1024, 600}));
+  EXPECT_EQ(onLeft, (Rect{0, 0, 400, 768}));
+  EXPECT_EQ(mostlyLeft, (Rect{0, 0, 400, 768}));
+  EXPECT_EQ(mostlyRight, (Rect{400, 0, 1024, 600}));
+  EXPECT_EQ(none, primary);
 }
 
 // Owns a per-screen selection, as a compositing or settings manager does.

@@ -32,7 +32,7 @@ int Fail(const std::string& message) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  int pixelsPerInch = platform::kDefaultPixelsPerInch;
+  int pixelsPerInch = platform::Scale::kNormalPixelsPerInch;
   if (args.size() == 4 && args[0] == "--scale") {
     std::optional<int> dpi = platform::PixelsPerInchFromScaleFactor(args[1]);
     if (!dpi) {

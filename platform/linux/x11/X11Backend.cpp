@@ -15,6 +15,7 @@
 
 #include "platform/DefaultSystemColors.h"
 #include "platform/DesktopScale.h"
+#include "platform/Monitors.h"
 #include "platform/TextEngine.h"
 #include "platform/linux/x11/X11AppIcon.h"
 #include "platform/linux/x11/X11Cursors.h"
@@ -271,7 +272,7 @@ void X11Backend::ReadDesktopSettings() {
   // Xlib read the resource text when it connected: no round trip for it.
   const char* resourceText = XResourceManagerString(display_);
   std::string_view resources = resourceText != nullptr ? resourceText : "";
-  pixelsPerInch_ = ApplyScaleOverride(ReadXSettings(resources));
+  pixelsPerInch_ = ReadDesktopScale(ReadXSettings(resources)).PixelsPerInch;
 }
 
 int X11Backend::ReadXSettings(std::string_view resources) {
@@ -768,26 +769,43 @@ bool X11Backend::CompositorRunning() {
   return XGetSelectionOwner(display_, atoms_.CompositorSelection) != kXNone;
 }
 
-Rect X11Backend::PrimaryScreenBounds() {
-  Rect whole{0, 0, DisplayWidth(display_, screen_), DisplayHeight(display_, screen_)};
+std::vector<Rect> X11Backend::Monitors() {
+  std::vector<Rect> found;
   // Monitors came with RandR 1.5; older servers get the whole screen.
   int major = 0;
   int minor = 0;
-  if (!XRRQueryVersion(display_, &major, &minor) || (major == 1 && minor < 5)) return whole;
   int count = 0;
-  XRRMonitorInfo* monitors = XRRGetMonitors(display_, root_, True, &count);
-  if (monitors == nullptr) return whole;
-  // The primary monitor; without one, the first.
-  const XRRMonitorInfo* chosen = nullptr;
-  for (int i = 0; i < count; ++i) {
-    if (monitors[i].width <= 0 || monitors[i].height <= 0) continue;
-    if (chosen == nullptr || (monitors[i].primary && !chosen->primary)) chosen = &monitors[i];
+  XRRMonitorInfo* monitors = nullptr;
+  if (XRRQueryVersion(display_, &major, &minor) && (major > 1 || minor >= 5)) {
+    monitors = XRRGetMonitors(display_, root_, True, &count);
   }
-  Rect found = chosen != nullptr ? Rect{chosen->x, chosen->y, chosen->x + chosen->width,
-                                        chosen->y + chosen->height}
-                                 : whole;
-  XRRFreeMonitors(monitors);
+  bool primaryFound = false;
+  for (int i = 0; monitors != nullptr && i < count; ++i) {
+    const XRRMonitorInfo& m = monitors[i];
+    if (m.width <= 0 || m.height <= 0) continue;
+    Rect bounds{m.x, m.y, m.x + m.width, m.y + m.height};
+    // The primary monitor first; without one, the first listed.
+    if (m.primary && !primaryFound) {
+      found.insert(found.begin(), bounds);
+      primaryFound = true;
+    } else {
+      found.push_back(bounds);
+    }
+  }
+  if (monitors != nullptr) XRRFreeMonitors(monitors);
+  if (found.empty())
+    found.push_back({0, 0, DisplayWidth(display_, screen_), DisplayHeight(display_, screen_)});
   return found;
+}
+
+Rect X11Backend::PrimaryScreenBounds() {
+  return Monitors().front();
+}
+
+Rect X11Backend::MonitorBounds(WindowId window) {
+  std::vector<Rect> monitors = Monitors();
+  const WindowRecord* r = Find(window);
+  return r != nullptr ? monitors[MonitorHolding(monitors, r->Bounds)] : monitors.front();
 }
 
 std::uint32_t X11Backend::GetSysColor(int index) {

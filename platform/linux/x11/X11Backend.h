@@ -35,7 +35,8 @@
 //   without the margin. Otherwise (no compositing manager, no window
 //   manager, or one that would frame the margin) there is no shadow and
 //   the window is exactly its bounds.
-// - The primary monitor from XRandR; the double-click time and distance from
+// - The primary monitor and the one holding a window from XRandR; the
+//   double-click time and distance from
 //   XSETTINGS (Net/DoubleClickTime, Net/DoubleClickDistance), else 400 ms
 //   and 2 pixels, read when the display is opened.
 // - The desktop's scale, read when the display is opened: XSETTINGS
@@ -64,6 +65,7 @@
 #include <vector>
 
 #include "platform/EventQueue.h"
+#include "platform/Scale.h"
 #include "platform/WindowBackend.h"
 #include "platform/linux/x11/X11Atoms.h"
 #include "platform/linux/x11/X11DropShadow.h"
@@ -113,6 +115,7 @@ class X11Backend : public IWindowBackend {
   WindowId GetCapture() override { return capture_; }
   void RunMoveSizeLoop(WindowId window, MoveSizeEdge edge) override;
   Rect PrimaryScreenBounds() override;
+  Rect MonitorBounds(WindowId window) override;
   int ScreenPixelsPerInch() override { return pixelsPerInch_; }
   std::uint32_t DoubleClickTimeMs() override { return doubleClickTime_; }
   int DoubleClickDistance() override { return doubleClickDistance_; }
@@ -165,6 +168,9 @@ class X11Backend : public IWindowBackend {
   bool CompositorRunning();
   bool ShapesInput();
   // Double-click settings and the desktop's scale, read once at start.
+  // The monitors RandR lists, the primary one first; the whole screen
+  // when it lists none.
+  std::vector<Rect> Monitors();
   void ReadDesktopSettings();
   // The scale from the settings manager's data, or from `resources` without it.
   int ReadXSettings(std::string_view resources);
@@ -199,7 +205,7 @@ class X11Backend : public IWindowBackend {
   std::string applicationTitle_;
   std::uint32_t doubleClickTime_ = 400;
   int doubleClickDistance_ = 2;
-  int pixelsPerInch_ = 96;
+  int pixelsPerInch_ = Scale::kNormalPixelsPerInch;
   EventQueue events_;
   std::uint64_t clockStart_ = 0;  // the steady clock's milliseconds at opening
 };

@@ -129,7 +129,7 @@ int DesktopPixelsPerInch(std::span<const std::uint8_t> xsettings, std::string_vi
   // Each source is taken only when it names a usable density; a broken one
   // falls through to the next.
   auto usable = [](double dpi) {
-    return std::isfinite(dpi) && dpi >= kMinPixelsPerInch && dpi <= kMaxPixelsPerInch;
+    return std::isfinite(dpi) && dpi >= Scale::kMinPixelsPerInch && dpi <= Scale::kMaxPixelsPerInch;
   };
   if (!xsettings.empty()) {
     std::optional<std::int32_t> factor = FindXSettingsInteger(xsettings, "Gdk/WindowScalingFactor");
@@ -139,10 +139,10 @@ int DesktopPixelsPerInch(std::span<const std::uint8_t> xsettings, std::string_vi
       if (usable(dpi)) return static_cast<int>(std::lround(dpi));
     }
     if (auto xft = FindXSettingsInteger(xsettings, "Xft/DPI"); xft) {
-      double dpi = std::max(*xft / 1024.0, 96.0 * scale);
+      double dpi = std::max(*xft / 1024.0, double{Scale::kNormalPixelsPerInch} * scale);
       if (usable(dpi)) return static_cast<int>(std::lround(dpi));
     }
-    if (scale > 1) return kDefaultPixelsPerInch * scale;
+    if (scale > 1) return Scale::kNormalPixelsPerInch * scale;
   }
   if (std::optional<std::string_view> text = FindXResource(resources, "Xft.dpi")) {
     double dpi = 0;
@@ -151,7 +151,7 @@ int DesktopPixelsPerInch(std::span<const std::uint8_t> xsettings, std::string_vi
       return static_cast<int>(std::lround(dpi));
     }
   }
-  return kDefaultPixelsPerInch;
+  return Scale::kNormalPixelsPerInch;
 }
 
 DoubleClickSettings DoubleClickFromXSettings(std::span<const std::uint8_t> data,
