@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Accessibility.h"
 #include "platform/Geometry.h"
 #include "platform/WindowId.h"
 
@@ -78,6 +79,28 @@ enum ShiftBits : std::uint16_t {
   kMiddleHeld = 32,
 };
 
+// Keys by what they do, whatever the keyboard's layout; a key that types a
+// character and has no other name is Key::Character, with Event::Char.
+enum class Key : std::uint8_t {
+  None,
+  Character,
+  Escape,
+  Enter,
+  Space,
+  Tab,
+  Backspace,
+  Left,
+  Right,
+  Up,
+  Down,
+  Home,
+  End,
+  PageUp,
+  PageDown,
+  F4,
+  Other,
+};
+
 enum class WindowState : std::uint8_t { Normal, Minimized, Maximized };
 
 // What the system's interactive move or size loop works on. The values are
@@ -97,21 +120,27 @@ enum class MoveSizeEdge : std::uint8_t {
 struct Event {
   enum class Kind : std::uint8_t {
     None,
-    MouseMove,     // X, Y in window coordinates
-    ButtonDown,    // Button, X, Y
-    ButtonUp,      // Button, X, Y
-    MouseLeave,    // the pointer left the window
-    Expose,        // Area needs its pixels presented again
-    Resized,       // the system changed the window's bounds: Area
-    StateChanged,  // the system changed the window state: State
-    CloseRequest,  // the user asked to close the window
-    Timer,         // Timer fired
-    Quit,          // a quit request posted with PostQuit
-    Wake,          // posted to end a wait; carries nothing
-    DpiChanged,    // the window moved to a screen of another scale: X is the
-                   // new pixels per inch, Area the outer bounds suggested for it
-    CaptureLost,   // the system ended the window's capture, or cancelled its
-                   // modes, without the window asking: a held press is over
+    MouseMove,         // X, Y in window coordinates
+    ButtonDown,        // Button, X, Y
+    ButtonUp,          // Button, X, Y
+    MouseLeave,        // the pointer left the window
+    Expose,            // Area needs its pixels presented again
+    Resized,           // the system changed the window's bounds: Area
+    StateChanged,      // the system changed the window state: State
+    CloseRequest,      // the user asked to close the window
+    Timer,             // Timer fired
+    Quit,              // a quit request posted with PostQuit
+    Wake,              // posted to end a wait; carries nothing
+    DpiChanged,        // the window moved to a screen of another scale: X is the
+                       // new pixels per inch, Area the outer bounds suggested for it
+    CaptureLost,       // the system ended the window's capture, or cancelled its
+                       // modes, without the window asking: a held press is over
+    KeyDown,           // KeyCode, Char, Shift, Repeat, to the window with the keyboard focus
+    KeyUp,             // KeyCode, Char, Shift
+    FocusIn,           // the window got the keyboard focus
+    FocusOut,          // the window lost the keyboard focus
+    AccessibleAction,  // assistive technology asked item X of the window's
+                       // accessible content to act (its default action)
   };
   Kind Type = Kind::None;
   WindowId Window = 0;
@@ -123,6 +152,9 @@ struct Event {
   TimerId Timer = 0;
   WindowState State = WindowState::Normal;
   Rect Area;
+  Key KeyCode = Key::None;
+  char32_t Char = 0;    // the character the key types, 0 for none
+  bool Repeat = false;  // a key held down, repeating
 };
 
 class IWindowBackend {
@@ -152,6 +184,15 @@ class IWindowBackend {
   virtual void SetCapture(WindowId window) = 0;
   virtual void ReleaseCapture() = 0;
   virtual WindowId GetCapture() = 0;
+
+  // Assistive technology. `content` describes `window` to the system's
+  // accessibility service until it is replaced, withdrawn with null or the
+  // window is destroyed, and must live that long. A backend without such a
+  // service ignores it.
+  virtual void SetAccessibleContent(WindowId window, IAccessibleContent* content) = 0;
+  // The focused item of the window's content is now `item` (-1: none):
+  // assistive technology is told.
+  virtual void AccessibleFocusChanged(WindowId window, int item) = 0;
 
   // Runs the system's interactive move or size loop for `window` and returns
   // when the user ends the drag. Events that arrive meanwhile are queued.

@@ -32,6 +32,7 @@ void HeadlessBackend::DestroyNativeWindow(WindowId window) {
   if (found == windows_.end()) return;
   found->second.Destroyed = true;
   found->second.Visible = false;
+  found->second.Accessible = nullptr;
   if (capture_ == window) capture_ = 0;
 }
 
@@ -291,6 +292,18 @@ std::uint32_t HeadlessBackend::PixelAt(WindowId window, int x, int y) const {
     return 0;
   }
   return w->Pixels[static_cast<std::size_t>(y) * w->Bounds.Width() + x];
+}
+
+void HeadlessBackend::SetAccessibleContent(WindowId window, IAccessibleContent* content) {
+  auto found = windows_.find(window);
+  if (found != windows_.end() && !found->second.Destroyed) found->second.Accessible = content;
+}
+
+void HeadlessBackend::AccessibleFocusChanged(WindowId window, int item) {
+  auto found = windows_.find(window);
+  if (found != windows_.end() && !found->second.Destroyed) {
+    found->second.AccessibleFocus.push_back(item);
+  }
 }
 
 }  // namespace platform

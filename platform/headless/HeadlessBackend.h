@@ -35,7 +35,9 @@ class HeadlessBackend : public IWindowBackend {
     CursorShape Cursor = CursorShape::Arrow;
     std::vector<std::uint32_t> Pixels;  // 0x00RRGGBB, Bounds-sized
     int PresentCount = 0;
-    bool Destroyed = false;  // kept so that tests can look back at it
+    bool Destroyed = false;                    // kept so that tests can look back at it
+    IAccessibleContent* Accessible = nullptr;  // what assistive technology would read
+    std::vector<int> AccessibleFocus;          // every focus change told, in order
   };
 
   struct MoveSizeRequest {
@@ -64,6 +66,8 @@ class HeadlessBackend : public IWindowBackend {
   void SetCapture(WindowId window) override { capture_ = window; }
   void ReleaseCapture() override { capture_ = 0; }
   WindowId GetCapture() override { return capture_; }
+  void SetAccessibleContent(WindowId window, IAccessibleContent* content) override;
+  void AccessibleFocusChanged(WindowId window, int item) override;
   void RunMoveSizeLoop(WindowId window, MoveSizeEdge edge) override;
   Rect PrimaryScreenBounds() override { return screen_; }
   Rect MonitorBounds(WindowId window) override;

@@ -89,6 +89,9 @@ class Win32Backend : public IWindowBackend {
   void SetCapture(WindowId window) override;
   void ReleaseCapture() override;
   WindowId GetCapture() override { return capture_; }
+  // Not yet handed to the system's accessibility service.
+  void SetAccessibleContent(WindowId /*window*/, IAccessibleContent* /*content*/) override {}
+  void AccessibleFocusChanged(WindowId /*window*/, int /*item*/) override {}
   void RunMoveSizeLoop(WindowId window, MoveSizeEdge edge) override;
   Rect PrimaryScreenBounds() override;
   Rect MonitorBounds(WindowId window) override;

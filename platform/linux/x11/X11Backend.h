@@ -113,6 +113,9 @@ class X11Backend : public IWindowBackend {
   void SetCapture(WindowId window) override;
   void ReleaseCapture() override;
   WindowId GetCapture() override { return capture_; }
+  // Not yet handed to the system's accessibility service.
+  void SetAccessibleContent(WindowId /*window*/, IAccessibleContent* /*content*/) override {}
+  void AccessibleFocusChanged(WindowId /*window*/, int /*item*/) override {}
   void RunMoveSizeLoop(WindowId window, MoveSizeEdge edge) override;
   Rect PrimaryScreenBounds() override;
   Rect MonitorBounds(WindowId window) override;
