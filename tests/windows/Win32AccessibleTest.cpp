@@ -132,8 +132,10 @@ class Win32AccessibleTest : public ::testing::Test {
     return events;
   }
 
-  // The window's client object as a screen reader gets it; null on failure.
+  // The window's client object as a screen reader in this process gets
+  // it; null on failure.
   IAccessible* ClientObject() {
+    if (apartment_ == nullptr) apartment_ = std::make_unique<ComApartment>();
     IAccessible* object = nullptr;
     const HRESULT got =
         AccessibleObjectFromWindow(hwnd_, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
@@ -142,12 +144,81 @@ class Win32AccessibleTest : public ::testing::Test {
     return SUCCEEDED(got) ? object : nullptr;
   }
 
-  ComApartment apartment_;
+  // First: it goes after the backend and its objects.
+  std::unique_ptr<ComApartment> apartment_;
   std::unique_ptr<Win32Backend> backend_;
   WindowId window_ = 0;
   HWND hwnd_ = nullptr;
   FakeContent content_;
 };
+
+// A screen reader in another process: the object is marshalled to it, and
+// its press comes back here as one request. First, so that nothing has made
+// this thread a COM apartment yet: the backend makes its own.
+TEST_F(Win32AccessibleTest, AClientInAnotherProcessReadsTheChildrenAndPressesOne) {
+  backend_->SetAccessibleContent(window_, &content_);
+  wchar_t folder[MAX_PATH];
+  ASSERT_NE(GetTempPathW(MAX_PATH, folder), 0u);
+  const std::wstring output = std::wstring(folder) + L"accessible-client.txt";
+  SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+  HANDLE file = CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = file;
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  std::wstring command = L"\"" QUELLON_ACCESSIBLE_CLIENT L"\" \"Quellon 2007\" \"Power Off\"";
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                             &startup, &process))
+      << "cannot start " << QUELLON_ACCESSIBLE_CLIENT;
+  CloseHandle(file);
+  // The client's calls are served here, as this thread takes its messages.
+  std::vector<Event> actions;
+  const ULONGLONG deadline = GetTickCount64() + 60000;
+  while (MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 100, QS_ALLINPUT) !=
+             WAIT_OBJECT_0 &&
+         GetTickCount64() < deadline) {
+    for (const Event& event : TakeEvents()) {
+      if (event.Type == Event::Kind::AccessibleAction) actions.push_back(event);
+    }
+  }
+  for (const Event& event : TakeEvents()) {
+    if (event.Type == Event::Kind::AccessibleAction) actions.push_back(event);
+  }
+  DWORD status = 1;
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+
+  std::ifstream printed{std::filesystem::path(output)};
+  std::stringstream text;
+  text << printed.rdbuf();
+  printed.close();
+  DeleteFileW(output.c_str());
+  EXPECT_EQ(status, 0u) << text.str();
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(text, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  const std::vector<std::string> expected = {
+      "client\t0\tQuellon 2007\t10\t100\t120\t228\t69\t0\t\t",
+      "child\t1\tLock Console\t43\t106\t147\t36\t36\t100004\tL\tPress",
+      "child\t2\tLogoff User\t43\t142\t147\t36\t36\t100000\tO\tPress",
+      "child\t3\tRestart Computer\t43\t178\t147\t36\t36\t100000\tR\tPress",
+      "child\t4\tStandby\t43\t214\t147\t36\t36\t108000\tS\tPress",
+      "child\t5\tHibernate\t43\t250\t147\t36\t36\t100001\tH\tPress",
+      "child\t6\tPower Off\t43\t286\t147\t36\t36\t100000\tP\tPress",
+      "child\t7\tClose\t30\t311\t123\t13\t13\t100000\t\tPress",
+      "pressed\t6",
+  };
+  EXPECT_EQ(lines, expected);
+  ASSERT_EQ(actions.size(), 1u);
+  EXPECT_EQ(actions[0].X, 5);
+}
 
 TEST_F(Win32AccessibleTest, TheClientObjectDescribesTheWindowAndEachItem) {
   backend_->SetAccessibleContent(window_, &content_);
@@ -391,73 +462,6 @@ TEST_F(Win32AccessibleTest, AFocusChangeRaisesTheFocusEventForTheChild) {
     if (event.Window == hwnd_ && event.Object == OBJID_CLIENT) children.push_back(event.Child);
   }
   EXPECT_EQ(children, (std::vector<LONG>{3, CHILDID_SELF}));
-}
-
-// A screen reader in another process: the object is marshalled to it, and
-// its press comes back here as one request.
-TEST_F(Win32AccessibleTest, AClientInAnotherProcessReadsTheChildrenAndPressesOne) {
-  backend_->SetAccessibleContent(window_, &content_);
-  wchar_t folder[MAX_PATH];
-  ASSERT_NE(GetTempPathW(MAX_PATH, folder), 0u);
-  const std::wstring output = std::wstring(folder) + L"accessible-client.txt";
-  SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-  HANDLE file = CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = file;
-  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-  std::wstring command = L"\"" QUELLON_ACCESSIBLE_CLIENT L"\" \"Quellon 2007\" \"Power Off\"";
-  PROCESS_INFORMATION process{};
-  ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                             &startup, &process))
-      << "cannot start " << QUELLON_ACCESSIBLE_CLIENT;
-  CloseHandle(file);
-  // The client's calls are served here, as this thread takes its messages.
-  std::vector<Event> actions;
-  const ULONGLONG deadline = GetTickCount64() + 60000;
-  while (MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 100, QS_ALLINPUT) !=
-             WAIT_OBJECT_0 &&
-         GetTickCount64() < deadline) {
-    for (const Event& event : TakeEvents()) {
-      if (event.Type == Event::Kind::AccessibleAction) actions.push_back(event);
-    }
-  }
-  for (const Event& event : TakeEvents()) {
-    if (event.Type == Event::Kind::AccessibleAction) actions.push_back(event);
-  }
-  DWORD status = 1;
-  GetExitCodeProcess(process.hProcess, &status);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-
-  std::ifstream printed{std::filesystem::path(output)};
-  std::stringstream text;
-  text << printed.rdbuf();
-  printed.close();
-  DeleteFileW(output.c_str());
-  EXPECT_EQ(status, 0u) << text.str();
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(text, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  const std::vector<std::string> expected = {
-      "client\t0\tQuellon 2007\t10\t100\t120\t228\t69\t0\t\t",
-      "child\t1\tLock Console\t43\t106\t147\t36\t36\t100004\tL\tPress",
-      "child\t2\tLogoff User\t43\t142\t147\t36\t36\t100000\tO\tPress",
-      "child\t3\tRestart Computer\t43\t178\t147\t36\t36\t100000\tR\tPress",
-      "child\t4\tStandby\t43\t214\t147\t36\t36\t108000\tS\tPress",
-      "child\t5\tHibernate\t43\t250\t147\t36\t36\t100001\tH\tPress",
-      "child\t6\tPower Off\t43\t286\t147\t36\t36\t100000\tP\tPress",
-      "child\t7\tClose\t30\t311\t123\t13\t13\t100000\t\tPress",
-      "pressed\t6",
-  };
-  EXPECT_EQ(lines, expected);
-  ASSERT_EQ(actions.size(), 1u);
-  EXPECT_EQ(actions[0].X, 5);
 }
 
 }  // namespace
