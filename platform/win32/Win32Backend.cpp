@@ -694,6 +694,11 @@ std::intptr_t Win32Backend::HandleMessage(void* handle, unsigned message, std::u
       }
       break;
     case kAccessibleActionMessage: {
+      // Anyone may post it: only an item the content still has acts.
+      if (r->AccessibleContent == nullptr ||
+          wParam >= static_cast<std::uintptr_t>(std::max(0, r->AccessibleContent->ItemCount()))) {
+        return 0;
+      }
       Event event;
       event.Type = Event::Kind::AccessibleAction;
       event.Window = r->Id;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/Win32Accessible.h"
 #include "platform/win32/Win32Backend.h"
 
 #ifndef QUELLON_ACCESSIBLE_CLIENT
@@ -403,6 +404,12 @@ TEST_F(Win32AccessibleTest, TheDefaultActionQueuesOneRequestForTheItem) {
   // The window itself has no action, and no id beyond the children acts.
   EXPECT_EQ(object->accDoDefaultAction(Child(CHILDID_SELF)), DISP_E_MEMBERNOTFOUND);
   EXPECT_EQ(object->accDoDefaultAction(Child(8)), E_INVALIDARG);
+  // A request for an item the content lacks, posted by anyone, or arriving
+  // after the content went, is dropped.
+  PostMessageW(hwnd_, platform::kAccessibleActionMessage, 7, 0);
+  PostMessageW(hwnd_, platform::kAccessibleActionMessage, static_cast<WPARAM>(-1), 0);
+  ASSERT_EQ(object->accDoDefaultAction(Child(2)), S_OK);
+  backend_->SetAccessibleContent(window_, nullptr);
   for (const Event& event : TakeEvents()) EXPECT_NE(event.Type, Event::Kind::AccessibleAction);
   object->Release();
 }
