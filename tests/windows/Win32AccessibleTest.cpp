@@ -20,6 +20,7 @@
 
 #include "platform/win32/Win32Accessible.h"
 #include "platform/win32/Win32Backend.h"
+#include "tests/windows/support/AccessibleChild.h"
 
 #ifndef QUELLON_ACCESSIBLE_CLIENT
 #error "QUELLON_ACCESSIBLE_CLIENT must name the accessible-client helper"
@@ -71,14 +72,6 @@ class FakeContent : public platform::IAccessibleContent {
   AccessibleItem frame;
   std::vector<AccessibleItem> items;
 };
-
-VARIANT Child(long id) {
-  VARIANT child;
-  VariantInit(&child);
-  child.vt = VT_I4;
-  child.lVal = id;
-  return child;
-}
 
 // The text of a BSTR answer, freed; "(none)" for a null one.
 std::string Take(BSTR text) {
@@ -257,7 +250,7 @@ TEST_F(Win32AccessibleTest, TheClientObjectDescribesTheWindowAndEachItem) {
   };
   for (const Expected& c : cases) {
     SCOPED_TRACE(c.Name);
-    const VARIANT child = Child(c.Id);
+    const VARIANT child = AccessibleChild(c.Id);
     BSTR text = nullptr;
     EXPECT_EQ(object->get_accName(child, &text), S_OK);
     EXPECT_EQ(Take(text), c.Name);
@@ -298,8 +291,8 @@ TEST_F(Win32AccessibleTest, TheClientObjectDescribesTheWindowAndEachItem) {
 
   // Ids beyond the children name nothing.
   BSTR text = nullptr;
-  EXPECT_EQ(object->get_accName(Child(8), &text), E_INVALIDARG);
-  EXPECT_EQ(object->get_accName(Child(-1), &text), E_INVALIDARG);
+  EXPECT_EQ(object->get_accName(AccessibleChild(8), &text), E_INVALIDARG);
+  EXPECT_EQ(object->get_accName(AccessibleChild(-1), &text), E_INVALIDARG);
   EXPECT_EQ(text, nullptr);
 
   // The parent is the system's object for the window itself (Wine's
@@ -373,7 +366,7 @@ TEST_F(Win32AccessibleTest, FocusHitTestAndNavigationNameTheChildren) {
   for (const Step& step : steps) {
     SCOPED_TRACE(std::to_string(step.Direction) + " from " + std::to_string(step.From));
     VariantInit(&found);
-    const HRESULT result = object->accNavigate(step.Direction, Child(step.From), &found);
+    const HRESULT result = object->accNavigate(step.Direction, AccessibleChild(step.From), &found);
     if (step.To == 0) {
       EXPECT_EQ(result, S_FALSE);
       EXPECT_EQ(found.vt, VT_EMPTY);
@@ -392,7 +385,7 @@ TEST_F(Win32AccessibleTest, TheDefaultActionQueuesOneRequestForTheItem) {
   ASSERT_NE(object, nullptr);
   for (const long id : {1L, 7L}) {
     SCOPED_TRACE(id);
-    ASSERT_EQ(object->accDoDefaultAction(Child(id)), S_OK);
+    ASSERT_EQ(object->accDoDefaultAction(AccessibleChild(id)), S_OK);
     std::vector<Event> actions;
     for (const Event& event : TakeEvents()) {
       if (event.Type == Event::Kind::AccessibleAction) actions.push_back(event);
@@ -402,13 +395,13 @@ TEST_F(Win32AccessibleTest, TheDefaultActionQueuesOneRequestForTheItem) {
     EXPECT_EQ(actions[0].X, id - 1) << "the item's index";
   }
   // The window itself has no action, and no id beyond the children acts.
-  EXPECT_EQ(object->accDoDefaultAction(Child(CHILDID_SELF)), DISP_E_MEMBERNOTFOUND);
-  EXPECT_EQ(object->accDoDefaultAction(Child(8)), E_INVALIDARG);
+  EXPECT_EQ(object->accDoDefaultAction(AccessibleChild(CHILDID_SELF)), DISP_E_MEMBERNOTFOUND);
+  EXPECT_EQ(object->accDoDefaultAction(AccessibleChild(8)), E_INVALIDARG);
   // A request for an item the content lacks, posted by anyone, or arriving
   // after the content went, is dropped.
   PostMessageW(hwnd_, platform::kAccessibleActionMessage, 7, 0);
   PostMessageW(hwnd_, platform::kAccessibleActionMessage, static_cast<WPARAM>(-1), 0);
-  ASSERT_EQ(object->accDoDefaultAction(Child(2)), S_OK);
+  ASSERT_EQ(object->accDoDefaultAction(AccessibleChild(2)), S_OK);
   backend_->SetAccessibleContent(window_, nullptr);
   for (const Event& event : TakeEvents()) EXPECT_NE(event.Type, Event::Kind::AccessibleAction);
   object->Release();
@@ -428,8 +421,8 @@ TEST_F(Win32AccessibleTest, AnObjectOutlivesItsContentAndItsWindowAndThenAnswers
   ASSERT_NE(withdrawn, nullptr);
   backend_->SetAccessibleContent(window_, nullptr);
   BSTR text = nullptr;
-  EXPECT_EQ(withdrawn->get_accName(Child(1), &text), CO_E_OBJNOTCONNECTED);
-  EXPECT_EQ(withdrawn->accDoDefaultAction(Child(1)), CO_E_OBJNOTCONNECTED);
+  EXPECT_EQ(withdrawn->get_accName(AccessibleChild(1), &text), CO_E_OBJNOTCONNECTED);
+  EXPECT_EQ(withdrawn->accDoDefaultAction(AccessibleChild(1)), CO_E_OBJNOTCONNECTED);
   EXPECT_EQ(withdrawn->get_accChildCount(&count), CO_E_OBJNOTCONNECTED);
 
   backend_->SetAccessibleContent(window_, &content_);
@@ -440,7 +433,8 @@ TEST_F(Win32AccessibleTest, AnObjectOutlivesItsContentAndItsWindowAndThenAnswers
   backend_->DestroyNativeWindow(window_);
   EXPECT_EQ(destroyed->get_accChildCount(&count), CO_E_OBJNOTCONNECTED);
   long left = 0;
-  EXPECT_EQ(destroyed->accLocation(&left, &left, &left, &left, Child(1)), CO_E_OBJNOTCONNECTED);
+  EXPECT_EQ(destroyed->accLocation(&left, &left, &left, &left, AccessibleChild(1)),
+            CO_E_OBJNOTCONNECTED);
   VARIANT found;
   VariantInit(&found);
   EXPECT_EQ(destroyed->accHitTest(110, 130, &found), CO_E_OBJNOTCONNECTED);

@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/windows/support/AccessibleChild.h"
+
 namespace {
 
 struct Search {
@@ -52,26 +54,18 @@ std::string Utf8(BSTR text) {
   return narrow;
 }
 
-VARIANT Child(long id) {
-  VARIANT child;
-  VariantInit(&child);
-  child.vt = VT_I4;
-  child.lVal = id;
-  return child;
-}
-
 long LongOf(const VARIANT& value) {
   return value.vt == VT_I4 ? value.lVal : -1;
 }
 
 std::string NameOf(IAccessible* object, long id) {
   BSTR name = nullptr;
-  object->get_accName(Child(id), &name);
+  object->get_accName(AccessibleChild(id), &name);
   return Utf8(name);
 }
 
 void Print(IAccessible* object, long id) {
-  const VARIANT child = Child(id);
+  const VARIANT child = AccessibleChild(id);
   VARIANT role;
   VariantInit(&role);
   object->get_accRole(child, &role);
@@ -122,7 +116,7 @@ int main(int argc, char** argv) {
     status = 3;
     for (long id = 1; id <= count && status != 0; ++id) {
       if (NameOf(object, id) != argv[2]) continue;
-      const HRESULT pressed = object->accDoDefaultAction(Child(id));
+      const HRESULT pressed = object->accDoDefaultAction(AccessibleChild(id));
       if (FAILED(pressed)) {
         std::fprintf(stderr, "accDoDefaultAction: %08lx\n", static_cast<unsigned long>(pressed));
         status = 4;
