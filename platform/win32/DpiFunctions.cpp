@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/win32/SystemLibrary.h"
+
 namespace platform {
 
 namespace {
@@ -18,21 +20,12 @@ bool Answered(long long dpi) {
   return dpi > 0 && dpi <= 0x7FFFFFFF;
 }
 
-template <typename Function>
-Function Look(HMODULE module, const char* name) {
-  if (module == nullptr) return nullptr;
-  return reinterpret_cast<Function>(
-      reinterpret_cast<std::uintptr_t>(::GetProcAddress(module, name)));
-}
-
 int MonitorDpi() {
-  // Only from the system's own folder: a DLL of that name beside the
-  // program must not be loaded in its place.
-  HMODULE shcore = LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  HMODULE shcore = LoadSystemLibrary(L"shcore.dll");
   if (shcore == nullptr) return 0;
   UINT x = 0;
   UINT y = 0;
-  const auto forMonitor = Look<DpiForMonitor>(shcore, "GetDpiForMonitor");
+  const auto forMonitor = LookUp<DpiForMonitor>(shcore, "GetDpiForMonitor");
   const HMONITOR primary = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
   const bool answered = forMonitor != nullptr && forMonitor(primary, kEffectiveDpi, &x, &y) == S_OK;
   FreeLibrary(shcore);
@@ -43,8 +36,8 @@ int MonitorDpi() {
 
 DpiFunctions::DpiFunctions() {
   HMODULE user32 = GetModuleHandleW(L"user32.dll");
-  dpiForSystem_ = Look<DpiForSystem>(user32, "GetDpiForSystem");
-  systemMetricsForDpi_ = Look<SystemMetricsForDpi>(user32, "GetSystemMetricsForDpi");
+  dpiForSystem_ = LookUp<DpiForSystem>(user32, "GetDpiForSystem");
+  systemMetricsForDpi_ = LookUp<SystemMetricsForDpi>(user32, "GetSystemMetricsForDpi");
 }
 
 int DpiFunctions::PrimaryMonitorDpi() const {

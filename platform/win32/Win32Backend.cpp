@@ -10,6 +10,7 @@
 #include "platform/DesktopScale.h"
 #include "platform/TextEngine.h"
 #include "platform/win32/Utf16.h"
+#include "platform/win32/Win32Accessible.h"
 
 namespace platform {
 
@@ -105,6 +106,10 @@ struct Win32Backend::WindowRecord {
   // them: the picture is stretched to the window until one of its size
   // comes.
   bool Stretched = false;
+  // What assistive technology is told of the window, and the object that
+  // tells it (made when a client first asks).
+  IAccessibleContent* AccessibleContent = nullptr;
+  Win32Accessible* Accessible = nullptr;
 };
 
 namespace {
@@ -224,6 +229,7 @@ void Win32Backend::DestroyNativeWindow(WindowId window) {
   WindowRecord* record = Find(window);
   if (record == nullptr) return;
   if (capture_ == window) ReleaseCapture();
+  WithdrawAccessibleContent(*record);
   HWND hwnd = record->Handle;
   // Messages sent while the window goes are no longer ours.
   byHandle_.erase(hwnd);
@@ -440,6 +446,43 @@ void Win32Backend::RunMoveSizeLoop(WindowId window, MoveSizeEdge edge) {
   SendMessageW(record->Handle, WM_SYSCOMMAND, command, 0);
 }
 
+// --- Assistive technology ---
+
+void Win32Backend::SetAccessibleContent(WindowId window, IAccessibleContent* content) {
+  WindowRecord* record = Find(window);
+  if (record == nullptr) return;
+  if (content == nullptr) {
+    WithdrawAccessibleContent(*record);
+    return;
+  }
+  record->AccessibleContent = content;
+  if (record->Accessible != nullptr) record->Accessible->SetContent(content);
+}
+
+void Win32Backend::WithdrawAccessibleContent(WindowRecord& r) {
+  r.AccessibleContent = nullptr;
+  if (r.Accessible == nullptr) return;
+  r.Accessible->Disconnect();
+  r.Accessible->Release();
+  r.Accessible = nullptr;
+}
+
+void Win32Backend::AccessibleFocusChanged(WindowId window, int item) {
+  WindowRecord* record = Find(window);
+  if (record == nullptr) return;
+  NotifyWinEvent(EVENT_OBJECT_FOCUS, record->Handle, OBJID_CLIENT,
+                 item >= 0 ? item + 1 : CHILDID_SELF);
+}
+
+std::intptr_t Win32Backend::AnswerAccessibility(WindowRecord& r, std::uintptr_t wParam,
+                                                std::intptr_t lParam) {
+  // The object id travels in the low 32 bits, sign and all.
+  const auto object = static_cast<LONG>(static_cast<DWORD>(lParam));
+  if (object != OBJID_CLIENT || r.AccessibleContent == nullptr) return 0;
+  if (r.Accessible == nullptr) r.Accessible = new Win32Accessible(r.Handle, r.AccessibleContent);
+  return r.Accessible->Answer(wParam);
+}
+
 // --- Screen and settings ---
 
 Rect Win32Backend::PrimaryScreenBounds() {
@@ -644,6 +687,24 @@ std::intptr_t Win32Backend::HandleMessage(void* handle, unsigned message, std::u
       event.Window = r->Id;
       queue_.Push(event);
       return 0;  // the framework decides whether the window goes
+    }
+    case WM_GETOBJECT:
+      if (const std::intptr_t answer = AnswerAccessibility(*r, wParam, lParam); answer != 0) {
+        return answer;
+      }
+      break;
+    case kAccessibleActionMessage: {
+      // Anyone may post it: only an item the content still has acts.
+      if (r->AccessibleContent == nullptr ||
+          wParam >= static_cast<std::uintptr_t>(std::max(0, r->AccessibleContent->ItemCount()))) {
+        return 0;
+      }
+      Event event;
+      event.Type = Event::Kind::AccessibleAction;
+      event.Window = r->Id;
+      event.X = static_cast<int>(wParam);
+      queue_.Push(event);
+      return 0;
     }
     case WM_QUERYENDSESSION:
       return TRUE;

@@ -45,6 +45,11 @@
 //   then.
 // - Ending sessions: WM_QUERYENDSESSION is answered TRUE; WM_ENDSESSION
 //   queues Quit, so the event loop ends and the program ends as usual.
+// - Assistive technology (Active Accessibility): WM_GETOBJECT for the
+//   client area is answered with an IAccessible over the window's
+//   accessible content (Win32Accessible; oleacc.dll is loaded then, not
+//   before); its default action arrives as AccessibleAction, and focus
+//   changes are told with NotifyWinEvent(EVENT_OBJECT_FOCUS).
 // - Events and timers through the shared EventQueue on the system's tick
 //   count; WaitEvent sleeps in MsgWaitForMultipleObjectsEx.
 //
@@ -89,9 +94,8 @@ class Win32Backend : public IWindowBackend {
   void SetCapture(WindowId window) override;
   void ReleaseCapture() override;
   WindowId GetCapture() override { return capture_; }
-  // Not yet handed to the system's accessibility service.
-  void SetAccessibleContent(WindowId /*window*/, IAccessibleContent* /*content*/) override {}
-  void AccessibleFocusChanged(WindowId /*window*/, int /*item*/) override {}
+  void SetAccessibleContent(WindowId window, IAccessibleContent* content) override;
+  void AccessibleFocusChanged(WindowId window, int item) override;
   void RunMoveSizeLoop(WindowId window, MoveSizeEdge edge) override;
   Rect PrimaryScreenBounds() override;
   Rect MonitorBounds(WindowId window) override;
@@ -131,6 +135,11 @@ class Win32Backend : public IWindowBackend {
   // held press is over.
   void LoseCapture(WindowRecord& record);
   void TakeNewScale(WindowRecord& record, int dpi, const Rect& suggested);
+  // The answer to WM_GETOBJECT; 0 when the window has no content for it.
+  std::intptr_t AnswerAccessibility(WindowRecord& record, std::uintptr_t wParam,
+                                    std::intptr_t lParam);
+  // Cuts the clients of the window's accessible object off.
+  void WithdrawAccessibleContent(WindowRecord& record);
   void Pump();
   std::uint64_t Clock() const;
 

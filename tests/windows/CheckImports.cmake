@@ -4,11 +4,14 @@
 # the program. So are the screen-scale functions newer Windows versions
 # added, and the DLL search setting an update to Windows 7 brought:
 # importing one would keep the program from starting on an older system.
+# The accessibility library is loaded when assistive technology first asks
+# for the window, so that a start without it loads nothing more.
 set(allowed ADVAPI32.dll GDI32.dll KERNEL32.dll msvcrt.dll SHELL32.dll USER32.dll)
 set(looked_up_at_run_time
     GetDpiForMonitor GetDpiForSystem GetDpiForWindow GetSystemMetricsForDpi
     SetProcessDpiAwarenessContext SetThreadDpiAwarenessContext AdjustWindowRectExForDpi
-    SetProcessDpiAwareness GetProcessDpiAwareness SetDefaultDllDirectories)
+    SetProcessDpiAwareness GetProcessDpiAwareness SetDefaultDllDirectories
+    LresultFromObject CreateStdAccessibleObject CoInitializeEx SysAllocStringLen)
 execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} RESULT_VARIABLE result OUTPUT_VARIABLE dump
                 ERROR_VARIABLE error)
 if(NOT result EQUAL 0)
@@ -39,8 +42,9 @@ foreach(function ${looked_up_at_run_time})
   endif()
 endforeach()
 if(imported_too_early)
-  message(FATAL_ERROR "${PROGRAM} imports functions older Windows versions lack; look them up "
-                      "with GetProcAddress: ${imported_too_early}")
+  message(FATAL_ERROR "${PROGRAM} imports functions that older Windows versions lack or that "
+                      "only some runs need; look them up with GetProcAddress: "
+                      "${imported_too_early}")
 endif()
 if(dump MATCHES "Subsystem[^\n]*\\(Windows GUI\\)")
   message("GUI subsystem")

@@ -11,11 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -600,6 +602,80 @@ TEST_F(WineEndToEndTest, AnEmptyQuotedArgumentIsNoArgument) {
   std::this_thread::sleep_for(1s);
   EXPECT_TRUE(program_->Running());
   EXPECT_EQ(Calls(), Lines{});
+}
+
+// A screen reader in another process reads the window through Active
+// Accessibility (the accessible-client helper): the frame and its seven
+// children with their names, roles and places on the screen; pressing Lock
+// Console through the object locks once, as a click does.
+TEST_F(WineEndToEndTest, AScreenReaderReadsTheButtonsAndPressesLockConsole) {
+  const std::filesystem::path helper = kHelpers / "accessible-client.exe";
+  ASSERT_TRUE(std::filesystem::exists(helper))
+      << helper << " is not built: run scripts/build-windows.sh --all x86_64";
+  ASSERT_NO_FATAL_FAILURE(LaunchWindow());
+  // The helper's lines, split at the tabs; its status in `status`.
+  auto read = [&](const Lines& arguments, std::optional<int>& status) {
+    ChildProcess::Options options;
+    options.Argv = {"wine", helper.string(), kTitle};
+    options.Argv.insert(options.Argv.end(), arguments.begin(), arguments.end());
+    options.Environment = prefix_->Environment(false);
+    options.OutputPath = prefix_->Directory() + "/accessible-client.txt";
+    std::string error;
+    status = e2e::RunToEnd(options, kPatience, &error);
+    std::vector<Lines> rows;
+    std::ifstream printed(options.OutputPath);
+    for (std::string line; std::getline(printed, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      Lines fields;
+      std::stringstream split(line);
+      for (std::string field; std::getline(split, field, '\t');) fields.push_back(field);
+      rows.push_back(fields);
+    }
+    return rows;
+  };
+  std::optional<int> status;
+  const std::vector<Lines> rows = read({}, status);
+  ASSERT_TRUE(status && *status == 0) << "the helper could not read the window";
+  ASSERT_FALSE(rows.empty());
+  if (rows.size() == 1) GTEST_SKIP() << "the window describes no controls to assistive technology";
+
+  // kind, id, name, role, left, top, width, height; ROLE_SYSTEM_CLIENT,
+  // ROLE_SYSTEM_PUSHBUTTON and ROLE_SYSTEM_LINK.
+  auto place = [](int left, int top, int size) {
+    return Lines{std::to_string(kCentred.X + left), std::to_string(kCentred.Y + top),
+                 std::to_string(size), std::to_string(size)};
+  };
+  std::vector<Lines> expected = {{"client", "0", kTitle, "10", std::to_string(kCentred.X),
+                                  std::to_string(kCentred.Y), std::to_string(e2e::kWindowWidth),
+                                  std::to_string(e2e::kWindowHeight)}};
+  const char* const names[] = {"Lock Console", "Logoff User", "Restart Computer",
+                               "Standby",      "Hibernate",   "Power Off"};
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    Lines row = {"child", std::to_string(i + 1), names[i], "43"};
+    const Lines at = place(e2e::PanelToWindowX(e2e::kButtons[i].Left),
+                           e2e::PanelToWindowY(e2e::kButtonTop), e2e::kButtonSize);
+    row.insert(row.end(), at.begin(), at.end());
+    expected.push_back(row);
+  }
+  Lines close = {"child", "7", "Close", "30"};
+  const Lines at = place(e2e::kCloseLeft, e2e::kCloseTop, e2e::kCloseSize);
+  close.insert(close.end(), at.begin(), at.end());
+  expected.push_back(close);
+  std::vector<Lines> described = rows;
+  for (Lines& row : described) row.resize(std::min<std::size_t>(row.size(), 8));
+  EXPECT_EQ(described, expected);
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    ASSERT_EQ(rows[i].size(), 11u);
+    EXPECT_EQ(rows[i][10], "Press") << rows[i][2] << "'s default action";
+  }
+  EXPECT_EQ(Calls(), Lines{}) << "reading the window made system calls";
+
+  const std::vector<Lines> pressed = read({"Lock Console"}, status);
+  ASSERT_TRUE(status && *status == 0) << "the helper could not press Lock Console";
+  ASSERT_FALSE(pressed.empty());
+  EXPECT_EQ(pressed.back(), (Lines{"pressed", "1"}));
+  EXPECT_EQ(Mismatch(WaitForCalls(kLock.size()), kLock), "");
+  EXPECT_TRUE(program_->Running()) << "the window stays after the operation";
 }
 
 TEST_F(WineEndToEndTest, TheCloseButtonLightsUpAndEndsTheProgram) {
