@@ -813,7 +813,7 @@ TEST_F(LinkLabelTest, ShellOpenSucceedsAboveThirtyTwo) {
     bool Success;
   };
   for (Case c : {Case{33, true}, Case{42, true}, Case{32, false}, Case{2, false}, Case{0, false},
-                 Case{-5, false}, Case{std::intptr_t{0x100000021}, true}}) {
+                 Case{-5, false}, Case{static_cast<std::intptr_t>(0x100000021LL), true}}) {
     system_.ShellResult = c.Result;
     EXPECT_EQ(ShellOpen(0, "x"), c.Success) << c.Result;
   }
