@@ -2,7 +2,7 @@
 // leave, clicks and double clicks, on plain controls driven through the
 // headless backend as a user drives them.
 
-#include "framework/MouseRouter.h"
+#include "framework/InputRouter.h"
 
 #include <gtest/gtest.h>
 
