@@ -127,8 +127,10 @@ IFormHost* TControl::FormHost() const {
 
 bool TControl::CanFocus() const {
   if (FormHost() == nullptr) return false;
+  // A form not yet shown may have its focused control already, as it
+  // will show it.
   for (const TControl* c = this; c != nullptr; c = c->parent_) {
-    if (!c->visible_ || !c->enabled_) return false;
+    if ((!c->visible_ && c->parent_ != nullptr) || !c->enabled_) return false;
   }
   return true;
 }

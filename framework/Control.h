@@ -303,7 +303,7 @@ class TControl : public TComponent {
   // in the form's focus order when TabStop is set; siblings go by TabOrder
   // (-1, the default, after the numbered ones), each windowed control's
   // children where it stands. CanFocus: it and every control it lies on are
-  // visible and enabled, on a form.
+  // enabled and, up to the form, visible.
   bool GetTabStop() const { return tabStop_; }
   void SetTabStop(bool value) { tabStop_ = value; }
   int GetTabOrder() const { return tabOrder_; }
