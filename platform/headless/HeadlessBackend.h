@@ -141,6 +141,8 @@ class HeadlessBackend : public IWindowBackend {
  private:
   Event MakePointerEvent(Event::Kind kind, WindowId window, int x, int y, MouseButton button);
   std::uint16_t HeldBits() const;
+  void PushKey(Event::Kind kind, WindowId window, Key key, char32_t ch, std::uint16_t shift,
+               bool repeat);
 
   std::map<WindowId, Window> windows_;
   WindowId nextWindow_ = 1;
