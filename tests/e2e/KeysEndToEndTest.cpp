@@ -69,6 +69,15 @@ TEST_F(KeysEndToEndTest, EachLetterMakesExactlyItsRequestAndEscEnds) {
     EXPECT_EQ(WaitForCalls(expected.size()), expected);
     ASSERT_TRUE(program_->Running()) << ProgramErrors();
   }
+  // Held past the server's auto-repeat delay (660 ms by default): the key
+  // repeats, and locks once.
+  ASSERT_TRUE(Xdotool({"keydown", "l"}));
+  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(Xdotool({"keyup", "l"}));
+  Append(expected, LogindCalls("LockSession", pid));
+  EXPECT_EQ(WaitForCalls(expected.size()), expected);
+  std::this_thread::sleep_for(500ms);
+
   ASSERT_TRUE(Key("Escape"));
   ASSERT_NO_FATAL_FAILURE(ExpectProgramEndsCleanly());
   EXPECT_EQ(mock_.Calls(), expected);

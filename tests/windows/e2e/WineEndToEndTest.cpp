@@ -599,8 +599,8 @@ TEST_F(WineEndToEndTest, EachKeyMakesExactlyItsButtonsSystemCalls) {
   }
 }
 
-// Space held on the focused first button, the key repeating: one lock.
-// Esc, and Alt+F4, end the program with 0 and no call.
+// Space held on the focused first button, the key repeating, locks once;
+// so does L held. Esc, and Alt+F4, end the program with 0 and no call.
 TEST_F(WineEndToEndTest, AHeldSpaceLocksOnceAndEscOrAltF4Ends) {
   ASSERT_NO_FATAL_FAILURE(LaunchWithFocus());
   ASSERT_TRUE(Xdotool({"key", "Tab"}));
@@ -609,6 +609,13 @@ TEST_F(WineEndToEndTest, AHeldSpaceLocksOnceAndEscOrAltF4Ends) {
   ASSERT_TRUE(Xdotool({"keyup", "space"}));
   // WaitForCalls looks on a while for calls after the last one expected.
   EXPECT_EQ(Mismatch(WaitForCalls(kLock.size()), kLock), "");
+  // The letter held, repeating: one lock more.
+  ASSERT_TRUE(Xdotool({"keydown", "l"}));
+  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(Xdotool({"keyup", "l"}));
+  Lines twice = kLock;
+  twice.insert(twice.end(), kLock.begin(), kLock.end());
+  EXPECT_EQ(Mismatch(WaitForCalls(twice.size()), twice), "");
   ASSERT_TRUE(Xdotool({"key", "Escape"}));
   std::optional<int> status = program_->Wait(kPatience);
   ASSERT_TRUE(status) << "Esc did not end the program";
