@@ -79,6 +79,34 @@ void TfrmMain::CreateParams(TCreateParams& params) {
   if (IsWindowsXPOrLater()) params.WindowClass.style |= platform::kClassStyleDropShadow;
 }
 
+void TfrmMain::Loaded() {
+  TForm::Loaded();
+  // The buttons' panel comes before the caption bar with the close button.
+  // A layout may lack any of them.
+  if (PAMain != nullptr) PAMain->SetTabOrder(0);
+  if (OrvStylePanel1 != nullptr) OrvStylePanel1->SetTabOrder(1);
+  struct ButtonKey {
+    TSpeedButton* Button;
+    const char* Key;
+  };
+  // In the order they stand from left to right.
+  const ButtonKey keys[] = {
+      {SpeedButton1, "L"}, {SpeedButton2, "O"}, {SpeedButton3, "R"},
+      {SpeedButton4, "S"}, {SpeedButton6, "H"}, {SpeedButton5, "P"},
+  };
+  int order = 0;
+  for (const ButtonKey& entry : keys) {
+    if (entry.Button == nullptr) continue;
+    entry.Button->SetTabStop(true);
+    entry.Button->SetTabOrder(order++);
+    entry.Button->SetAccessibleKey(entry.Key);
+  }
+  if (OrvLLClose == nullptr) return;
+  OrvLLClose->SetTabStop(true);
+  OrvLLClose->SetAccessibleName("Close");
+  OrvLLClose->SetAccessibleKey("Escape");
+}
+
 void TfrmMain::OrvLLCloseClick(TObject*) {
   Close();
 }

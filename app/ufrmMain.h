@@ -1,6 +1,11 @@
 #pragma once
 // The main window: a borderless 228 × 69 form with a caption bar and six
 // buttons, one per power operation, and the routines the operations rest on.
+//
+// Keys: the six buttons in their visual order, then the close button, are
+// the focus order; one letter per button presses it (L, O, R, S, H, P) and
+// Esc presses the close button. The names and keys are what assistive
+// technology reads.
 
 #include <cstdint>
 #include <string>
@@ -61,6 +66,8 @@ class TfrmMain : public TForm {
 
  protected:
   void CreateParams(TCreateParams& params) override;
+  // Gives the controls their focus order, keys and names once loaded.
+  void Loaded() override;
 };
 
 // The main window while it lives: the application creates it and, going

@@ -146,6 +146,11 @@ TImageIndex TOrvLinkLabel::PictureIndex() const {
 }
 
 void TOrvLinkLabel::Paint() {
+  PaintLink();
+  if (ShowsFocusCue()) Canvas.DrawFocusRect(GetClientRect());
+}
+
+void TOrvLinkLabel::PaintLink() {
   TRect client = GetClientRect();
   int width = GetWidth();
   int height = GetHeight();
@@ -197,6 +202,13 @@ void TOrvLinkLabel::Paint() {
     y = rect.Top - imageList_->ScaledHeight() - imageTextSpace_;
   }
   imageList_->Draw(Canvas, x, y, PictureIndex(), true);
+}
+
+bool TOrvLinkLabel::KeyDown(const TKeyEvent& key) {
+  if (key.Key != platform::Key::Enter && key.Key != platform::Key::Space) return false;
+  if (key.Shift.Contains(ssCtrl) || key.Shift.Contains(ssAlt)) return false;
+  if (!key.Repeat) Click();
+  return true;
 }
 
 void TOrvLinkLabel::CMMouseEnter(TMessage& message) {

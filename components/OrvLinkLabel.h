@@ -25,6 +25,13 @@ class TOrvLinkLabel : public TCustomLabel {
   static const TClassInfo& StaticClass();
   const TClassInfo& ClassType() const override { return StaticClass(); }
 
+  // Focused, Enter and Space follow the link at once, as a click does (a
+  // repeating key does not again); focus cues frame it with dots.
+  bool KeyDown(const TKeyEvent& key) override;
+  platform::AccessibleRole AccessibleRole() const override {
+    return platform::AccessibleRole::Link;
+  }
+
   // Published properties, in their stored order.
   TColor GetColorHot() const { return colorHot_; }
   void SetColorHot(TColor value);
@@ -98,6 +105,7 @@ class TOrvLinkLabel : public TCustomLabel {
   TControlActionLinkClass GetActionLinkClass() const override;
 
  private:
+  void PaintLink();
   // Stores a picture index or spacing that may change the label's size:
   // when it differs, the label takes its new size and repaints.
   void ChangeSizeSetting(int& field, int value);

@@ -117,6 +117,43 @@ TForm* TControl::GetParentForm() const {
   return control->Is<TForm>() ? const_cast<TForm*>(static_cast<const TForm*>(control)) : nullptr;
 }
 
+IFormHost* TControl::FormHost() const {
+  const TControl* control = this;
+  while (control->parent_ != nullptr) control = control->parent_;
+  return control->Is<TWinControl>()
+             ? const_cast<TWinControl*>(static_cast<const TWinControl*>(control))->AsFormHost()
+             : nullptr;
+}
+
+bool TControl::CanFocus() const {
+  if (FormHost() == nullptr) return false;
+  // A form not yet shown may have its focused control already, as it
+  // will show it.
+  for (const TControl* c = this; c != nullptr; c = c->parent_) {
+    if ((!c->visible_ && c->parent_ != nullptr) || !c->enabled_) return false;
+  }
+  return true;
+}
+
+bool TControl::Focused() const {
+  IFormHost* host = FormHost();
+  return host != nullptr && host->FocusedControl() == this;
+}
+
+void TControl::SetFocus() {
+  if (IFormHost* host = FormHost()) host->FocusControl(this);
+}
+
+bool TControl::ShowsFocusCue() const {
+  IFormHost* host = FormHost();
+  return host != nullptr && host->FocusedControl() == this && host->FocusCuesShown();
+}
+
+std::string TControl::AccessibleName() const {
+  if (!accessibleName_.empty()) return accessibleName_;
+  return !hint_.empty() ? hint_ : text_;
+}
+
 void TControl::SetBounds(int left, int top, int width, int height) {
   if (left == left_ && top == top_ && width == width_ && height == height_) return;
   Invalidate();
@@ -276,6 +313,12 @@ void TControl::WndProc(TMessage& message) {
     case CM_CANCELMODE:
       CMCancelMode(message);
       break;
+    case CM_ENTER:
+      CMEnter(message);
+      break;
+    case CM_EXIT:
+      CMExit(message);
+      break;
     case CM_FONTCHANGED:
       FontChanged();
       break;
@@ -318,13 +361,21 @@ void TControl::CMCancelMode(TMessage&) {
   ControlState.Exclude(csClicked);
 }
 
+void TControl::CMEnter(TMessage&) {
+  Invalidate();
+}
+
+void TControl::CMExit(TMessage&) {
+  Invalidate();
+}
+
 void TControl::Invalidate() {
   if (!visible_ || ComponentState.Contains(csDestroying)) return;
-  if (TForm* form = GetParentForm()) form->InvalidateFormRect(FormRect());
+  if (IFormHost* host = FormHost()) host->InvalidateFormRect(FormRect());
 }
 
 void TControl::Update() {
-  if (TForm* form = GetParentForm()) form->UpdateWindow();
+  if (IFormHost* host = FormHost()) host->UpdateWindow();
 }
 
 void TControl::Repaint() {

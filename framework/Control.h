@@ -20,6 +20,7 @@
 #include <string>
 
 #include "framework/Component.h"
+#include "framework/FormHost.h"
 #include "framework/GraphicsClasses.h"
 #include "framework/Messages.h"
 #include "framework/SizeConstraints.h"
@@ -27,9 +28,12 @@
 #include "graphics/Color.h"
 #include "graphics/Set.h"
 #include "graphics/Types.h"
+#include "platform/Accessibility.h"
+#include "platform/WindowBackend.h"
 
 class TWinControl;
 class TForm;
+class IFormHost;
 class TControl;
 class TBasicAction;
 class TControlActionLink;
@@ -58,6 +62,15 @@ const EnumInfo& GetEnumInfo(TMouseButton*);
 
 enum TShiftStateItem : std::uint8_t { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
 using TShiftState = TSet<TShiftStateItem>;
+
+// A key that went down or up in a form's window, as its focused control
+// hears it.
+struct TKeyEvent {
+  platform::Key Key = platform::Key::None;
+  char32_t Char = 0;  // the character the key types, 0 for none
+  TShiftState Shift;
+  bool Repeat = false;  // the key is held down and repeating
+};
 
 enum THelpType : std::uint8_t { htKeyword, htContext };
 const EnumInfo& GetEnumInfo(THelpType*);
@@ -151,6 +164,8 @@ class TControl : public TComponent {
   void SetParentComponent(TComponent* parent) override;
   // The form this control lies on, or null.
   TForm* GetParentForm() const;
+  // What the control asks of the form it lies on; null off a form.
+  IFormHost* FormHost() const;
 
   int GetLeft() const { return left_; }
   int GetTop() const { return top_; }
@@ -284,6 +299,39 @@ class TControl : public TComponent {
   void SetAction(TBasicAction* action);
   TControlActionLink* ActionLink() const { return actionLink_.get(); }
 
+  // Keyboard focus, kept by the form's input router. A control takes part
+  // in the form's focus order when TabStop is set; siblings go by TabOrder
+  // (-1, the default, after the numbered ones), each windowed control's
+  // children where it stands. CanFocus: it and every control it lies on are
+  // enabled and, up to the form, visible.
+  bool GetTabStop() const { return tabStop_; }
+  void SetTabStop(bool value) { tabStop_ = value; }
+  int GetTabOrder() const { return tabOrder_; }
+  void SetTabOrder(int value) { tabOrder_ = value; }
+  bool CanFocus() const;
+  bool Focused() const;
+  // Takes the focus when it can (CM_ENTER to it, CM_EXIT to the one before).
+  void SetFocus();
+  // Focused, and the form shows focus cues: draw the focus rectangle.
+  bool ShowsFocusCue() const;
+  // A key for the focused control; true when the control used it.
+  virtual bool KeyDown(const TKeyEvent& /*key*/) { return false; }
+  virtual bool KeyUp(const TKeyEvent& /*key*/) { return false; }
+  // What a click does (the handler or the action), for keys and for
+  // assistive technology: no press, no pressed look.
+  void PerformClick() { Click(); }
+
+  // What assistive technology reads of the control: its name (the one set,
+  // else the hint, else the caption), role and the key that acts on it as
+  // shown ("L", "Escape"; the form's router presses the control on it).
+  std::string AccessibleName() const;
+  void SetAccessibleName(const std::string& name) { accessibleName_ = name; }
+  const std::string& GetAccessibleKey() const { return accessibleKey_; }
+  void SetAccessibleKey(const std::string& key) { accessibleKey_ = key; }
+  virtual platform::AccessibleRole AccessibleRole() const {
+    return platform::AccessibleRole::PushButton;
+  }
+
   // Messages: Perform hands a message straight to WndProc.
   std::intptr_t Perform(std::uint32_t msg, std::intptr_t wParam, std::intptr_t lParam);
   virtual void WndProc(TMessage& message);
@@ -325,6 +373,10 @@ class TControl : public TComponent {
   // The press this control was holding ended without a release
   // (CM_CANCELMODE): it makes no click. Overriders drop their pressed look.
   virtual void CMCancelMode(TMessage& message);
+  // The control got (CM_ENTER) or lost (CM_EXIT) the keyboard focus; the
+  // base repaints it for the focus cue.
+  virtual void CMEnter(TMessage& message);
+  virtual void CMExit(TMessage& message);
   virtual void FontChanged();
   virtual void TextChanged() { Invalidate(); }
   virtual void ColorChanged() { Invalidate(); }
@@ -377,6 +429,10 @@ class TControl : public TComponent {
   TDragMode dragMode_ = dmManual;
   TSizeConstraints constraints_;
   TComponent* popupMenu_ = nullptr;
+  bool tabStop_ = false;
+  int tabOrder_ = -1;
+  std::string accessibleName_;
+  std::string accessibleKey_;
   TNotifyEvent onClick_;
   TNotifyEvent onDblClick_;
   TNotifyEvent onResize_;

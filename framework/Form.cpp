@@ -247,8 +247,13 @@ void TForm::NoteScaledLayout() {
   scaledSize_ = FullRect();
 }
 
+void TForm::FocusChanged() {
+  if (window_ == 0 || ComponentState.Contains(csDestroying)) return;
+  Backend()->AccessibleFocusChanged(window_, accessibility_.IndexOf(FocusedControl()));
+}
+
 void TForm::ControlRemoved(TControl* control) {
-  mouse_.ControlRemoved(control);
+  input_.ControlRemoved(control);
   layoutPlaces_.erase(control);
   if (control->Is<TWinControl>()) {
     ForEachControl(*static_cast<TWinControl*>(control),
@@ -443,11 +448,13 @@ void TForm::CreateWnd() {
   }
   window_ = window;
   if (Application != nullptr) Application->RegisterWindow(window_, this);
+  backend->SetAccessibleContent(window_, &accessibility_);
   dirty_ = FullRect();
 }
 
 void TForm::DestroyHandle() {
   if (window_ == 0) return;
+  Backend()->SetAccessibleContent(window_, nullptr);
   if (Application != nullptr) Application->UnregisterWindow(window_);
   Backend()->DestroyNativeWindow(window_);
   window_ = 0;
@@ -594,13 +601,29 @@ void TForm::HandleEvent(const platform::Event& event) {
     case Kind::MouseMove:
     case Kind::ButtonDown:
     case Kind::ButtonUp:
-      mouse_.Dispatch(event);
+      input_.Dispatch(event);
       break;
     case Kind::MouseLeave:
-      mouse_.PointerLeft();
+      input_.PointerLeft();
       break;
     case Kind::CaptureLost:
-      mouse_.CaptureLost();
+      input_.CaptureLost();
+      break;
+    case Kind::KeyDown:
+      input_.KeyDown(event);
+      break;
+    case Kind::KeyUp:
+      input_.KeyUp(event);
+      break;
+    case Kind::FocusOut:
+      input_.WindowFocusLost();
+      break;
+    case Kind::AccessibleAction:
+      // As a click does, once: no press, no pressed look.
+      if (TControl* control = accessibility_.ItemControl(event.X);
+          control != nullptr && control->CanFocus()) {
+        control->PerformClick();
+      }
       break;
     case Kind::Expose:
       InvalidateFormRect(event.Area);

@@ -8,16 +8,22 @@
 // OnCreate, and then applies the noted Visible.
 //
 // The form paints its whole control tree into one pixel buffer and hands the
-// finished pixels to its native window. Its pointer events go through its
-// mouse router (TMouseRouter) to the controls.
+// finished pixels to its native window. Its pointer and key events go
+// through its input router (TInputRouter) to the controls, which reach the
+// form through IFormHost. While its window exists, the form describes
+// itself to assistive technology (TFormAccessibility) and tells the backend
+// when the focus moves; an accessible action on an item clicks its control.
 
 #include <cstdint>
 #include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "framework/MouseRouter.h"
+#include "framework/FormAccessibility.h"
+#include "framework/FormHost.h"
+#include "framework/InputRouter.h"
 #include "framework/WinControl.h"
 #include "graphics/PixelBuffer.h"
 #include "platform/Scale.h"
@@ -75,7 +81,7 @@ class EWindowError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-class TForm : public TCustomControl {
+class TForm : public TCustomControl, public IFormHost {
  public:
   explicit TForm(TComponent* owner);
   ~TForm() override;
@@ -106,7 +112,7 @@ class TForm : public TCustomControl {
   void SetPixelsPerInch(int value) { pixelsPerInch_ = value; }
   // The scale the form's pictures are drawn at, as pixels per inch: the
   // screen's against the layout's density.
-  int PicturePixelsPerInch() const { return pictureDpi_; }
+  int PicturePixelsPerInch() const override { return pictureDpi_; }
   int GetTextHeight() const { return textHeight_; }
   void SetTextHeight(int value) { textHeight_ = value; }
   bool GetOldCreateOrder() const { return oldCreateOrder_; }
@@ -135,8 +141,8 @@ class TForm : public TCustomControl {
 
   // Painting: marks part of the form for the next paint cycle, and paints
   // what is marked and presents it now.
-  void InvalidateFormRect(const TRect& rect);
-  void UpdateWindow();
+  void InvalidateFormRect(const TRect& rect) override;
+  void UpdateWindow() override;
   bool NeedsPaint() const { return !dirty_.IsEmpty(); }
   const TPixelBuffer& Buffer() const { return buffer_; }
   // Paints the whole form into its buffer without presenting it.
@@ -145,10 +151,22 @@ class TForm : public TCustomControl {
   // Portable window events from the backend.
   void HandleEvent(const platform::Event& event);
   // The control under the pointer may have changed; sends leave and enter.
-  void UpdateMouseControl() { mouse_.Update(); }
-  TControl* MouseControl() const { return mouse_.MouseControl(); }
+  void UpdateMouseControl() { input_.Update(); }
+  TControl* MouseControl() const { return input_.MouseControl(); }
   // A control left the form's tree: forget references to it.
-  void ControlRemoved(TControl* control);
+  void ControlRemoved(TControl* control) override;
+
+  // Keyboard focus (TInputRouter).
+  IFormHost* AsFormHost() override { return this; }
+  TControl* FocusedControl() const override { return input_.FocusedControl(); }
+  bool FocusControl(TControl* control) override { return input_.SetFocus(control); }
+  bool FocusCuesShown() const override { return input_.FocusCuesShown(); }
+  void ShowFocusCues(bool shown) { input_.ShowFocusCues(shown); }
+  std::vector<TControl*> TabStops() const { return input_.TabStops(); }
+  // The router moved the focus: assistive technology is told.
+  void FocusChanged();
+  // What the form tells assistive technology.
+  TFormAccessibility& Accessibility() { return accessibility_; }
 
  protected:
   virtual void CreateParams(TCreateParams& params);
@@ -219,5 +237,6 @@ class TForm : public TCustomControl {
   TRect dirty_;
   bool painting_ = false;
 
-  TMouseRouter mouse_{*this};
+  TInputRouter input_{*this};
+  TFormAccessibility accessibility_{*this};
 };

@@ -33,6 +33,9 @@ inline constexpr std::uint32_t CM_BASE = 0xB000;
 inline constexpr std::uint32_t CM_ACTIVATE = CM_BASE + 0;
 // The press a control is holding ends without a release: no click follows.
 inline constexpr std::uint32_t CM_CANCELMODE = CM_BASE + 1;
+// The control got or lost the keyboard focus.
+inline constexpr std::uint32_t CM_ENTER = CM_BASE + 12;
+inline constexpr std::uint32_t CM_EXIT = CM_BASE + 13;
 inline constexpr std::uint32_t CM_ENABLEDCHANGED = CM_BASE + 3;
 inline constexpr std::uint32_t CM_COLORCHANGED = CM_BASE + 4;
 inline constexpr std::uint32_t CM_FONTCHANGED = CM_BASE + 5;

@@ -376,6 +376,40 @@ void TSpeedButton::CMCancelMode(TMessage& message) {
   TGraphicControl::CMCancelMode(message);
   pressed_ = false;
   if (dragging_) FinishPress(false);
+  FinishKeyPress(false);
+}
+
+void TSpeedButton::CMExit(TMessage& message) {
+  FinishKeyPress(false);
+  TGraphicControl::CMExit(message);
+}
+
+bool TSpeedButton::KeyDown(const TKeyEvent& key) {
+  if (key.Key != platform::Key::Enter && key.Key != platform::Key::Space) return false;
+  if (key.Shift.Contains(ssCtrl) || key.Shift.Contains(ssAlt)) return false;
+  // A mouse press in progress keeps the button; the key does nothing.
+  if (keyHeld_ != platform::Key::None || dragging_ || !GetEnabled()) return true;
+  keyHeld_ = key.Key;
+  if (!down_) {
+    state_ = bsDown;
+    Invalidate();
+  }
+  return true;
+}
+
+bool TSpeedButton::KeyUp(const TKeyEvent& key) {
+  if (keyHeld_ == platform::Key::None || key.Key != keyHeld_) return false;
+  FinishKeyPress(GetEnabled());
+  return true;
+}
+
+void TSpeedButton::FinishKeyPress(bool click) {
+  if (keyHeld_ == platform::Key::None) return;
+  keyHeld_ = platform::Key::None;
+  if (groupIndex_ != 0 && click) SetDown(!down_);
+  if (state_ == bsDown) state_ = down_ ? bsExclusive : bsUp;
+  Invalidate();
+  if (click) Click();
 }
 
 void TSpeedButton::CMMouseEnter(TMessage& message) {
@@ -442,10 +476,16 @@ void TSpeedButton::Paint() {
   ButtonPlacement placement = PlaceGlyphAndText(Canvas, paintRect, offset, caption, layout_,
                                                 margin_, spacing_, glyphSize, biDiFlags);
   DrawGlyph(placement.Glyph, state_);
-  if (caption.empty()) return;
+  if (!caption.empty()) DrawCaption(caption, placement.Text, biDiFlags);
+  if (ShowsFocusCue()) {
+    int inset = platform::Scale(PictureScale()).Apply(2);
+    Canvas.DrawFocusRect({inset, inset, GetWidth() - inset, GetHeight() - inset});
+  }
+}
+
+void TSpeedButton::DrawCaption(const std::string& caption, TRect text, std::uint32_t biDiFlags) {
   Canvas.Brush.Style = bsClear;
   std::uint32_t flags = dtCenter | dtVCenter | biDiFlags;
-  TRect text = placement.Text;
   int length = static_cast<int>(caption.size());
   if (state_ == bsDisabled) {
     OffsetRect(text, 1, 1);

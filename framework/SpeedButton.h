@@ -15,6 +15,11 @@
 // for every press: the second press of a double click is a press like any
 // other, which also raises OnDblClick as it goes down.
 //
+// Focused, Enter and Space press the button as the left mouse button does:
+// the pressed look while the key is down, the click as it comes up (a
+// repeating key is the same press). Once the form shows focus cues, a
+// dotted focus rectangle lies inside the focused button.
+//
 // Buttons with the same GroupIndex on one parent form a group in which at
 // most one is Down; AllowAllUp lets the down one be released again.
 
@@ -63,6 +68,9 @@ class TSpeedButton : public TGraphicControl {
   bool GetTransparent() const { return transparent_; }
   void SetTransparent(bool value);
 
+  bool KeyDown(const TKeyEvent& key) override;
+  bool KeyUp(const TKeyEvent& key) override;
+
   // Display state, readable for inspection.
   TButtonState State() const { return state_; }
   bool MouseInControl() const { return mouseInControl_; }
@@ -77,10 +85,14 @@ class TSpeedButton : public TGraphicControl {
   void CMMouseLeave(TMessage& message) override;
   // The press ends as a release away from the button would end it.
   void CMCancelMode(TMessage& message) override;
+  // A key held on the button is let go without a click.
+  void CMExit(TMessage& message) override;
   // Takes the action's group as well as what every control takes.
   void ActionChange(TObject* sender, bool checkDefaults) override;
 
  private:
+  // Ends a press by Enter or Space: with a click, or (`click` false) none.
+  void FinishKeyPress(bool click);
   // The left button went up: over the button (a click) or away from it.
   void FinishPress(bool over);
   // Whether the pointer at (x, y) is over this button and no control above
@@ -90,6 +102,7 @@ class TSpeedButton : public TGraphicControl {
   void UpdateExclusive();
   void GroupChanged(TSpeedButton* sender);
   void DrawGlyph(TPoint at, TButtonState state);
+  void DrawCaption(const std::string& caption, TRect text, std::uint32_t biDiFlags);
   // The pictures changed: the variants found for them are dropped.
   void GlyphChanged();
   // The scale of the form's pictures, as pixels per inch.
@@ -113,4 +126,6 @@ class TSpeedButton : public TGraphicControl {
   bool mouseInControl_ = false;
   bool dragging_ = false;  // the left button is held after a press here
   bool pressed_ = false;   // ... and has not come up yet
+  // Enter or Space, held on the button; Key::None when neither is.
+  platform::Key keyHeld_ = platform::Key::None;
 };

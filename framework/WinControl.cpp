@@ -31,7 +31,7 @@ void TWinControl::InsertControl(TControl* control) {
 
 void TWinControl::RemoveControl(TControl* control) {
   control->Invalidate();
-  if (TForm* form = GetParentForm()) form->ControlRemoved(control);
+  if (IFormHost* host = FormHost()) host->ControlRemoved(control);
   controls_.erase(std::remove(controls_.begin(), controls_.end(), control), controls_.end());
   control->parent_ = nullptr;
   if (control->GetAlign() != alNone && !ComponentState.Contains(csDestroying)) Realign();

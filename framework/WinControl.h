@@ -26,6 +26,9 @@ class TWinControl : public TControl {
   // The deepest control at `point`, this one when no child is there.
   TControl* FindControlAt(TPoint point, bool allowDisabled);
 
+  // The form this control is, as its children see it; null for others.
+  virtual IFormHost* AsFormHost() { return nullptr; }
+
   virtual bool HandleAllocated() const;
   virtual void HandleNeeded();
 
@@ -33,10 +36,6 @@ class TWinControl : public TControl {
   void SetCtl3D(bool value);
   bool GetParentCtl3D() const { return parentCtl3D_; }
   void SetParentCtl3D(bool value) { parentCtl3D_ = value; }
-  int GetTabOrder() const { return tabOrder_; }
-  void SetTabOrder(int value) { tabOrder_ = value; }
-  bool GetTabStop() const { return tabStop_; }
-  void SetTabStop(bool value) { tabStop_ = value; }
   bool GetParentBackground() const { return ControlStyle.Contains(csParentBackground); }
   void SetParentBackground(bool value);
   bool GetDoubleBuffered() const { return doubleBuffered_; }
@@ -80,8 +79,6 @@ class TWinControl : public TControl {
   std::vector<TControl*> controls_;
   bool ctl3D_ = true;
   bool parentCtl3D_ = true;
-  int tabOrder_ = -1;
-  bool tabStop_ = false;
   bool doubleBuffered_ = false;
   int alignLevel_ = 0;
   bool aligning_ = false;

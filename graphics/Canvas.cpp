@@ -129,6 +129,27 @@ void TCanvas::SetPixel(int x, int y, TColor color) {
   PlotPen(x, y, RgbToPixel(ColorToRGB(color)));
 }
 
+void TCanvas::DrawFocusRect(const TRect& rect) {
+  if (target_ == nullptr || rect.IsEmpty()) return;
+  Flush();
+  auto invert = [this](int x, int y) {
+    // The dots keep one phase along the whole outline.
+    if (((x + y) & 1) != 0) return;
+    int dx = x + origin_.X;
+    int dy = y + origin_.Y;
+    if (!deviceClip_.Contains({dx, dy})) return;
+    target_->Set(dx, dy, target_->At(dx, dy) ^ 0x00FFFFFFu);
+  };
+  for (int x = rect.Left; x < rect.Right; ++x) {
+    invert(x, rect.Top);
+    if (rect.Bottom - 1 > rect.Top) invert(x, rect.Bottom - 1);
+  }
+  for (int y = rect.Top + 1; y < rect.Bottom - 1; ++y) {
+    invert(rect.Left, y);
+    if (rect.Right - 1 > rect.Left) invert(rect.Right - 1, y);
+  }
+}
+
 void TCanvas::FillPixels(const TRect& rect, std::uint32_t pixel) {
   if (target_ == nullptr) return;
   TRect r = rect.Offset(origin_.X, origin_.Y).Intersect(deviceClip_);

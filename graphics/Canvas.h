@@ -65,6 +65,10 @@ class TCanvas {
   TColor GetPixel(int x, int y) const;  // clBlack outside the buffer
   void SetPixel(int x, int y, TColor color);
 
+  // The focus rectangle: every other pixel along the inside of `rect`
+  // inverted, as DrawFocusRect does; drawing it twice restores the pixels.
+  void DrawFocusRect(const TRect& rect);
+
   // Fills device pixels of `rect` (logical) with a 0x00RRGGBB pixel value.
   void FillPixels(const TRect& rect, std::uint32_t pixel);
 

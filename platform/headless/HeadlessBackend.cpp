@@ -264,6 +264,33 @@ void HeadlessBackend::RequestClose(WindowId window) {
   events_.Push(event);
 }
 
+void HeadlessBackend::PressKey(WindowId window, Key key, char32_t ch, std::uint16_t shift,
+                               bool repeat) {
+  PushKey(Event::Kind::KeyDown, window, key, ch, shift, repeat);
+}
+
+void HeadlessBackend::ReleaseKey(WindowId window, Key key, char32_t ch, std::uint16_t shift) {
+  PushKey(Event::Kind::KeyUp, window, key, ch, shift, false);
+}
+
+void HeadlessBackend::PushKey(Event::Kind kind, WindowId window, Key key, char32_t ch,
+                              std::uint16_t shift, bool repeat) {
+  Event event;
+  event.Type = kind;
+  event.Window = window;
+  event.KeyCode = key;
+  event.Char = ch;
+  event.Shift = shift;
+  event.Repeat = repeat;
+  event.TimeMs = NowMs();
+  events_.Push(event);
+}
+
+void HeadlessBackend::TypeKey(WindowId window, Key key, char32_t ch, std::uint16_t shift) {
+  PressKey(window, key, ch, shift);
+  ReleaseKey(window, key, ch, shift);
+}
+
 void HeadlessBackend::Post(const Event& event) {
   events_.Push(event);
 }

@@ -105,6 +105,16 @@ class HeadlessBackend : public IWindowBackend {
   // or, with `told` false, hears nothing, as a system may leave it unsaid.
   void TakeCaptureAway(bool told = true);
   void RequestClose(WindowId window);
+  // Keys to the window: a key going down (`repeat`: again, held), going
+  // up, and both; `ch` is the character it types, `shift` its ShiftBits.
+  void PressKey(WindowId window, Key key, char32_t ch = 0, std::uint16_t shift = 0,
+                bool repeat = false);
+  void ReleaseKey(WindowId window, Key key, char32_t ch = 0, std::uint16_t shift = 0);
+  void TypeKey(WindowId window, Key key, char32_t ch = 0, std::uint16_t shift = 0);
+  // A letter key, typing `ch`.
+  void TypeLetter(WindowId window, char ch, std::uint16_t shift = 0) {
+    TypeKey(window, Key::Character, static_cast<char32_t>(ch), shift);
+  }
   void Post(const Event& event);
   // The window was moved onto a monitor of another scale: it takes the
   // bounds the system suggests at once, and DpiChanged is queued.
@@ -131,6 +141,8 @@ class HeadlessBackend : public IWindowBackend {
  private:
   Event MakePointerEvent(Event::Kind kind, WindowId window, int x, int y, MouseButton button);
   std::uint16_t HeldBits() const;
+  void PushKey(Event::Kind kind, WindowId window, Key key, char32_t ch, std::uint16_t shift,
+               bool repeat);
 
   std::map<WindowId, Window> windows_;
   WindowId nextWindow_ = 1;

@@ -11,6 +11,7 @@
 #include "platform/TextEngine.h"
 #include "platform/win32/Utf16.h"
 #include "platform/win32/Win32Accessible.h"
+#include "platform/win32/Win32Keys.h"
 
 namespace platform {
 
@@ -544,6 +545,33 @@ void Win32Backend::QueueMouse(WindowRecord& r, Event::Kind kind, MouseButton but
   queue_.Push(event);
 }
 
+void Win32Backend::QueueKey(WindowRecord& r, unsigned message, std::uintptr_t wParam,
+                            std::intptr_t lParam) {
+  bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+  // TranslateMessage posted the key's character before the key came here.
+  char32_t ch = 0;
+  MSG typed;
+  if (down && PeekMessageW(&typed, r.Handle, WM_CHAR, WM_CHAR, PM_NOREMOVE) != 0 &&
+      typed.wParam >= 0x20 && typed.wParam != 0x7F &&
+      (typed.wParam < 0xD800 || typed.wParam > 0xDFFF)) {
+    ch = static_cast<char32_t>(typed.wParam);
+  }
+  if (down && ch == 0 && wParam >= 'A' && wParam <= 'Z') {
+    // With Ctrl or Alt held, a letter types no character of its own.
+    ch = static_cast<char32_t>(wParam - 'A' + 'a');
+  }
+  Event event;
+  event.Type = down ? Event::Kind::KeyDown : Event::Kind::KeyUp;
+  event.Window = r.Id;
+  event.KeyCode = KeyOfVirtualKey(static_cast<unsigned>(wParam), ch);
+  event.Char = ch;
+  event.Shift = KeyboardShift();
+  // Bit 30: the key was down before this message.
+  event.Repeat = down && (lParam & (1L << 30)) != 0;
+  event.TimeMs = static_cast<std::uint32_t>(GetMessageTime());
+  queue_.Push(event);
+}
+
 void Win32Backend::LoseCapture(WindowRecord& r) {
   if (capture_ == r.Id) capture_ = 0;
   Event event;
@@ -680,6 +708,30 @@ std::intptr_t Win32Backend::HandleMessage(void* handle, unsigned message, std::u
       event.State = state;
       queue_.Push(event);
       break;
+    }
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYUP: {
+      QueueKey(*r, message, wParam, lParam);
+      // Alt and F10 keys open the system's own modes (Alt+F4 closes).
+      if (message == WM_SYSKEYDOWN || message == WM_SYSKEYUP) break;
+      return 0;
+    }
+    case WM_CHAR:
+    case WM_SYSCHAR:
+    case WM_DEADCHAR:
+    case WM_SYSDEADCHAR:
+      // The key's event carried the character already.
+      if (message == WM_SYSCHAR || message == WM_SYSDEADCHAR) break;
+      return 0;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: {
+      Event event;
+      event.Type = message == WM_SETFOCUS ? Event::Kind::FocusIn : Event::Kind::FocusOut;
+      event.Window = r->Id;
+      queue_.Push(event);
+      return 0;
     }
     case WM_CLOSE: {
       Event event;

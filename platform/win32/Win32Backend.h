@@ -53,10 +53,15 @@
 // - Events and timers through the shared EventQueue on the system's tick
 //   count; WaitEvent sleeps in MsgWaitForMultipleObjectsEx.
 //
-// Leaves out: keyboard input; the mouse wheel and extra buttons; the frame
-// of a captioned window (its client area shows the picture from its top
-// left, which only a borderless window fills exactly); several monitors
-// beyond their scales and bounds (the primary one is the screen).
+// - Keys: WM_KEYDOWN, WM_KEYUP and their WM_SYS forms with the virtual key,
+//   the character WM_CHAR brings, the modifiers and the repeat bit; the
+//   system keys go on to the system, so that Alt+F4 closes. Focus in and
+//   out (WM_SETFOCUS, WM_KILLFOCUS).
+//
+// Leaves out: input methods beyond WM_CHAR's one UTF-16 unit; the mouse wheel and extra buttons;
+// the frame of a captioned window (its client area shows the picture from its top left, which only
+// a borderless window fills exactly); several monitors beyond their scales and bounds (the primary
+// one is the screen).
 
 #include <cstdint>
 #include <map>
@@ -134,6 +139,10 @@ class Win32Backend : public IWindowBackend {
   // The system ended the window's capture or its modes: the framework's
   // held press is over.
   void LoseCapture(WindowRecord& record);
+  // A key message: its virtual key, the character TranslateMessage made of
+  // it, the modifiers and (lParam bit 30) whether it repeats.
+  void QueueKey(WindowRecord& record, unsigned message, std::uintptr_t wParam,
+                std::intptr_t lParam);
   void TakeNewScale(WindowRecord& record, int dpi, const Rect& suggested);
   // The answer to WM_GETOBJECT; 0 when the window has no content for it.
   std::intptr_t AnswerAccessibility(WindowRecord& record, std::uintptr_t wParam,

@@ -391,6 +391,289 @@ const LayoutObject* FindObject(const LayoutObject& object, const std::string& na
   return nullptr;
 }
 
+// --- Keys ---
+
+using platform::Key;
+
+constexpr char kLock[] = "LockWorkStation()";
+constexpr char kRestart[] = "ExitWindowsEx(2, 0)";
+
+// Each letter, in either case, presses its button at once; a repeating
+// key and letters with Ctrl or Alt press nothing.
+TEST_F(MainWindowTest, EachLetterMakesExactlyItsRequest) {
+  struct Case {
+    char Letter;
+    std::uint16_t Shift;
+    const char* Request;  // null: none
+  } cases[] = {
+      {'l', 0, kLock},
+      {'L', platform::kShift, kLock},
+      {'o', 0, "ExitWindowsEx(0, 0)"},
+      {'r', 0, kRestart},
+      {'S', platform::kShift, "SetSuspendState(SetSuspendState, false, false, false)"},
+      {'h', 0, "SetSuspendState(SetSuspendState, true, false, false)"},
+      {'p', 0, "ExitWindowsEx(8, 0)"},
+      {'l', platform::kCtrl, nullptr},
+      {'r', platform::kAlt, nullptr},
+      {'x', 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.Letter) + " shift " + std::to_string(c.Shift));
+    backend = platform::HeadlessBackend();
+    system = platform::RecordingSystem();
+    closed = false;
+    ForgetSuspendEntryForTesting();
+    EXPECT_EQ(RunWith({[&] {
+                // Held: the key repeats before it comes up.
+                backend.PressKey(window, Key::Character, c.Letter, c.Shift);
+                backend.PressKey(window, Key::Character, c.Letter, c.Shift, true);
+                backend.PressKey(window, Key::Character, c.Letter, c.Shift, true);
+                backend.ReleaseKey(window, Key::Character, c.Letter, c.Shift);
+              }}),
+              0);
+    EXPECT_EQ(Requests(system), c.Request != nullptr ? Calls{c.Request} : Calls{});
+    EXPECT_TRUE(closed);
+  }
+}
+
+TEST_F(MainWindowTest, TabAndTheArrowsMoveTheFocusInTheButtonsVisualOrderThenToClose) {
+  std::vector<std::string> focus;
+  auto note = [&] {
+    TControl* focused = frmMain->FocusedControl();
+    focus.push_back(focused != nullptr ? focused->GetName() : "none");
+  };
+  auto step = [&](Key key, std::uint16_t shift = 0) {
+    return [&, key, shift] {
+      note();
+      backend.TypeKey(window, key, 0, shift);
+    };
+  };
+  RunWith({step(Key::Tab), step(Key::Tab), step(Key::Tab), step(Key::Tab), step(Key::Tab),
+           step(Key::Tab), step(Key::Tab), step(Key::Tab), step(Key::Tab, platform::kShift),
+           step(Key::Left), step(Key::Right), step(Key::End), step(Key::Home), step(Key::Left),
+           note});
+  EXPECT_EQ(focus,
+            (std::vector<std::string>{"none", "SpeedButton1", "SpeedButton2", "SpeedButton3",
+                                      "SpeedButton4", "SpeedButton6", "SpeedButton5", "OrvLLClose",
+                                      // wrapped
+                                      "SpeedButton1", "OrvLLClose", "SpeedButton5", "OrvLLClose",
+                                      "OrvLLClose", "SpeedButton1", "OrvLLClose"}));
+  EXPECT_TRUE(Requests(system).empty());
+}
+
+TEST_F(MainWindowTest, ShiftTabAndLeftFromNoFocusGoToTheCloseButton) {
+  for (Key key : {Key::Tab, Key::Left}) {
+    backend = platform::HeadlessBackend();
+    closed = false;
+    std::string focused;
+    std::uint16_t shift = key == Key::Tab ? platform::kShift : 0;
+    RunWith({[&] { backend.TypeKey(window, key, 0, shift); },
+             [&] { focused = frmMain->FocusedControl()->GetName(); }});
+    EXPECT_EQ(focused, "OrvLLClose");
+  }
+}
+
+// Tab three times, then Enter or Space held with the key repeating: the
+// button looks pressed while the key is down and makes its one request as
+// the key comes up.
+TEST_F(MainWindowTest, EnterAndSpacePressTheFocusedButtonOnce) {
+  for (Key key : {Key::Enter, Key::Space}) {
+    backend = platform::HeadlessBackend();
+    system = platform::RecordingSystem();
+    closed = false;
+    TButtonState held = bsUp;
+    Calls whileHeld;
+    RunWith({[&] {
+               for (int i = 0; i < 3; ++i) backend.TypeKey(window, Key::Tab);
+               backend.PressKey(window, key, key == Key::Space ? U' ' : U'\r');
+               backend.PressKey(window, key, 0, 0, true);
+               backend.PressKey(window, key, 0, 0, true);
+             },
+             [&] {
+               held = frmMain->SpeedButton3->State();
+               whileHeld = Requests(system);
+               backend.ReleaseKey(window, key);
+             },
+             [&] { EXPECT_EQ(frmMain->SpeedButton3->State(), bsUp); }});
+    EXPECT_EQ(held, bsDown);
+    EXPECT_TRUE(whileHeld.empty());
+    EXPECT_EQ(Requests(system), Calls{kRestart});
+  }
+}
+
+// The key held on a button is let go without a request when the focus
+// moves on or the window loses the keyboard focus.
+TEST_F(MainWindowTest, AHeldKeyLetGoElsewhereRequestsNothing) {
+  for (bool windowLosesFocus : {false, true}) {
+    backend = platform::HeadlessBackend();
+    system = platform::RecordingSystem();
+    closed = false;
+    RunWith({[&] {
+               backend.TypeKey(window, Key::Tab);
+               backend.PressKey(window, Key::Space, U' ');
+               if (windowLosesFocus) {
+                 platform::Event lost;
+                 lost.Type = platform::Event::Kind::FocusOut;
+                 lost.Window = window;
+                 backend.Post(lost);
+               } else {
+                 backend.TypeKey(window, Key::Tab);
+               }
+               backend.ReleaseKey(window, Key::Space, U' ');
+             },
+             [&] { EXPECT_EQ(frmMain->SpeedButton1->State(), bsUp); }});
+    EXPECT_TRUE(Requests(system).empty()) << windowLosesFocus;
+  }
+}
+
+TEST_F(MainWindowTest, EscapeEndsTheProgramAsTheCloseButtonDoes) {
+  int steps = 0;
+  int code = RunWith({[&] {
+                        ++steps;
+                        backend.TypeKey(window, Key::Escape);
+                      },
+                      [&] { ADD_FAILURE() << "the program went on after Esc"; }},
+                     false);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(steps, 1);
+  EXPECT_TRUE(Requests(system).empty());
+}
+
+// No focus cue at rest; after Tab, the dotted rectangle inside the first
+// button, every other pixel of its outline inverted; gone again once the
+// mouse is used, and nothing else on the window changes.
+TEST_F(MainWindowTest, TheFocusCueShowsOnlyAfterTheKeyboardIsUsed) {
+  std::vector<std::uint32_t> atRest, afterTab, afterMouse;
+  // The gap between the bar and the buttons: no control reacts there.
+  int gapX = kPanelX + 2;
+  int gapY = kPanelY + 1;
+  TRect button;
+  RunWith({[&] {
+             atRest = backend.Find(window)->Pixels;
+             button = frmMain->SpeedButton1->BoundsRect();
+             backend.TypeKey(window, Key::Tab);
+           },
+           [&] {
+             afterTab = backend.Find(window)->Pixels;
+             backend.Click(window, gapX, gapY);
+           },
+           [&] { afterMouse = backend.Find(window)->Pixels; }});
+  ASSERT_EQ(afterTab.size(), atRest.size());
+  int width = backend.Find(window)->Bounds.Width();
+  TRect cue = Bounds(kPanelX + button.Left + 2, kPanelY + button.Top + 2, button.Width() - 4,
+                     button.Height() - 4);
+  int changed = 0;
+  for (std::size_t i = 0; i < atRest.size(); ++i) {
+    int x = static_cast<int>(i) % width;
+    int y = static_cast<int>(i) / width;
+    bool onOutline = cue.Contains({x, y}) &&
+                     (x == cue.Left || x == cue.Right - 1 || y == cue.Top || y == cue.Bottom - 1);
+    bool dot = onOutline && (x - cue.Left + y - cue.Top) % 2 == 0;
+    if (dot) {
+      EXPECT_EQ(afterTab[i], atRest[i] ^ 0x00FFFFFFu) << x << ", " << y;
+    } else {
+      EXPECT_EQ(afterTab[i], atRest[i]) << x << ", " << y;
+    }
+    changed += afterTab[i] != atRest[i] ? 1 : 0;
+  }
+  EXPECT_GT(changed, 0);
+  EXPECT_EQ(afterMouse, atRest);
+}
+
+// --- Assistive technology ---
+
+TEST_F(MainWindowTest, AssistiveTechnologyReadsTheFrameAndItsSevenControls) {
+  struct Item {
+    const char* Name;
+    platform::AccessibleRole Role;
+    const char* Key;
+  };
+  const Item expected[] = {
+      {"Lock Console", platform::AccessibleRole::PushButton, "L"},
+      {"Logoff User", platform::AccessibleRole::PushButton, "O"},
+      {"Restart Computer", platform::AccessibleRole::PushButton, "R"},
+      {"Standby", platform::AccessibleRole::PushButton, "S"},
+      {"Hibernate", platform::AccessibleRole::PushButton, "H"},
+      {"Power Off", platform::AccessibleRole::PushButton, "P"},
+      {"Close", platform::AccessibleRole::Link, "Escape"},
+  };
+  for (int dpi : {96, 192}) {
+    SCOPED_TRACE(dpi);
+    backend = platform::HeadlessBackend();
+    closed = false;
+    backend.SetScreenPixelsPerInch(dpi);
+    int scale = dpi / 96;
+    RunWith({[&] {
+      platform::IAccessibleContent* content = backend.Find(window)->Accessible;
+      ASSERT_NE(content, nullptr);
+      platform::AccessibleItem frame = content->Frame();
+      EXPECT_EQ(frame.Name, "Quellon 2007");
+      EXPECT_EQ(frame.Role, platform::AccessibleRole::Frame);
+      EXPECT_EQ(frame.Bounds, (TRect{0, 0, 228 * scale, 69 * scale}));
+      ASSERT_EQ(content->ItemCount(), 7);
+      // The buttons from left to right, 36 pixels square, in the panel
+      // below the bar; the panel's one-pixel frame keeps its width.
+      const int columns[] = {4, 40, 76, 112, 148, 183};
+      for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE(i);
+        platform::AccessibleItem item = content->Item(i);
+        EXPECT_EQ(item.Name, expected[i].Name);
+        EXPECT_EQ(item.Role, expected[i].Role);
+        EXPECT_EQ(item.KeyBinding, expected[i].Key);
+        EXPECT_TRUE(item.Enabled && item.Visible && item.Focusable);
+        EXPECT_FALSE(item.Focused);
+        TRect bounds = i < 6 ? Bounds(kPanelX + columns[i] * scale, (23 + 4) * scale + 1,
+                                      36 * scale, 36 * scale)
+                             : frmMain->OrvLLClose->BoundsRect();
+        EXPECT_EQ(item.Bounds, bounds);
+      }
+      EXPECT_EQ(content->Item(6).Bounds,
+                (dpi == 96 ? TRect{207, 5, 223, 21} : TRect{414, 10, 446, 42}));
+    }});
+  }
+}
+
+TEST_F(MainWindowTest, AssistiveTechnologyHearsEveryFocusChange) {
+  std::vector<int> told;
+  bool secondFocused = false;
+  RunWith({[&] {
+             backend.TypeKey(window, Key::Tab);
+             backend.TypeKey(window, Key::Tab);
+             backend.TypeKey(window, Key::Tab, 0, platform::kShift);
+             backend.TypeKey(window, Key::End);
+           },
+           [&] {
+             told = backend.Find(window)->AccessibleFocus;
+             secondFocused = backend.Find(window)->Accessible->Item(6).Focused;
+           }});
+  EXPECT_EQ(told, (std::vector<int>{0, 1, 0, 6}));
+  EXPECT_TRUE(secondFocused);
+}
+
+// "Restart Computer" asked to act by assistive technology: one request,
+// as a click makes, and no pressed look left behind.
+TEST_F(MainWindowTest, AnAccessibleActionIsOneClick) {
+  RunWith({[&] {
+             platform::Event action;
+             action.Type = platform::Event::Kind::AccessibleAction;
+             action.Window = window;
+             action.X = 2;
+             backend.Post(action);
+             // Outside the items: nothing.
+             action.X = 7;
+             backend.Post(action);
+             action.X = -1;
+             backend.Post(action);
+           },
+           [&] { EXPECT_EQ(frmMain->SpeedButton3->State(), bsUp); }});
+  EXPECT_EQ(Requests(system), Calls{kRestart});
+}
+
+TEST_F(MainWindowTest, TheWindowWithdrawsItsDescriptionWhenItGoes) {
+  RunWith({});
+  EXPECT_EQ(backend.Find(window)->Accessible, nullptr);
+}
+
 // The layout carries the pictures in resources/ (tools/layout_pictures.py).
 TEST(MainWindowLayoutTest, PicturesMatchTheResourceFiles) {
   LayoutObject root = ParseLayout(TfrmMain(nullptr).StoredLayout());

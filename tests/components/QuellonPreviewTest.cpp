@@ -189,8 +189,12 @@ TEST_F(PreviewTest, ExplainsItsUsageAndRefusesABadScale) {
   const std::string layout = Quote(kFixture.string());
   const std::string output = Quote((dir_ / "out.png").string());
   const std::pair<std::string, const char*> cases[] = {
-      {layout, "usage: quellon-preview [--scale FACTOR] LAYOUT_FILE OUTPUT.png"},
-      {"--scale 2 " + layout, "usage: quellon-preview [--scale FACTOR] LAYOUT_FILE OUTPUT.png"},
+      {layout, "usage: quellon-preview [--scale FACTOR] [--focus CONTROL] LAYOUT_FILE OUTPUT.png"},
+      {"--scale 2 " + layout,
+       "usage: quellon-preview [--scale FACTOR] [--focus CONTROL] LAYOUT_FILE OUTPUT.png"},
+      {"--focus " + layout + " " + output, "usage:"},
+      {"--scale 2 --scale 1 " + layout + " " + output, "once, not \"1\""},
+      {"--focus A --focus B " + layout + " " + output, "--focus takes one control's name"},
       {"--scale " + layout + " " + output, "usage:"},
       {"--scale huge " + layout + " " + output, "--scale takes a factor from 0.5 to 8"},
       {"--scale 0 " + layout + " " + output, "not \"0\""},
@@ -201,6 +205,21 @@ TEST_F(PreviewTest, ExplainsItsUsageAndRefusesABadScale) {
     RunResult result = Run(arguments);
     EXPECT_EQ(result.ExitCode, 2);
     EXPECT_NE(result.Errors.find(mentions), std::string::npos) << result.Errors;
+    EXPECT_FALSE(fs::exists(dir_ / "out.png"));
+  }
+}
+
+// A control that takes no focus, or none of that name: one message, no
+// picture.
+TEST_F(PreviewTest, RefusesAFocusOnWhatTakesNone) {
+  for (const char* name : {"Nothing", "OrvStylePanel1"}) {
+    SCOPED_TRACE(name);
+    RunResult result = Run(std::string("--focus ") + name + " " + Quote(kFixture.string()) + " " +
+                           Quote((dir_ / "out.png").string()));
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_NE(result.Errors.find(std::string("no control ") + name + " that takes the focus"),
+              std::string::npos)
+        << result.Errors;
     EXPECT_FALSE(fs::exists(dir_ / "out.png"));
   }
 }

@@ -13,8 +13,10 @@ namespace e2e {
 // Runs `previewer` on `layout` at `factor` (empty: its own, 1) within
 // `patience`, with its font cache and its PNG in `directory`, and reads the
 // PNG. An empty picture when the previewer failed, with why in `error`.
+// With `focus`, the control of that name is drawn with the focus cue.
 TPixelBuffer PreviewPicture(const std::string& previewer, const std::string& layout,
                             const std::string& factor, const std::filesystem::path& directory,
-                            std::chrono::milliseconds patience, std::string* error);
+                            std::chrono::milliseconds patience, std::string* error,
+                            const std::string& focus = "");
 
 }  // namespace e2e

@@ -156,6 +156,14 @@ std::vector<unsigned long> ScreenProbe::CardinalsOf(unsigned long window, const 
   return values;
 }
 
+unsigned long ScreenProbe::FocusedWindow() {
+  if (display_ == nullptr) return 0;
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display_, &focus, &revert);
+  return focus == DefaultRootWindow(display_) || focus == PointerRoot ? 0 : focus;
+}
+
 std::optional<std::pair<int, int>> ScreenProbe::PointerPosition() {
   if (display_ == nullptr) return std::nullopt;
   Window root = 0;

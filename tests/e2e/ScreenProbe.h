@@ -56,6 +56,8 @@ class ScreenProbe {
 
   // Where the pointer is on the screen.
   std::optional<std::pair<int, int>> PointerPosition();
+  // The window with the keyboard focus (0 for none or the root).
+  unsigned long FocusedWindow();
 
   int ScreenWidth() const;
   int ScreenHeight() const;

@@ -15,7 +15,7 @@
 #include "platform/NativePlatform.h"
 #include "platform/headless/HeadlessBackend.h"
 
-TPreview RenderLayout(std::string_view text, int pixelsPerInch) {
+TPreview RenderLayout(std::string_view text, int pixelsPerInch, std::string_view focus) {
   OrvThemesInitialize();
   RegisterStandardClasses();
   RegisterComponentClasses();
@@ -42,6 +42,14 @@ TPreview RenderLayout(std::string_view text, int pixelsPerInch) {
     throw std::runtime_error("the form " + tree.Name + " has no area to draw (" +
                              std::to_string(form.GetWidth()) + " x " +
                              std::to_string(form.GetHeight()) + " pixels)");
+  }
+  if (!focus.empty()) {
+    auto* control = dynamic_cast<TControl*>(form.FindComponent(std::string(focus)));
+    if (control == nullptr || !control->GetTabStop() || !form.FocusControl(control)) {
+      throw std::runtime_error("the form " + tree.Name + " has no control " + std::string(focus) +
+                               " that takes the focus");
+    }
+    form.ShowFocusCues(true);
   }
   form.PaintAll();
   TPreview preview;

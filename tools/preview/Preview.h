@@ -17,5 +17,8 @@ struct TPreview {
 // provide, and draws text with the system's text engine. Throws
 // ELayoutError for a layout that does not read, std::runtime_error for a
 // root that is not a form or a form without pixels. The form is drawn as on
-// a screen of `pixelsPerInch` (96 is 100 %), pictures included.
-TPreview RenderLayout(std::string_view text, int pixelsPerInch = 96);
+// a screen of `pixelsPerInch` (96 is 100 %), pictures included. With
+// `focus`, the control of that name has the focus and shows its cue, as
+// after the keyboard was used (std::runtime_error when the form has no tab
+// stop of that name).
+TPreview RenderLayout(std::string_view text, int pixelsPerInch = 96, std::string_view focus = {});

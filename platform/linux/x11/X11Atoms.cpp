@@ -38,6 +38,7 @@ void X11Atoms::Intern(_XDisplay* display, int screen) {
       {"_NET_WM_STATE_ABOVE", &X11Atoms::NetWmStateAbove},
       {"_NET_WM_STATE_SKIP_TASKBAR", &X11Atoms::NetWmStateSkipTaskbar},
       {"_NET_WM_MOVERESIZE", &X11Atoms::NetWmMoveResize},
+      {"_NET_ACTIVE_WINDOW", &X11Atoms::NetActiveWindow},
       {"_NET_SUPPORTED", &X11Atoms::NetSupported},
       {"_NET_SUPPORTING_WM_CHECK", &X11Atoms::NetSupportingWmCheck},
       {"_MOTIF_WM_HINTS", &X11Atoms::MotifWmHints},

@@ -30,6 +30,7 @@ struct X11Atoms {
   unsigned long NetWmStateAbove = 0;
   unsigned long NetWmStateSkipTaskbar = 0;
   unsigned long NetWmMoveResize = 0;
+  unsigned long NetActiveWindow = 0;
   unsigned long NetSupported = 0;
   unsigned long NetSupportingWmCheck = 0;
   unsigned long MotifWmHints = 0;

@@ -30,6 +30,7 @@ namespace {
 
 constexpr long kPointerEvents =
     ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask;
+constexpr long kKeyboardEvents = KeyPressMask | KeyReleaseMask | FocusChangeMask;
 constexpr int kMaxSide = 32767;
 
 // _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status.
@@ -363,6 +364,7 @@ WindowId X11Backend::CreateNativeWindow(const WindowParams& params) {
   attributes.border_pixel = 0;
   attributes.bit_gravity = NorthWestGravity;
   attributes.event_mask = ExposureMask | StructureNotifyMask | PropertyChangeMask | kPointerEvents;
+  if (!r.Tooltip) attributes.event_mask |= kKeyboardEvents;
   if (shadow) {
     r.OwnColormap = XCreateColormap(display_, root_, r.VisualPtr, AllocNone);
     attributes.colormap = r.OwnColormap;
@@ -386,7 +388,7 @@ WindowId X11Backend::CreateNativeWindow(const WindowParams& params) {
   classHint.res_class = const_cast<char*>("Quellon");
   XWMHints wmHints{};
   wmHints.flags = InputHint | StateHint;
-  wmHints.input = True;
+  wmHints.input = r.Tooltip ? False : True;
   wmHints.initial_state = NormalState;
   XSetWMHints(display_, r.Handle, &wmHints);
   XSetClassHint(display_, r.Handle, &classHint);
@@ -1060,6 +1062,22 @@ void X11Backend::Translate(XEvent& event) {
       break;
     case MapNotify:
       r->Mapped = true;
+      if (r->Visible && !r->Tooltip) TakeFocus(*r);
+      break;
+    case KeyPress:
+    case KeyRelease:
+      OnKey(*r, event);
+      break;
+    case kXFocusIn:
+    case kXFocusOut:
+      // Grabs and the pointer's own focus are no change of the window's.
+      if (event.xfocus.mode == NotifyGrab || event.xfocus.mode == NotifyUngrab ||
+          event.xfocus.detail == NotifyPointer || event.xfocus.detail == NotifyInferior) {
+        break;
+      }
+      if (event.type == kXFocusOut) keysDown_.Clear();
+      out.Type = event.type == kXFocusIn ? Event::Kind::FocusIn : Event::Kind::FocusOut;
+      Queue(out);
       break;
     case UnmapNotify:
       r->Mapped = false;
@@ -1093,6 +1111,62 @@ void X11Backend::Translate(XEvent& event) {
     default:
       break;
   }
+}
+
+void X11Backend::OnKey(WindowRecord& r, XEvent& event) {
+  if (!detectableRepeatAsked_) {
+    detectableRepeatAsked_ = true;
+    int supported = 0;
+    XkbSetDetectableAutoRepeat(display_, True, &supported);
+  }
+  XKeyEvent& key = event.xkey;
+  bool press = event.type == KeyPress;
+  if (!press && XEventsQueued(display_, QueuedAfterReading) > 0) {
+    // A repeat without detectable auto-repeat: a release, then at once a
+    // press of the same key at the same time. The key stays down.
+    XEvent next;
+    XPeekEvent(display_, &next);
+    if (next.type == KeyPress && next.xkey.window == key.window &&
+        next.xkey.keycode == key.keycode && next.xkey.time == key.time) {
+      return;
+    }
+  }
+  char text[8];
+  KeySym keysym = 0;
+  XLookupString(&key, text, sizeof text, &keysym, nullptr);
+  Event out;
+  out.Window = r.Id;
+  out.Type = press ? Event::Kind::KeyDown : Event::Kind::KeyUp;
+  out.KeyCode = KeyOfKeysym(keysym);
+  out.Char = CharOfKeysym(keysym);
+  out.Shift = ShiftOf(key.state);
+  out.TimeMs = static_cast<std::uint32_t>(key.time);
+  if (press) {
+    out.Repeat = keysDown_.Press(key.keycode);
+  } else {
+    keysDown_.Release(key.keycode);
+  }
+  Queue(out);
+}
+
+void X11Backend::TakeFocus(WindowRecord& r) {
+  if (WindowManagerSupports(atoms_.NetActiveWindow)) {
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = r.Handle;
+    message.xclient.message_type = atoms_.NetActiveWindow;
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = kSourceApplication;
+    message.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
+  } else {
+    // Mapped is not yet viewable to a server that has moved on: a refusal
+    // changes nothing.
+    X11ErrorTrap trap(display_);
+    XSetInputFocus(display_, r.Handle, RevertToParent, CurrentTime);
+    trap.Finish();
+  }
+  XFlush(display_);
 }
 
 void X11Backend::OnConfigure(WindowRecord& r, const XEvent& event) {

@@ -49,12 +49,19 @@
 // - X errors are reported on standard error and survived; a lost display
 //   ends the program cleanly (X11ErrorHandler).
 //
-// Leaves out: keyboard input; the desktop's colours (the classic system
-// colours are used); a start-up show state (X has none); a compositing
-// manager that starts or stops while a window exists (decided at creation);
-// the frame a window manager draws around a captioned window, which lies
-// outside the bounds; motion compression (every move is reported).
-// It never inhibits the screen saver and never asks to bypass the compositor.
+// - Keys: presses and releases of the program's windows (tool tips take
+//   none) with their keysyms, characters and modifiers (XLookupString); a
+//   held key's repeats are marked, with XKB's detectable auto-repeat asked
+//   for at the first key, and joined from release-and-press pairs without
+//   it. Focus in and out. A window the program shows takes the input
+//   focus once it is mapped: through the window manager (_NET_ACTIVE_WINDOW)
+//   when one supports it, else with XSetInputFocus.
+//
+// Leaves out: input methods (keys give Latin-1 characters only); the desktop's colours (the classic
+// system colours are used); a start-up show state (X has none); a compositing manager that starts
+// or stops while a window exists (decided at creation); the frame a window manager draws around a
+// captioned window, which lies outside the bounds; motion compression (every move is reported). It
+// never inhibits the screen saver and never asks to bypass the compositor.
 
 #include <chrono>
 #include <cstdint>
@@ -69,6 +76,7 @@
 #include "platform/WindowBackend.h"
 #include "platform/linux/x11/X11Atoms.h"
 #include "platform/linux/x11/X11DropShadow.h"
+#include "platform/linux/x11/X11Keys.h"
 
 struct _XDisplay;
 union _XEvent;
@@ -185,6 +193,9 @@ class X11Backend : public IWindowBackend {
   void Pump();
   void Translate(_XEvent& event);
   void OnConfigure(WindowRecord& record, const _XEvent& event);
+  void OnKey(WindowRecord& record, _XEvent& event);
+  // The window, just mapped, takes the input focus.
+  void TakeFocus(WindowRecord& record);
   void Queue(const Event& event) { events_.Push(event); }
   // The capture is gone without our asking: the framework hears CaptureLost.
   void LoseCapture(WindowId window);
@@ -211,6 +222,8 @@ class X11Backend : public IWindowBackend {
   int pixelsPerInch_ = Scale::kNormalPixelsPerInch;
   EventQueue events_;
   std::uint64_t clockStart_ = 0;  // the steady clock's milliseconds at opening
+  X11KeysDown keysDown_;
+  bool detectableRepeatAsked_ = false;
 };
 
 }  // namespace platform

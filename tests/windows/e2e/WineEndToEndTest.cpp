@@ -229,6 +229,20 @@ class WineEndToEndTest : public ::testing::Test {
     ASSERT_NE(window_, 0u) << "no window appeared";
   }
 
+  // The same, and gives the window the keyboard focus as a window manager
+  // would (Wine leaves the X focus of a borderless popup to one), waiting
+  // until it has it.
+  void LaunchWithFocus() {
+    ASSERT_NO_FATAL_FAILURE(LaunchWindow());
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (probe_->FocusedWindow() != window_) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+          << "the window has no focus, " << probe_->FocusedWindow() << " has";
+      Xdotool({"windowfocus", std::to_string(window_)});
+      std::this_thread::sleep_for(50ms);
+    }
+  }
+
   bool Xdotool(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), "xdotool");
     ChildProcess::Options options;
@@ -551,6 +565,70 @@ TEST_F(WineEndToEndTest, APressWhoseCaptureIsTakenAwayLeavesTheNextClickWhole) {
 
   ASSERT_TRUE(ClickAt(e2e::PanelToWindowX(4 + 18), y));
   EXPECT_EQ(Mismatch(WaitForCalls(kLock.size()), kLock), "");
+}
+
+// --- Keys ---
+
+// Each letter, then Tab three times and Enter, make exactly the calls of
+// their buttons; the keys that end the session start the program anew.
+TEST_F(WineEndToEndTest, EachKeyMakesExactlyItsButtonsSystemCalls) {
+  struct Case {
+    std::vector<std::string> Keys;
+    Lines Calls;
+    bool EndsSession;
+  };
+  const Case cases[] = {
+      {{"l"}, kLock, false},
+      {{"shift+s"}, Suspend("00000000", true), false},
+      {{"h"}, Suspend("00000001", true), false},
+      {{"o"}, kLogoff, true},
+      {{"r"}, PrivilegedExit("00000002"), true},
+      {{"p"}, PrivilegedExit("00000008"), true},
+      {{"Tab", "Tab", "Tab", "Return"}, PrivilegedExit("00000002"), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Keys.back());
+    ASSERT_NO_FATAL_FAILURE(LaunchWithFocus());
+    for (const std::string& key : c.Keys) ASSERT_TRUE(Xdotool({"key", key}));
+    EXPECT_EQ(Mismatch(WaitForCalls(c.Calls.size()), c.Calls), "");
+    if (c.EndsSession) {
+      const std::optional<int> status = program_->Wait(kPatience);
+      ASSERT_TRUE(status) << "the program outlived the session";
+    } else {
+      EXPECT_TRUE(program_->Running()) << "the window stays after the operation";
+    }
+    program_->Stop();
+  }
+}
+
+// Space held on the focused first button, the key repeating, locks once;
+// so does L held. Esc, and Alt+F4, end the program with 0 and no call.
+TEST_F(WineEndToEndTest, AHeldSpaceLocksOnceAndEscOrAltF4Ends) {
+  ASSERT_NO_FATAL_FAILURE(LaunchWithFocus());
+  ASSERT_TRUE(Xdotool({"key", "Tab"}));
+  ASSERT_TRUE(Xdotool({"keydown", "space"}));
+  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(Xdotool({"keyup", "space"}));
+  // WaitForCalls looks on a while for calls after the last one expected.
+  EXPECT_EQ(Mismatch(WaitForCalls(kLock.size()), kLock), "");
+  // The letter held, repeating: one lock more.
+  ASSERT_TRUE(Xdotool({"keydown", "l"}));
+  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(Xdotool({"keyup", "l"}));
+  Lines twice = kLock;
+  twice.insert(twice.end(), kLock.begin(), kLock.end());
+  EXPECT_EQ(Mismatch(WaitForCalls(twice.size()), twice), "");
+  ASSERT_TRUE(Xdotool({"key", "Escape"}));
+  std::optional<int> status = program_->Wait(kPatience);
+  ASSERT_TRUE(status) << "Esc did not end the program";
+  EXPECT_EQ(*status, 0) << ChildProcess::Describe(*status);
+
+  ASSERT_NO_FATAL_FAILURE(LaunchWithFocus());
+  ASSERT_TRUE(Xdotool({"key", "alt+F4"}));
+  status = program_->Wait(kPatience);
+  ASSERT_TRUE(status) << "Alt+F4 did not end the program";
+  EXPECT_EQ(*status, 0) << ChildProcess::Describe(*status);
+  EXPECT_EQ(Calls(), Lines{});
 }
 
 TEST_F(WineEndToEndTest, CommandLineSwitchesMakeTheirCallsInArgumentOrder) {

@@ -1,6 +1,8 @@
 #pragma once
-// TMouseRouter: takes the pointer events of one form's window to the form's
-// controls.
+// TInputRouter: takes the pointer and key events of one form's window to
+// the form's controls. It is the one place that knows who gets the mouse
+// (the capture holder, else the control under the pointer) and who gets the
+// keys (the focused control).
 //
 // An event goes to the control holding the capture, or else to the enabled
 // control under the pointer. A press within the system's double-click time
@@ -13,20 +15,30 @@
 // A press ends without a click (CM_CANCELMODE to the capture holder) when
 // the system takes the capture away, and when a move or another press shows
 // that the button went up where this form could not hear it.
+//
+// Keys: a key goes to the focused control first; one it leaves is the
+// form's: Tab and Shift+Tab, Right and Left move the focus along the focus
+// order (wrapping; from no focus, to the first or the last), Home and End
+// to the first and the last; a key named by a control's AccessibleKey (a
+// letter in either case, or "Escape") clicks that control at once. A
+// repeating key never clicks. Focus cues show from the first key and hide
+// again at the next press of a mouse button.
 
 #include <cstdint>
+#include <vector>
 
 #include "graphics/Types.h"
 #include "platform/WindowBackend.h"
 
 class TControl;
 class TForm;
+struct TKeyEvent;
 
-class TMouseRouter {
+class TInputRouter {
  public:
-  explicit TMouseRouter(TForm& form) : form_(form) {}
-  TMouseRouter(const TMouseRouter&) = delete;
-  TMouseRouter& operator=(const TMouseRouter&) = delete;
+  explicit TInputRouter(TForm& form) : form_(form) {}
+  TInputRouter(const TInputRouter&) = delete;
+  TInputRouter& operator=(const TInputRouter&) = delete;
 
   // A move, press or release in the form's window.
   void Dispatch(const platform::Event& event);
@@ -44,7 +56,30 @@ class TMouseRouter {
   // heard its enter hears its leave, unless it or its form is going away.
   void ControlRemoved(TControl* control);
 
+  // Keyboard focus (file comment). SetFocus gives `control` the focus (null:
+  // none); false when it cannot take it.
+  TControl* FocusedControl() const { return focused_; }
+  bool SetFocus(TControl* control);
+  // The controls with TabStop, in focus order, those that cannot take the
+  // focus now included.
+  std::vector<TControl*> TabStops() const;
+  bool FocusCuesShown() const { return cuesShown_; }
+  // Shows or hides the focus cues, repainting the focused control.
+  void ShowFocusCues(bool shown);
+  // A key went down or up in the form's window.
+  void KeyDown(const platform::Event& event);
+  void KeyUp(const platform::Event& event);
+  // The window lost the keyboard focus: a key held on a control is let go
+  // without a click.
+  void WindowFocusLost();
+
  private:
+  // Moves the focus `step` places along the focusable tab stops (wrapping),
+  // or to the first (`step` 0 from the start) or the last.
+  void MoveFocus(int step);
+  void FocusEnd(bool last);
+  // Clicks the control whose AccessibleKey the key is; false for none.
+  bool PressKeyBinding(const TKeyEvent& key);
   bool IsDoubleClick(const platform::Event& event);
   // Finds the control under the pointer, and returns the one that is to
   // have heard its enter: that control, unless another holds the capture.
@@ -56,6 +91,8 @@ class TMouseRouter {
   TControl* entered_ = nullptr;
   TPoint lastPointer_{-1, -1};
   bool pointerInside_ = false;
+  TControl* focused_ = nullptr;
+  bool cuesShown_ = false;
   // The last press, for recognising the second press of a double click.
   struct {
     bool valid = false;

@@ -1,12 +1,15 @@
-#include "framework/MouseRouter.h"
+#include "framework/InputRouter.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 #include "framework/Application.h"
 #include "framework/Form.h"
 #include "framework/Mouse.h"
 #include "framework/PlatformServices.h"
 #include "framework/Screen.h"
+#include "platform/AsciiText.h"
 
 namespace {
 
@@ -68,9 +71,138 @@ TPoint FormToControl(const TControl* control, TPoint point) {
   return {point.X - origin.X, point.Y - origin.Y};
 }
 
+// Appends the tab stops on `parent`, siblings by TabOrder (unnumbered ones
+// last, in z-order), each windowed control's own where it stands.
+void CollectTabStops(const TWinControl& parent, std::vector<TControl*>& stops) {
+  std::vector<TControl*> children = parent.Controls();
+  std::stable_sort(children.begin(), children.end(), [](const TControl* a, const TControl* b) {
+    auto rank = [](const TControl* c) {
+      return c->GetTabOrder() < 0 ? std::numeric_limits<int>::max() : c->GetTabOrder();
+    };
+    return rank(a) < rank(b);
+  });
+  for (TControl* child : children) {
+    if (child->GetTabStop()) stops.push_back(child);
+    if (child->Is<TWinControl>()) CollectTabStops(*static_cast<TWinControl*>(child), stops);
+  }
+}
+
+TKeyEvent KeyFromEvent(const platform::Event& event) {
+  return {event.KeyCode, event.Char, ShiftFromEvent(event), event.Repeat};
+}
+
+// Whether `key` is what a control's AccessibleKey names: one letter, either
+// case, or the name of a key.
+bool IsKeyBinding(const TKeyEvent& key, const std::string& binding) {
+  if (binding.empty()) return false;
+  if (binding == "Escape") return key.Key == platform::Key::Escape;
+  if (binding.size() != 1 || key.Char == 0 || key.Char > 0x7F) return false;
+  return platform::AsciiUpper(static_cast<char>(key.Char)) == platform::AsciiUpper(binding[0]);
+}
+
 }  // namespace
 
-void TMouseRouter::ControlRemoved(TControl* control) {
+std::vector<TControl*> TInputRouter::TabStops() const {
+  std::vector<TControl*> stops;
+  CollectTabStops(form_, stops);
+  return stops;
+}
+
+bool TInputRouter::SetFocus(TControl* control) {
+  if (control == focused_) return true;
+  if (control != nullptr && (control->GetParentForm() != &form_ || !control->CanFocus())) {
+    return false;
+  }
+  TControl* old = focused_;
+  focused_ = control;
+  if (old != nullptr) old->Perform(CM_EXIT, 0, 0);
+  // An exit handler may move the focus on; the enter goes to where it is.
+  if (focused_ == control && control != nullptr) control->Perform(CM_ENTER, 0, 0);
+  form_.FocusChanged();
+  return focused_ == control;
+}
+
+void TInputRouter::ShowFocusCues(bool shown) {
+  if (shown == cuesShown_) return;
+  cuesShown_ = shown;
+  if (focused_ != nullptr) focused_->Invalidate();
+}
+
+void TInputRouter::MoveFocus(int step) {
+  std::vector<TControl*> stops = TabStops();
+  std::erase_if(stops, [](const TControl* c) { return !c->CanFocus(); });
+  if (stops.empty()) return;
+  auto at = std::find(stops.begin(), stops.end(), focused_);
+  int count = static_cast<int>(stops.size());
+  int index;
+  if (at == stops.end()) {
+    index = step > 0 ? 0 : count - 1;
+  } else {
+    index = ((static_cast<int>(at - stops.begin()) + step) % count + count) % count;
+  }
+  SetFocus(stops[static_cast<std::size_t>(index)]);
+}
+
+void TInputRouter::FocusEnd(bool last) {
+  std::vector<TControl*> stops = TabStops();
+  std::erase_if(stops, [](const TControl* c) { return !c->CanFocus(); });
+  if (!stops.empty()) SetFocus(last ? stops.back() : stops.front());
+}
+
+bool TInputRouter::PressKeyBinding(const TKeyEvent& key) {
+  if (key.Shift.Contains(ssCtrl) || key.Shift.Contains(ssAlt)) return false;
+  for (TControl* control : TabStops()) {
+    if (control->CanFocus() && IsKeyBinding(key, control->GetAccessibleKey())) {
+      // A held key repeating is the same press.
+      if (!key.Repeat) control->PerformClick();
+      return true;
+    }
+  }
+  return false;
+}
+
+void TInputRouter::KeyDown(const platform::Event& event) {
+  using platform::Key;
+  TKeyEvent key = KeyFromEvent(event);
+  ShowFocusCues(true);
+  if (Application != nullptr) Application->CancelHint();
+  // A focused control that can no longer take the focus hears no keys.
+  if (focused_ != nullptr && !focused_->CanFocus()) SetFocus(nullptr);
+  if (focused_ != nullptr && focused_->KeyDown(key)) return;
+  bool plain = !key.Shift.Contains(ssCtrl) && !key.Shift.Contains(ssAlt);
+  switch (key.Key) {
+    case Key::Tab:
+      if (plain) MoveFocus(key.Shift.Contains(ssShift) ? -1 : 1);
+      return;
+    case Key::Right:
+      if (plain) MoveFocus(1);
+      return;
+    case Key::Left:
+      if (plain) MoveFocus(-1);
+      return;
+    case Key::Home:
+    case Key::End:
+      if (plain) FocusEnd(key.Key == Key::End);
+      return;
+    default:
+      PressKeyBinding(key);
+      return;
+  }
+}
+
+void TInputRouter::KeyUp(const platform::Event& event) {
+  if (focused_ != nullptr) focused_->KeyUp(KeyFromEvent(event));
+}
+
+void TInputRouter::WindowFocusLost() {
+  if (focused_ != nullptr) focused_->Perform(CM_CANCELMODE, 0, 0);
+}
+
+void TInputRouter::ControlRemoved(TControl* control) {
+  if (Within(focused_, control)) {
+    focused_ = nullptr;
+    form_.FocusChanged();
+  }
   if (Within(mouseControl_, control)) mouseControl_ = nullptr;
   CancelCaptureWithin(control);
   if (!Within(entered_, control)) return;
@@ -80,20 +212,20 @@ void TMouseRouter::ControlRemoved(TControl* control) {
   if (!left->GoingAway()) left->Perform(CM_MOUSELEAVE, 0, 0);
 }
 
-void TMouseRouter::CaptureLost() {
+void TInputRouter::CaptureLost() {
   TControl* holder = GetCaptureControl();
   if (holder == nullptr || holder->GetParentForm() != &form_) return;
   CancelCaptureWithin(holder);
   Update();
 }
 
-void TMouseRouter::PointerLeft() {
+void TInputRouter::PointerLeft() {
   pointerInside_ = false;
   Update();
   if (Application != nullptr) Application->HintMouseMessage(nullptr, {});
 }
 
-bool TMouseRouter::IsDoubleClick(const platform::Event& event) {
+bool TInputRouter::IsDoubleClick(const platform::Event& event) {
   platform::IWindowBackend* backend = Platform().Backend;
   bool isDouble = false;
   if (lastPress_.valid && lastPress_.button == event.Button) {
@@ -111,7 +243,7 @@ bool TMouseRouter::IsDoubleClick(const platform::Event& event) {
   return isDouble;
 }
 
-void TMouseRouter::Dispatch(const platform::Event& event) {
+void TInputRouter::Dispatch(const platform::Event& event) {
   using Kind = platform::Event::Kind;
   TPoint point{event.X, event.Y};
   lastPointer_ = point;
@@ -131,8 +263,12 @@ void TMouseRouter::Dispatch(const platform::Event& event) {
     target = pointerInside_ ? form_.FindControlAt(point, false) : nullptr;
   }
   if (target != nullptr && !target->GetEnabled()) target = nullptr;
-  // A press ends the hint before the control hears of it.
-  if (event.Type == Kind::ButtonDown && Application != nullptr) Application->CancelHint();
+  // A press ends the hint before the control hears of it, and the focus
+  // cue until the keyboard is used again.
+  if (event.Type == Kind::ButtonDown) {
+    if (Application != nullptr) Application->CancelHint();
+    ShowFocusCues(false);
+  }
   TShiftState shift = ShiftFromEvent(event);
   bool isDouble = event.Type == Kind::ButtonDown && IsDoubleClick(event);
   if (target != nullptr) {
@@ -153,7 +289,7 @@ void TMouseRouter::Dispatch(const platform::Event& event) {
   }
 }
 
-TControl* TMouseRouter::FindEntered() {
+TControl* TInputRouter::FindEntered() {
   mouseControl_ = pointerInside_ ? form_.FindControlAt(lastPointer_, true) : nullptr;
   TControl* capture = GetCaptureControl();
   // While a control holds the capture, only it hears of entering and leaving.
@@ -161,7 +297,7 @@ TControl* TMouseRouter::FindEntered() {
   return mouseControl_;
 }
 
-void TMouseRouter::Update() {
+void TInputRouter::Update() {
   if (FindEntered() != entered_) {
     if (TControl* old = entered_) {
       entered_ = nullptr;

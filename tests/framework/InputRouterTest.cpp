@@ -2,7 +2,7 @@
 // leave, clicks and double clicks, on plain controls driven through the
 // headless backend as a user drives them.
 
-#include "framework/MouseRouter.h"
+#include "framework/InputRouter.h"
 
 #include <gtest/gtest.h>
 
@@ -341,3 +341,99 @@ TEST_F(MouseRouterTest, ThePlainControlsSecondQuickPressIsADoubleClick) {
 }
 
 }  // namespace
+
+// --- Keyboard focus ---
+
+namespace {
+
+// inner and other are tab stops; TabOrder puts other first although it
+// lies later in the form's tree, and the panel, no tab stop, holds inner.
+class FocusTest : public MouseRouterTest {
+ protected:
+  void SetUp() override {
+    MouseRouterTest::SetUp();
+    inner->SetTabStop(true);
+    other->SetTabStop(true);
+    other->SetTabOrder(0);
+    panel->SetTabOrder(1);
+  }
+  void Key(platform::Key key, std::uint16_t shift = 0) {
+    backend.TypeKey(Window(), key, 0, shift);
+    Pump();
+  }
+  std::string FocusedName() {
+    TControl* focused = form->FocusedControl();
+    return focused == nullptr ? "none" : names[focused];
+  }
+  const std::vector<int>& Told() { return backend.Find(Window())->AccessibleFocus; }
+};
+
+}  // namespace
+
+TEST_F(FocusTest, TabFollowsTabOrderAndSkipsWhatCannotTakeTheFocus) {
+  std::vector<std::string> seen;
+  for (int i = 0; i < 3; ++i) {
+    Key(platform::Key::Tab);
+    seen.push_back(FocusedName());
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"other", "inner", "other"}));
+  // A disabled panel takes its controls out of the order.
+  panel->SetEnabled(false);
+  Key(platform::Key::Tab);
+  EXPECT_EQ(FocusedName(), "other");
+  EXPECT_FALSE(inner->CanFocus());
+  inner->SetFocus();
+  EXPECT_EQ(FocusedName(), "other");
+  EXPECT_EQ(Told(), (std::vector<int>{0, 1, 0}));
+}
+
+TEST_F(FocusTest, EnterAndExitAreToldAndAFocusedControlThatGoesTakesTheFocusAlong) {
+  std::vector<std::string> heard;
+  struct Listener : TGraphicControl {
+    using TGraphicControl::TGraphicControl;
+    std::vector<std::string>* heard = nullptr;
+    void CMEnter(TMessage& m) override {
+      heard->push_back("enter");
+      TGraphicControl::CMEnter(m);
+    }
+    void CMExit(TMessage& m) override {
+      heard->push_back("exit");
+      TGraphicControl::CMExit(m);
+    }
+  };
+  auto* listener = new Listener(form.get());
+  listener->heard = &heard;
+  listener->SetParent(form.get());
+  listener->SetTabStop(true);
+  listener->SetFocus();
+  other->SetFocus();
+  listener->SetFocus();
+  EXPECT_EQ(heard, (std::vector<std::string>{"enter", "exit", "enter"}));
+  delete listener;
+  EXPECT_EQ(FocusedName(), "none");
+  // Items 0 and 1 are other and inner; the listener was the third.
+  EXPECT_EQ(Told(), (std::vector<int>{2, 0, 2, -1}));
+  // Keys after that reach no control gone.
+  Key(platform::Key::Space);
+  Key(platform::Key::Tab);
+  EXPECT_EQ(FocusedName(), "other");
+}
+
+// A key named by a control's AccessibleKey clicks it once, in either case,
+// focused or not; a disabled control's key does nothing.
+TEST_F(FocusTest, AKeyBindingClicksItsControl) {
+  inner->SetAccessibleKey("I");
+  auto type = [&](char ch, bool repeat = false) {
+    backend.PressKey(Window(), platform::Key::Character, ch, 0, repeat);
+    backend.ReleaseKey(Window(), platform::Key::Character, ch);
+    Pump();
+  };
+  type('i');
+  type('I');
+  type('i', true);
+  EXPECT_EQ(Only({"click"}), (Log{"inner click", "inner click"}));
+  inner->SetEnabled(false);
+  type('i');
+  EXPECT_EQ(Only({"click"}), (Log{"inner click", "inner click"}));
+  EXPECT_EQ(FocusedName(), "none");
+}
