@@ -1,4 +1,4 @@
-#include "platform/linux/logind/SdBusHandshake.h"
+#include "platform/linux/sdbus/SdBusHandshake.h"
 
 #include <poll.h>
 #include <time.h>

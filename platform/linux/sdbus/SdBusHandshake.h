@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/linux/logind/SdBusPtr.h"
+#include "platform/linux/sdbus/SdBusPtr.h"
 
 namespace platform {
 
