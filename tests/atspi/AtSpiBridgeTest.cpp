@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -296,6 +297,10 @@ struct NoBusCase {
   const char* Name;
   enum Setting { NoSessionBus, NobodyListens, SilentSessionBus, NoLauncher } Bus;
 };
+
+void PrintTo(const NoBusCase& c, std::ostream* out) {
+  *out << c.Name;
+}
 
 class NoAccessibilityBusTest : public AtSpiTest, public ::testing::WithParamInterface<NoBusCase> {};
 

@@ -554,8 +554,14 @@ void AtSpiBridge::FocusChanged(WindowId window, int item) {
   EmitEvent(now, "org.a11y.atspi.Event.Focus", "Focus", "", 0, 0);
 }
 
-void AtSpiBridge::Start() {
+void AtSpiBridge::Start(std::chrono::milliseconds delay) {
   if (stage_ != Stage::NotStarted) return;
+  stage_ = Stage::Scheduled;
+  startAt_ = MonotonicMicroseconds() +
+             static_cast<std::uint64_t>(std::chrono::microseconds(delay).count());
+}
+
+void AtSpiBridge::Begin() {
   stage_ = Stage::Off;
   // at-spi's own override names the accessibility bus itself.
   const std::string direct = Environment("AT_SPI_BUS_ADDRESS");
@@ -713,6 +719,10 @@ void AtSpiBridge::CloseBuses() {
 
 AtSpiBridge::Wait AtSpiBridge::NextWait() {
   Wait wait;
+  if (stage_ == Stage::Scheduled) {
+    wait.TimeoutMs = PollTimeout(startAt_);
+    return wait;
+  }
   if (stage_ == Stage::NotStarted || stage_ == Stage::Off) return wait;
   SdBusPtr& bus = CurrentBus();
   if (!bus) return wait;
@@ -723,21 +733,16 @@ AtSpiBridge::Wait AtSpiBridge::NextWait() {
   if (stage_ != Stage::Embedded) wakeUp = std::min(wakeUp, deadline_);
   wait.Fd = sd.sd_bus_get_fd(bus.get());
   wait.Events = static_cast<short>(events < 0 ? 0 : events);
-  if (wakeUp != UINT64_MAX) {
-    const std::uint64_t now = MonotonicMicroseconds();
-    wait.TimeoutMs =
-        wakeUp <= now
-            ? 0
-            : static_cast<int>(std::min<std::uint64_t>((wakeUp - now + 999) / 1'000, INT_MAX));
-  }
+  wait.TimeoutMs = PollTimeout(wakeUp);
   return wait;
 }
 
 void AtSpiBridge::Dispatch() {
   // Bounded, so that a chatty bus cannot starve the window.
   constexpr int kMostPerDispatch = 64;
+  if (stage_ == Stage::Scheduled && MonotonicMicroseconds() >= startAt_) Begin();
   for (int round = 0; round < 2; ++round) {
-    if (stage_ == Stage::NotStarted || stage_ == Stage::Off) return;
+    if (stage_ == Stage::NotStarted || stage_ == Stage::Scheduled || stage_ == Stage::Off) return;
     SdBusPtr& bus = CurrentBus();
     const SdBusLibrary& sd = LibraryOf(bus);
     int processed = 0;

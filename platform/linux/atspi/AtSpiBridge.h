@@ -10,9 +10,9 @@
 // else the address the session bus's org.a11y.Bus hands out. Without a
 // session bus address nothing is loaded or connected. Nothing happens
 // before Start, which the backend calls once the first frame is on the
-// screen, and nothing waits: the connections are made through the bus's
-// file descriptor in the backend's own wait (NextWait, Dispatch). A bus
-// that has not let us embed within the connect timeout is given up.
+// screen, and a while after it (the delay), and nothing waits: the connections are made through the
+// bus's file descriptor in the backend's own wait (NextWait, Dispatch). A bus that has not let us
+// embed within the connect timeout is given up.
 //
 // Everything runs on the GUI thread; the content is asked only from
 // Dispatch.
@@ -54,9 +54,9 @@ class AtSpiBridge {
   void SetContent(WindowId window, IAccessibleContent* content);
   void FocusChanged(WindowId window, int item);
 
-  // Begins finding and joining the accessibility bus; only the first call
-  // does anything.
-  void Start();
+  // Begins finding and joining the accessibility bus once `delay` has
+  // passed (in a later Dispatch); only the first call does anything.
+  void Start(std::chrono::milliseconds delay = std::chrono::milliseconds(0));
 
   // What the backend's wait watches for the bridge: a descriptor (-1 for
   // none) with its poll events, and the longest wait in milliseconds (-1: no
@@ -72,6 +72,7 @@ class AtSpiBridge {
 
   enum class Stage : std::uint8_t {
     NotStarted,
+    Scheduled,      // Start was called; nothing is done before its time
     AskingAddress,  // the session bus is asked for the accessibility bus
     Joining,        // connected to the accessibility bus, not yet embedded
     Embedded,       // the registry knows the application
@@ -83,6 +84,7 @@ class AtSpiBridge {
   // The bus calls into these (userdata is the bridge).
   struct Handlers;
 
+  void Begin();
   SdBusPtr OpenBus(const std::string& address) const;
   void AskForAddress();
   void Join(const std::string& address);
@@ -113,7 +115,8 @@ class AtSpiBridge {
   std::string busAddress_;
   bool failed_ = false;
   bool embedSent_ = false;
-  std::uint64_t deadline_ = 0;  // CLOCK_MONOTONIC microseconds
+  std::uint64_t startAt_ = 0;   // CLOCK_MONOTONIC microseconds
+  std::uint64_t deadline_ = 0;  // the same clock
   // The registry's desktop: the application root's parent.
   std::string desktopName_;
   std::string desktopPath_;

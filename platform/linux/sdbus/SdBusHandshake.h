@@ -22,4 +22,8 @@ void CompleteHandshakes(std::span<SdBusPtr* const> buses, int interruptFd, std::
 // Now on the clock of the deadlines above.
 std::uint64_t MonotonicMicroseconds();
 
+// poll()'s timeout until `wakeUp` on that clock (UINT64_MAX for none),
+// rounded up so that the wake-up is not early; -1 for no wake-up.
+int PollTimeout(std::uint64_t wakeUp);
+
 }  // namespace platform

@@ -32,6 +32,9 @@ namespace {
 constexpr long kPointerEvents =
     ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask;
 constexpr int kMaxSide = 32767;
+// After the first frame: the window manager and compositor show the window
+// undisturbed by the bus work, and a screen reader hears of it soon enough.
+constexpr std::chrono::milliseconds kAccessibilityDelay{250};
 
 // _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status.
 constexpr unsigned long kMotifDecorations = 1UL << 1;
@@ -1168,7 +1171,7 @@ bool X11Backend::WaitEvent(Event& event) {
     if (PeekEvent(event)) return true;
     // Idle with a frame on the screen: the accessibility bus may be looked
     // for now without delaying the first one.
-    if (presented_) accessibility_->Start();
+    if (presented_) accessibility_->Start(kAccessibilityDelay);
     std::optional<std::uint64_t> sleep = events_.TimeToNextTimer(Clock());
     AwaitInput(sleep.has_value() ? static_cast<int>(std::min<std::uint64_t>(*sleep, 60000)) : -1);
   }
