@@ -5,7 +5,8 @@
 // - Lock: `quellon /LOCK` against `busctl call` of logind's LockSession;
 // - each with the process's peak resident memory as a counter;
 // - the program's two again on a desktop with an accessibility bus, when
-//   run.sh provides one (QUELLON_BENCH_A11Y_SESSION_BUS).
+//   run.sh provides one (QUELLON_BENCH_A11Y_SESSION_BUS), and for another
+//   build of the program when QUELLON_BENCH_BASELINE names one.
 // One iteration is one start; run.sh asks for the repetitions and prints
 // the medians and their ratios.
 
@@ -116,6 +117,13 @@ int main(int argc, char** argv) {
   Register("FirstFrame/gtk_window", FirstFrame, {GTK_WINDOW_BINARY}, kPeerFrame);
 #endif
   Register("Lock/quellon", {QUELLON_BINARY, "/LOCK"});
+  // Another build of the program (QUELLON_BENCH_BASELINE, e.g. the one
+  // before a change), measured in the same run for a fair comparison.
+  if (const char* baseline = std::getenv("QUELLON_BENCH_BASELINE");
+      baseline != nullptr && *baseline != '\0') {
+    Register("FirstFrame/quellon_baseline", FirstFrame, {baseline}, kQuellonFrame);
+    Register("Lock/quellon_baseline", {baseline, "/LOCK"});
+  }
   if (const Environment a11y = AccessibilityDesktop(); !a11y.empty()) {
     Register("FirstFrame/quellon_a11y", FirstFrame, {QUELLON_BINARY}, kQuellonFrame, a11y);
     Register("Lock/quellon_a11y", {QUELLON_BINARY, "/LOCK"}, a11y);

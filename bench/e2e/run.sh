@@ -6,6 +6,8 @@
 #
 #   bench/e2e/run.sh                 build in ./build (Release) and run
 #   BUILD_DIR=... RUNS=... bench/e2e/run.sh
+#   QUELLON_BENCH_BASELINE=/path/to/an/older/quellon bench/e2e/run.sh
+#                                    also measure that build, interleaved
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 source "$root/scripts/xvfb.sh"
@@ -97,6 +99,11 @@ lock_a11y = ms('Lock/quellon_a11y')
 if ms('Lock/quellon') and lock_a11y:
     line('/LOCK: with / without accessibility bus', f'{lock_a11y / ms("Lock/quellon"):5.2f}x',
          'within 5 %')
+for kind in ('FirstFrame', 'Lock'):
+    baseline = ms(f'{kind}/quellon_baseline')
+    if baseline and ms(f'{kind}/quellon'):
+        line(f'{kind}: quellon / baseline build', f'{ms(f"{kind}/quellon") / baseline:5.2f}x',
+             'within 5 %')
 lock = ms('Lock/quellon')
 busctl = ms('Lock/busctl')
 if lock and busctl:
