@@ -1,6 +1,7 @@
 #include "platform/linux/atspi/AtSpiBridge.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +29,13 @@ constexpr std::uint32_t kLayerWindow = 7;
 
 // The one action every item has.
 constexpr const char* kClick = "click";
+
+// What the application says of itself; the AT-SPI version is the
+// protocol's, 2.1 since the registry embeds applications.
+constexpr char kEmpty[] = "";
+constexpr char kToolkitName[] = "Quellon";
+constexpr char kToolkitVersion[] = "1.0";
+constexpr char kAtspiVersion[] = "2.1";
 
 // Variables that name the buses, empty when unset.
 std::string Environment(const char* name) {
@@ -212,10 +220,12 @@ struct AtSpiBridge::Handlers {
     return bridge.library_->sd_bus_message_append(reply, "s", bridge.tree_.Name(node).c_str());
   }
 
-  static int GetEmptyString(sd_bus* /*bus*/, const char* /*path*/, const char* /*interface*/,
-                            const char* /*property*/, sd_bus_message* reply, void* userdata,
-                            sd_bus_error* /*error*/) {
-    return Of(userdata).library_->sd_bus_message_append(reply, "s", "");
+  // A property that never changes: a string of static storage.
+  template <const char* Text>
+  static int GetConstant(sd_bus* /*bus*/, const char* /*path*/, const char* /*interface*/,
+                         const char* /*property*/, sd_bus_message* reply, void* userdata,
+                         sd_bus_error* /*error*/) {
+    return Of(userdata).library_->sd_bus_message_append(reply, "s", Text);
   }
 
   static int GetParent(sd_bus* /*bus*/, const char* path, const char* /*interface*/,
@@ -308,24 +318,6 @@ struct AtSpiBridge::Handlers {
 
   // --- org.a11y.atspi.Application ---
 
-  static int GetToolkitName(sd_bus* /*bus*/, const char* /*path*/, const char* /*interface*/,
-                            const char* /*property*/, sd_bus_message* reply, void* userdata,
-                            sd_bus_error* /*error*/) {
-    return Of(userdata).library_->sd_bus_message_append(reply, "s", "Quellon");
-  }
-
-  static int GetVersion(sd_bus* /*bus*/, const char* /*path*/, const char* /*interface*/,
-                        const char* /*property*/, sd_bus_message* reply, void* userdata,
-                        sd_bus_error* /*error*/) {
-    return Of(userdata).library_->sd_bus_message_append(reply, "s", "1.0");
-  }
-
-  static int GetAtspiVersion(sd_bus* /*bus*/, const char* /*path*/, const char* /*interface*/,
-                             const char* /*property*/, sd_bus_message* reply, void* userdata,
-                             sd_bus_error* /*error*/) {
-    return Of(userdata).library_->sd_bus_message_append(reply, "s", "2.1");
-  }
-
   static int GetId(sd_bus* /*bus*/, const char* /*path*/, const char* /*interface*/,
                    const char* /*property*/, sd_bus_message* reply, void* userdata,
                    sd_bus_error* /*error*/) {
@@ -347,34 +339,46 @@ struct AtSpiBridge::Handlers {
 
   // --- org.a11y.atspi.Component ---
 
-  static int Contains(sd_bus_message* call, void* userdata, sd_bus_error* /*error*/) {
-    AtSpiBridge& bridge = Of(userdata);
+  // A call's point and coordinate type, and the extents of its target in
+  // that type; nothing when the arguments do not read.
+  struct PointAsked {
+    Point At;
+    AtSpiTree::Coordinates Type;
+  };
+  static std::optional<PointAsked> ReadPoint(AtSpiBridge& bridge, sd_bus_message* call) {
     std::int32_t x = 0;
     std::int32_t y = 0;
     std::uint32_t type = 0;
-    const int read = bridge.library_->sd_bus_message_read(call, "iiu", &x, &y, &type);
-    if (read < 0) return read;
-    const Rect extents = bridge.tree_.Extents(Target(bridge, call), CoordinatesFrom(type));
+    if (bridge.library_->sd_bus_message_read(call, "iiu", &x, &y, &type) < 0) return std::nullopt;
+    return PointAsked{Point{x, y}, CoordinatesFrom(type)};
+  }
+  static Rect ExtentsAsked(AtSpiBridge& bridge, sd_bus_message* call) {
+    const auto type = static_cast<std::uint32_t>(ReadInt(bridge, call, "u"));
+    return bridge.tree_.Extents(Target(bridge, call), CoordinatesFrom(type));
+  }
+
+  static int Contains(sd_bus_message* call, void* userdata, sd_bus_error* /*error*/) {
+    AtSpiBridge& bridge = Of(userdata);
+    const auto asked = ReadPoint(bridge, call);
+    if (!asked) return -EINVAL;
+    const Rect extents = bridge.tree_.Extents(Target(bridge, call), asked->Type);
+    const Point p = asked->At;
     const int inside =
-        x >= extents.Left && x < extents.Right && y >= extents.Top && y < extents.Bottom;
+        p.X >= extents.Left && p.X < extents.Right && p.Y >= extents.Top && p.Y < extents.Bottom;
     return ReplyValue(userdata, call, "b", inside);
   }
 
   static int GetAccessibleAtPoint(sd_bus_message* call, void* userdata, sd_bus_error* /*error*/) {
     AtSpiBridge& bridge = Of(userdata);
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    std::uint32_t type = 0;
-    const int read = bridge.library_->sd_bus_message_read(call, "iiu", &x, &y, &type);
-    if (read < 0) return read;
+    const auto asked = ReadPoint(bridge, call);
+    if (!asked) return -EINVAL;
     return ReplyRef(userdata, call,
-                    bridge.tree_.ItemAt(Target(bridge, call), Point{x, y}, CoordinatesFrom(type)));
+                    bridge.tree_.ItemAt(Target(bridge, call), asked->At, asked->Type));
   }
 
   static int GetExtents(sd_bus_message* call, void* userdata, sd_bus_error* /*error*/) {
     AtSpiBridge& bridge = Of(userdata);
-    const auto type = static_cast<std::uint32_t>(ReadInt(bridge, call, "u"));
-    const Rect extents = bridge.tree_.Extents(Target(bridge, call), CoordinatesFrom(type));
+    const Rect extents = ExtentsAsked(bridge, call);
     return Reply(bridge, call, [&](sd_bus_message* reply) {
       return bridge.library_->sd_bus_message_append(reply, "(iiii)", extents.Left, extents.Top,
                                                     extents.Width(), extents.Height());
@@ -383,8 +387,7 @@ struct AtSpiBridge::Handlers {
 
   static int GetPosition(sd_bus_message* call, void* userdata, sd_bus_error* /*error*/) {
     AtSpiBridge& bridge = Of(userdata);
-    const auto type = static_cast<std::uint32_t>(ReadInt(bridge, call, "u"));
-    const Rect extents = bridge.tree_.Extents(Target(bridge, call), CoordinatesFrom(type));
+    const Rect extents = ExtentsAsked(bridge, call);
     return bridge.library_->sd_bus_reply_method_return(call, "ii", extents.Left, extents.Top);
   }
 
@@ -617,11 +620,11 @@ bool AtSpiBridge::Export() {
       {
           TableStart(format),
           Property("Name", "s", &Handlers::GetName),
-          Property("Description", "s", &Handlers::GetEmptyString),
+          Property("Description", "s", &Handlers::GetConstant<kEmpty>),
           Property("Parent", "(so)", &Handlers::GetParent),
           Property("ChildCount", "i", &Handlers::GetChildCount),
-          Property("Locale", "s", &Handlers::GetEmptyString),
-          Property("AccessibleId", "s", &Handlers::GetEmptyString),
+          Property("Locale", "s", &Handlers::GetConstant<kEmpty>),
+          Property("AccessibleId", "s", &Handlers::GetConstant<kEmpty>),
           Method("GetChildAtIndex", "i", "(so)", &Handlers::GetChildAtIndex),
           Method("GetChildren", "", "a(so)", &Handlers::GetChildren),
           Method("GetIndexInParent", "", "i", &Handlers::GetIndexInParent),
@@ -637,9 +640,9 @@ bool AtSpiBridge::Export() {
       },
       {
           TableStart(format),
-          Property("ToolkitName", "s", &Handlers::GetToolkitName),
-          Property("Version", "s", &Handlers::GetVersion),
-          Property("AtspiVersion", "s", &Handlers::GetAtspiVersion),
+          Property("ToolkitName", "s", &Handlers::GetConstant<kToolkitName>),
+          Property("Version", "s", &Handlers::GetConstant<kToolkitVersion>),
+          Property("AtspiVersion", "s", &Handlers::GetConstant<kAtspiVersion>),
           Property("Id", "i", &Handlers::GetId, &Handlers::SetId),
           Method("GetLocale", "u", "s", &Handlers::GetLocale),
           TableEnd(),
