@@ -732,7 +732,8 @@ AtSpiBridge::Wait AtSpiBridge::NextWait() {
   const SdBusLibrary& sd = LibraryOf(bus);
   const int events = sd.sd_bus_get_events(bus.get());
   std::uint64_t wakeUp = UINT64_MAX;
-  if (sd.sd_bus_get_timeout(bus.get(), &wakeUp) < 0) wakeUp = 0;
+  // No timeout known: the descriptor alone wakes us.
+  if (sd.sd_bus_get_timeout(bus.get(), &wakeUp) < 0) wakeUp = UINT64_MAX;
   if (stage_ != Stage::Embedded) wakeUp = std::min(wakeUp, deadline_);
   wait.Fd = sd.sd_bus_get_fd(bus.get());
   wait.Events = static_cast<short>(events < 0 ? 0 : events);

@@ -47,8 +47,8 @@
 //   that starts when the display is opened; WaitEvent sleeps in poll().
 //   A destroyed window's waiting events are dropped.
 // - Screen readers through AT-SPI2 (AtSpiBridge): the windows' accessible
-//   content is shown on the accessibility bus, when there is one, from the
-//   first idle wait after the first frame on; the bus is served in the same
+//   content is shown on the accessibility bus, when there is one, from a
+//   quarter second after the first frame on; the bus is served in the same
 //   poll() as the display. A request to act arrives as AccessibleAction.
 // - X errors are reported on standard error and survived; a lost display
 //   ends the program cleanly (X11ErrorHandler).
