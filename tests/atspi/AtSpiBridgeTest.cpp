@@ -291,6 +291,54 @@ INSTANTIATE_TEST_SUITE_P(SessionBusAndOverride, ScreenReaderTest, ::testing::Boo
                            return info.param ? "ThroughAtSpiBusAddress" : "ThroughSessionBus";
                          });
 
+// A window destroyed while a screen reader knows its objects: they are gone
+// from the bus (asking one is an error), and nothing asks the content the
+// window had.
+TEST_F(AtSpiTest, ADestroyedWindowsObjectsLeaveTheBus) {
+  MockLogind buses;
+  MockLogind::Options busOptions;
+  busOptions.SessionBus = true;
+  busOptions.AccessibilityBus = true;
+  busOptions.WithLogind = false;
+  ASSERT_TRUE(buses.Start(busOptions));
+  const std::string a11yAddress = "unix:path=" + buses.Directory() + "/at-spi/bus";
+  ScopedVariable sessionVariable("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+  ScopedVariable overrideVariable("AT_SPI_BUS_ADDRESS", a11yAddress);
+  OpenWindow();
+
+  const std::filesystem::path output = buses.Directory() + "/withdrawn.out";
+  const std::filesystem::path go = buses.Directory() + "/go";
+  e2e::ChildProcess probe;
+  e2e::ChildProcess::Options probeOptions;
+  probeOptions.Argv = {"/usr/bin/python3", QUELLON_WITHDRAWN_PROBE, kTitle, go.string()};
+  probeOptions.Environment = {{"AT_SPI_BUS_ADDRESS", a11yAddress}};
+  probeOptions.OutputPath = output;
+  probeOptions.ErrorPath = buses.Directory() + "/withdrawn.err";
+  ASSERT_TRUE(probe.Start(probeOptions)) << probe.Error();
+
+  std::optional<int> status;
+  RunLoop(40s, [&] {
+    const std::vector<std::string> lines = ReadLines(output);
+    if (window_ != 0 && !lines.empty() && lines[0].starts_with("found|")) {
+      backend_->DestroyNativeWindow(window_);
+      window_ = 0;
+      std::ofstream{go};
+    }
+    status = probe.Wait(0ms);
+    return status.has_value();
+  });
+  ASSERT_TRUE(status.has_value()) << "the probe did not end";
+  std::ifstream errors(probeOptions.ErrorPath);
+  const std::string errorText{std::istreambuf_iterator<char>(errors), {}};
+  const std::vector<std::string> lines = ReadLines(output);
+  ASSERT_EQ(*status, 0) << errorText << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "found|1|/org/a11y/atspi/accessible/1_0",
+                       "item|org.freedesktop.DBus.Error.UnknownObject",
+                       "root|0",
+                   }));
+}
+
 // Desktops without an accessibility bus: the window opens and runs as
 // ever, with nothing on standard error and no wait held by a bus.
 struct NoBusCase {
