@@ -174,6 +174,53 @@ class AtSpiTest : public ::testing::Test {
     return longest;
   }
 
+  // Private session bus with at-spi2's accessibility bus on it.
+  void StartAccessibilityBuses() {
+    MockLogind::Options options;
+    options.SessionBus = true;
+    options.AccessibilityBus = true;
+    options.WithLogind = false;
+    ASSERT_TRUE(buses_.Start(options));
+  }
+  std::string AccessibilityBusAddress() const {
+    return "unix:path=" + buses_.Directory() + "/at-spi/bus";
+  }
+
+  // Runs a probe script while the backend's loop answers its questions;
+  // `onLines` sees its output so far at every turn. Its output once it has
+  // ended with status 0; nothing (with a failure added) otherwise.
+  std::optional<std::vector<std::string>> RunProbe(
+      std::vector<std::string> argv, std::map<std::string, std::optional<std::string>> environment,
+      const std::function<void(const std::vector<std::string>&)>& onLines) {
+    const std::filesystem::path output = buses_.Directory() + "/probe.out";
+    e2e::ChildProcess probe;
+    e2e::ChildProcess::Options options;
+    options.Argv = std::move(argv);
+    options.Environment = std::move(environment);
+    options.OutputPath = output;
+    options.ErrorPath = buses_.Directory() + "/probe.err";
+    if (!probe.Start(options)) {
+      ADD_FAILURE() << probe.Error();
+      return std::nullopt;
+    }
+    std::optional<int> status;
+    RunLoop(40s, [&] {
+      onLines(ReadLines(output));
+      status = probe.Wait(0ms);
+      return status.has_value();
+    });
+    const std::vector<std::string> lines = ReadLines(output);
+    std::ifstream errors(options.ErrorPath);
+    const std::string errorText{std::istreambuf_iterator<char>(errors), {}};
+    if (!status || *status != 0) {
+      ADD_FAILURE() << (status ? e2e::ChildProcess::Describe(*status) : "the probe did not end")
+                    << "\n"
+                    << errorText << ::testing::PrintToString(lines);
+      return std::nullopt;
+    }
+    return lines;
+  }
+
   std::vector<Event> ActionsOf(WindowId window) const {
     std::vector<Event> actions;
     for (const Event& event : events_) {
@@ -183,6 +230,7 @@ class AtSpiTest : public ::testing::Test {
   }
 
   static testsupport::XvfbServer* server_;
+  MockLogind buses_;
   std::unique_ptr<X11Backend> backend_;
   WindowId window_ = 0;
   FakeContent content_;
@@ -198,55 +246,34 @@ class ScreenReaderTest : public AtSpiTest, public ::testing::WithParamInterface<
 
 TEST_P(ScreenReaderTest, FindsTheWindowsControlsActsOnOneAndHearsTheFocusMove) {
   const bool throughOverride = GetParam();
-  MockLogind buses;
-  MockLogind::Options busOptions;
-  busOptions.SessionBus = true;
-  busOptions.AccessibilityBus = true;
-  busOptions.WithLogind = false;
-  ASSERT_TRUE(buses.Start(busOptions));
-  const std::string a11yAddress = "unix:path=" + buses.Directory() + "/at-spi/bus";
-  std::optional<std::string> session = buses.SessionBusAddress();
+  ASSERT_NO_FATAL_FAILURE(StartAccessibilityBuses());
+  std::optional<std::string> session = buses_.SessionBusAddress();
   std::optional<std::string> override;
   if (throughOverride) {
     // The launcher has its bus up once it owns its name.
-    override = a11yAddress;
+    override = AccessibilityBusAddress();
     session.reset();
   }
   ScopedVariable sessionVariable("DBUS_SESSION_BUS_ADDRESS", session);
   ScopedVariable overrideVariable("AT_SPI_BUS_ADDRESS", override);
   OpenWindow();
 
-  const std::filesystem::path output = buses.Directory() + "/probe.out";
-  e2e::ChildProcess probe;
-  e2e::ChildProcess::Options probeOptions;
-  probeOptions.Argv = {"/usr/bin/python3", QUELLON_ATSPI_PROBE, kTitle, "Restart Computer"};
-  probeOptions.Environment = {{"DBUS_SESSION_BUS_ADDRESS", session},
-                              {"AT_SPI_BUS_ADDRESS", override},
-                              {"DISPLAY", std::nullopt}};
-  probeOptions.OutputPath = output;
-  probeOptions.ErrorPath = buses.Directory() + "/probe.err";
-  ASSERT_TRUE(probe.Start(probeOptions)) << probe.Error();
-
-  // The focus moves once the probe listens; the loop answers its questions
-  // meanwhile.
+  // The focus moves once the probe listens.
   bool focusMoved = false;
-  std::optional<int> status;
-  RunLoop(40s, [&] {
-    const std::vector<std::string> lines = ReadLines(output);
-    if (!focusMoved && std::find(lines.begin(), lines.end(), "listening") != lines.end()) {
-      content_.Focused = 2;
-      backend_->AccessibleFocusChanged(window_, 2);
-      focusMoved = true;
-    }
-    status = probe.Wait(0ms);
-    return status.has_value();
-  });
-  ASSERT_TRUE(status.has_value()) << "the probe did not end";
-  const std::vector<std::string> lines = ReadLines(output);
-  std::ifstream errors(probeOptions.ErrorPath);
-  const std::string errorText{std::istreambuf_iterator<char>(errors), {}};
-  ASSERT_EQ(*status, 0) << e2e::ChildProcess::Describe(*status) << "\n"
-                        << errorText << ::testing::PrintToString(lines);
+  const auto output = RunProbe(
+      {"/usr/bin/python3", QUELLON_ATSPI_PROBE, kTitle, "Restart Computer"},
+      {{"DBUS_SESSION_BUS_ADDRESS", session},
+       {"AT_SPI_BUS_ADDRESS", override},
+       {"DISPLAY", std::nullopt}},
+      [&](const std::vector<std::string>& lines) {
+        if (!focusMoved && std::find(lines.begin(), lines.end(), "listening") != lines.end()) {
+          content_.Focused = 2;
+          backend_->AccessibleFocusChanged(window_, 2);
+          focusMoved = true;
+        }
+      });
+  ASSERT_TRUE(output.has_value());
+  const std::vector<std::string>& lines = *output;
 
   std::vector<std::string> expected{
       std::string("app|") + kTitle + "|application",
@@ -266,7 +293,7 @@ TEST_P(ScreenReaderTest, FindsTheWindowsControlsActsOnOneAndHearsTheFocusMove) {
   }
   expected.emplace_back("acted|True");
   expected.emplace_back("listening");
-  ASSERT_GE(lines.size(), expected.size()) << errorText;
+  ASSERT_GE(lines.size(), expected.size()) << ::testing::PrintToString(lines);
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]);
 
   // The focus move is heard: the state change and the focus event, from
@@ -295,43 +322,24 @@ INSTANTIATE_TEST_SUITE_P(SessionBusAndOverride, ScreenReaderTest, ::testing::Boo
 // from the bus (asking one is an error), and nothing asks the content the
 // window had.
 TEST_F(AtSpiTest, ADestroyedWindowsObjectsLeaveTheBus) {
-  MockLogind buses;
-  MockLogind::Options busOptions;
-  busOptions.SessionBus = true;
-  busOptions.AccessibilityBus = true;
-  busOptions.WithLogind = false;
-  ASSERT_TRUE(buses.Start(busOptions));
-  const std::string a11yAddress = "unix:path=" + buses.Directory() + "/at-spi/bus";
+  ASSERT_NO_FATAL_FAILURE(StartAccessibilityBuses());
   ScopedVariable sessionVariable("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
-  ScopedVariable overrideVariable("AT_SPI_BUS_ADDRESS", a11yAddress);
+  ScopedVariable overrideVariable("AT_SPI_BUS_ADDRESS", AccessibilityBusAddress());
   OpenWindow();
 
-  const std::filesystem::path output = buses.Directory() + "/withdrawn.out";
-  const std::filesystem::path go = buses.Directory() + "/go";
-  e2e::ChildProcess probe;
-  e2e::ChildProcess::Options probeOptions;
-  probeOptions.Argv = {"/usr/bin/python3", QUELLON_WITHDRAWN_PROBE, kTitle, go.string()};
-  probeOptions.Environment = {{"AT_SPI_BUS_ADDRESS", a11yAddress}};
-  probeOptions.OutputPath = output;
-  probeOptions.ErrorPath = buses.Directory() + "/withdrawn.err";
-  ASSERT_TRUE(probe.Start(probeOptions)) << probe.Error();
-
-  std::optional<int> status;
-  RunLoop(40s, [&] {
-    const std::vector<std::string> lines = ReadLines(output);
-    if (window_ != 0 && !lines.empty() && lines[0].starts_with("found|")) {
-      backend_->DestroyNativeWindow(window_);
-      window_ = 0;
-      std::ofstream{go};
-    }
-    status = probe.Wait(0ms);
-    return status.has_value();
-  });
-  ASSERT_TRUE(status.has_value()) << "the probe did not end";
-  std::ifstream errors(probeOptions.ErrorPath);
-  const std::string errorText{std::istreambuf_iterator<char>(errors), {}};
-  const std::vector<std::string> lines = ReadLines(output);
-  ASSERT_EQ(*status, 0) << errorText << ::testing::PrintToString(lines);
+  const std::filesystem::path go = buses_.Directory() + "/go";
+  const auto output =
+      RunProbe({"/usr/bin/python3", QUELLON_WITHDRAWN_PROBE, kTitle, go.string()},
+               {{"AT_SPI_BUS_ADDRESS", AccessibilityBusAddress()}},
+               [&](const std::vector<std::string>& lines) {
+                 if (window_ != 0 && !lines.empty() && lines[0].starts_with("found|")) {
+                   backend_->DestroyNativeWindow(window_);
+                   window_ = 0;
+                   std::ofstream{go};
+                 }
+               });
+  ASSERT_TRUE(output.has_value());
+  const std::vector<std::string>& lines = *output;
   EXPECT_EQ(lines, (std::vector<std::string>{
                        "found|1|/org/a11y/atspi/accessible/1_0",
                        "item|org.freedesktop.DBus.Error.UnknownObject",
@@ -353,10 +361,10 @@ void PrintTo(const NoBusCase& c, std::ostream* out) {
 class NoAccessibilityBusTest : public AtSpiTest, public ::testing::WithParamInterface<NoBusCase> {};
 
 TEST_P(NoAccessibilityBusTest, TheWindowRunsAsEver) {
-  MockLogind buses;
   MockLogind::Options busOptions;
   busOptions.SessionBus = true;
   busOptions.WithLogind = false;
+  MockLogind& buses = buses_;
   ASSERT_TRUE(buses.Start(busOptions));
   std::optional<SilentBus> silent;
   std::optional<std::string> session;
