@@ -17,6 +17,9 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils dbus python3 python3-dbusmock
+  # screen readers' side of the accessibility tests: the bus launcher and
+  # registry, and the Python client library screen readers use
+  at-spi2-core python3-pyatspi
   # a real window manager for the end-to-end tests of what it may do to the
   # window, and a compositing manager to run beside it
   openbox wmctrl xcompmgr

@@ -35,18 +35,42 @@ struct Child {
   int EndFd = -1;
 };
 
-bool Start(const std::vector<std::string>& argv, Child& child, std::string& error) {
-  std::vector<std::string> words = argv;
+// This process's environment with `changes` ("NAME=value") put over it.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& changes) {
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    const std::string name = text.substr(0, text.find('=') + 1);
+    const bool replaced = std::any_of(changes.begin(), changes.end(), [&](const std::string& c) {
+      return c.compare(0, name.size(), name) == 0;
+    });
+    if (!replaced) entries.push_back(text);
+  }
+  entries.insert(entries.end(), changes.begin(), changes.end());
+  return entries;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& words) {
   std::vector<char*> pointers;
   for (std::string& word : words) pointers.push_back(word.data());
   pointers.push_back(nullptr);
+  return pointers;
+}
+
+bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+           Child& child, std::string& error) {
+  std::vector<std::string> words = argv;
+  std::vector<char*> pointers = Pointers(words);
+  // Inside the measured time, as for every program: microseconds.
+  std::vector<std::string> entries = EnvironmentWith(environment);
+  std::vector<char*> environmentPointers = Pointers(entries);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  const int spawned =
-      posix_spawnp(&child.Pid, pointers[0], &actions, nullptr, pointers.data(), environ);
+  const int spawned = posix_spawnp(&child.Pid, pointers[0], &actions, nullptr, pointers.data(),
+                                   environmentPointers.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     error = "cannot start " + argv.front() + ": " + std::strerror(spawned);
@@ -126,7 +150,8 @@ bool StartupProbe::Shows(unsigned long window, const std::vector<ProbePixel>& pr
 
 Measurement StartupProbe::FirstFrame(const std::vector<std::string>& argv,
                                      const std::vector<ProbePixel>& probes,
-                                     std::chrono::milliseconds timeout) {
+                                     std::chrono::milliseconds timeout,
+                                     const std::vector<std::string>& environment) {
   Measurement result;
   if (!problem_.empty()) {
     result.Error = problem_;
@@ -137,7 +162,7 @@ Measurement StartupProbe::FirstFrame(const std::vector<std::string>& argv,
 
   Child child;
   const Clock::time_point start = Clock::now();
-  if (!Start(argv, child, result.Error)) return result;
+  if (!Start(argv, environment, child, result.Error)) return result;
   const Clock::time_point deadline = start + timeout;
 
   Window window = 0;
@@ -188,11 +213,12 @@ Measurement StartupProbe::FirstFrame(const std::vector<std::string>& argv,
 }
 
 Measurement StartupProbe::ToExit(const std::vector<std::string>& argv,
-                                 std::chrono::milliseconds timeout) {
+                                 std::chrono::milliseconds timeout,
+                                 const std::vector<std::string>& environment) {
   Measurement result;
   Child child;
   const Clock::time_point start = Clock::now();
-  if (!Start(argv, child, result.Error)) return result;
+  if (!Start(argv, environment, child, result.Error)) return result;
   pollfd ended{child.EndFd, POLLIN, 0};
   const bool inTime = poll(&ended, 1, static_cast<int>(timeout.count())) > 0;
   result.Seconds = SecondsSince(start);

@@ -37,15 +37,18 @@ class StartupProbe {
   // Empty when the display and its DAMAGE extension are usable.
   const std::string& Problem() const { return problem_; }
 
-  // Starts `argv` and waits until its first mapped top-level window shows
+  // Starts `argv` (with `environment`, "NAME=value" entries, over this
+  // process's own) and waits until its first mapped top-level window shows
   // every probe pixel; the program is then ended.
   Measurement FirstFrame(const std::vector<std::string>& argv,
                          const std::vector<ProbePixel>& probes,
-                         std::chrono::milliseconds timeout = std::chrono::seconds(20));
+                         std::chrono::milliseconds timeout = std::chrono::seconds(20),
+                         const std::vector<std::string>& environment = {});
 
   // Starts `argv` and waits for its end, which must be exit code 0.
   static Measurement ToExit(const std::vector<std::string>& argv,
-                            std::chrono::milliseconds timeout = std::chrono::seconds(20));
+                            std::chrono::milliseconds timeout = std::chrono::seconds(20),
+                            const std::vector<std::string>& environment = {});
 
  private:
   bool Shows(unsigned long window, const std::vector<ProbePixel>& probes);

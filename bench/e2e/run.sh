@@ -6,6 +6,8 @@
 #
 #   bench/e2e/run.sh                 build in ./build (Release) and run
 #   BUILD_DIR=... RUNS=... bench/e2e/run.sh
+#   QUELLON_BENCH_BASELINE=/path/to/an/older/quellon bench/e2e/run.sh
+#                                    also measure that build, interleaved
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 source "$root/scripts/xvfb.sh"
@@ -21,6 +23,7 @@ work="$(mktemp -d /tmp/quellon-bench-XXXXXX)"
 xvfb_pid=""
 cleanup() {
   /usr/bin/python3 "$root/tests/support/mock_logind.py" stop --dir "$work/bus" >/dev/null 2>&1 || true
+  /usr/bin/python3 "$root/tests/support/mock_logind.py" stop --dir "$work/a11y" >/dev/null 2>&1 || true
   if [ -n "$xvfb_pid" ]; then
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
@@ -37,6 +40,12 @@ start_xvfb "$work" run.sh
 
 # The system bus with logind, and a session bus as a desktop has one.
 eval "$(/usr/bin/python3 "$root/tests/support/mock_logind.py" start --session-bus --dir "$work/bus")"
+# A second desktop's session bus, with at-spi2's accessibility bus on it (as
+# where assistive technology is on): the program is measured there too.
+export QUELLON_BENCH_A11Y_SESSION_BUS="$(
+  /usr/bin/python3 "$root/tests/support/mock_logind.py" start --session-bus --accessibility \
+    --without-logind --dir "$work/a11y" |
+    sed -n "s/^export DBUS_SESSION_BUS_ADDRESS='\(.*\)'$/\1/p")"
 
 "$build_dir/bench/e2e/e2e_bench" \
   --benchmark_repetitions="$runs" \
@@ -82,6 +91,19 @@ if gtk and floor:
     line('first frame: GTK 3 / bare Xlib', f'{gtk / floor:5.2f}x', 'GTK peers take 15x to 20x')
 if quellon and gtk:
     line('first frame: quellon / GTK 3', f'{quellon / gtk:5.2f}x')
+a11y = ms('FirstFrame/quellon_a11y')
+if quellon and a11y:
+    line('first frame: with / without accessibility bus', f'{a11y / quellon:5.2f}x',
+         'within 5 %')
+lock_a11y = ms('Lock/quellon_a11y')
+if ms('Lock/quellon') and lock_a11y:
+    line('/LOCK: with / without accessibility bus', f'{lock_a11y / ms("Lock/quellon"):5.2f}x',
+         'within 5 %')
+for kind in ('FirstFrame', 'Lock'):
+    baseline = ms(f'{kind}/quellon_baseline')
+    if baseline and ms(f'{kind}/quellon'):
+        line(f'{kind}: quellon / baseline build', f'{ms(f"{kind}/quellon") / baseline:5.2f}x',
+             'within 5 %')
 lock = ms('Lock/quellon')
 busctl = ms('Lock/busctl')
 if lock and busctl:

@@ -50,6 +50,7 @@ std::string MockLogind::SessionBusAddress() const {
 bool MockLogind::Start(const Options& options) {
   std::vector<std::string> arguments{"start", "--session-id", options.SessionId};
   if (options.SessionBus) arguments.emplace_back("--session-bus");
+  if (options.AccessibilityBus) arguments.emplace_back("--accessibility");
   if (!options.WithLogind) arguments.emplace_back("--without-logind");
   if (!options.SessionByPid) arguments.emplace_back("--no-session-by-pid");
   return Run(std::move(arguments));

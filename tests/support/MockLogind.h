@@ -15,7 +15,9 @@ class MockLogind {
  public:
   struct Options {
     bool SessionBus = false;  // also start a private session bus
-    bool WithLogind = true;   // false: the system bus without logind on it
+    // and on it at-spi2's accessibility bus launcher (org.a11y.Bus)
+    bool AccessibilityBus = false;
+    bool WithLogind = true;  // false: the system bus without logind on it
     std::string SessionId = "c1";
     bool SessionByPid = true;  // false: GetSessionByPID answers NoSessionForPID
   };

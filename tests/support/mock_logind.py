@@ -6,7 +6,7 @@ Everything lives in one directory: the bus sockets, the daemons' logs and
 state.json, which records every process started here so that `stop` can end
 each one by its process id.
 
-  mock_logind.py start --dir D [--session-bus] [--without-logind]
+  mock_logind.py start --dir D [--session-bus [--accessibility]] [--without-logind]
                        [--session-id ID] [--no-session-by-pid]
       Starts a private system bus (and, with --session-bus, a private session
       bus) and the logind mock, then prints shell lines:
@@ -16,7 +16,9 @@ each one by its process id.
       The logind mock holds the session ID (default c1) for the caller;
       GetSessionByPID answers with its object path, escaped as logind escapes
       it; with --no-session-by-pid it answers NoSessionForPID, as logind does
-      for a process outside every session.
+      for a process outside every session. With --accessibility, at-spi2's
+      bus launcher serves org.a11y.Bus on the session bus, its accessibility
+      bus (and registry) kept in D.
   mock_logind.py add-service --dir D NAME
       Starts one more mock: logind on the system bus, or on the session bus
       one of: screensaver, gnome, kde, ksmserver, xfce, lxqt.
@@ -242,6 +244,36 @@ def start_bus(directory, state, kind):
     wait_until(lambda: dbus.bus.BusConnection(address) is not None, f'{kind} bus', pid)
 
 
+A11Y_LAUNCHER = '/usr/libexec/at-spi-bus-launcher'
+
+
+def start_accessibility(directory, state):
+    """at-spi2's bus launcher on the session bus: it starts the accessibility
+    bus itself, and that bus starts the registry when first asked."""
+    if 'session' not in state['buses']:
+        fail('--accessibility needs --session-bus')
+    directory = os.path.abspath(directory)
+    env = dict(os.environ)
+    env['DBUS_SESSION_BUS_ADDRESS'] = state['buses']['session']['address']
+    # The accessibility bus's socket goes into D, not the user's own
+    # runtime directory; and no display gets its address as a property.
+    env['XDG_RUNTIME_DIR'] = directory
+    env.pop('DISPLAY', None)
+    env.pop('AT_SPI_BUS_ADDRESS', None)
+    # Named after D, so that `stop` knows the process as one of ours.
+    with open(os.path.join(directory, 'a11y.log'), 'ab') as log:
+        process = subprocess.Popen([os.path.join(directory, 'at-spi-bus-launcher'),
+                                    '--launch-immediately'], executable=A11Y_LAUNCHER,
+                                   stdin=subprocess.DEVNULL, stdout=log, stderr=log, env=env,
+                                   start_new_session=True)
+    process.returncode = 0
+    state['services']['a11y'] = {'pid': process.pid}
+    save_state(directory, state)
+    bus = connect(state, 'session')
+    wait_until(lambda: bus.name_has_owner('org.a11y.Bus'), 'the accessibility bus launcher',
+               process.pid)
+
+
 def escape_label(label):
     """Escapes one object path element as logind does for session ids."""
     if not label:
@@ -331,6 +363,8 @@ def command_start(args):
         start_bus(args.dir, state, 'system')
         if args.session_bus:
             start_bus(args.dir, state, 'session')
+        if args.accessibility:
+            start_accessibility(args.dir, state)
         if not args.without_logind:
             add_service(args.dir, state, LOGIND)
     except BaseException:
@@ -426,6 +460,7 @@ def main():
 
     start = commands.add_parser('start')
     start.add_argument('--session-bus', action='store_true')
+    start.add_argument('--accessibility', action='store_true')
     start.add_argument('--without-logind', action='store_true')
     start.add_argument('--session-id', default='c1')
     start.add_argument('--no-session-by-pid', action='store_true')

@@ -15,9 +15,9 @@
 #include <utility>
 
 #include "platform/AsciiText.h"
-#include "platform/linux/logind/SdBusError.h"
-#include "platform/linux/logind/SdBusHandshake.h"
-#include "platform/linux/logind/SdBusMessagePtr.h"
+#include "platform/linux/sdbus/SdBusError.h"
+#include "platform/linux/sdbus/SdBusHandshake.h"
+#include "platform/linux/sdbus/SdBusMessagePtr.h"
 
 extern char** environ;
 

@@ -43,7 +43,7 @@
 #include <vector>
 
 #include "platform/SystemApi.h"
-#include "platform/linux/logind/SdBusPtr.h"
+#include "platform/linux/sdbus/SdBusPtr.h"
 
 namespace platform {
 

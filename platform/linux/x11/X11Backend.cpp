@@ -17,6 +17,7 @@
 #include "platform/DesktopScale.h"
 #include "platform/Monitors.h"
 #include "platform/TextEngine.h"
+#include "platform/linux/atspi/AtSpiBridge.h"
 #include "platform/linux/x11/X11AppIcon.h"
 #include "platform/linux/x11/X11Cursors.h"
 #include "platform/linux/x11/X11ErrorHandler.h"
@@ -32,6 +33,9 @@ constexpr long kPointerEvents =
     ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask;
 constexpr long kKeyboardEvents = KeyPressMask | KeyReleaseMask | FocusChangeMask;
 constexpr int kMaxSide = 32767;
+// After the first frame: the window manager and compositor show the window
+// undisturbed by the bus work, and a screen reader hears of it soon enough.
+constexpr std::chrono::milliseconds kAccessibilityDelay{250};
 
 // _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status.
 constexpr unsigned long kMotifDecorations = 1UL << 1;
@@ -81,30 +85,6 @@ std::optional<std::string> ToLatin1(const std::string& text) {
     latin1 += static_cast<char>(c);
   }
   return latin1;
-}
-
-// Text arrives as UTF-8 when it is valid UTF-8 and as Latin-1 otherwise;
-// X names want UTF-8.
-std::string ToUtf8(const std::string& text) {
-  std::string utf8;
-  for (char32_t c : DecodeText(text)) {
-    if (c < 0x80) {
-      utf8 += static_cast<char>(c);
-    } else if (c < 0x800) {
-      utf8 += static_cast<char>(0xC0 | c >> 6);
-      utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      utf8 += static_cast<char>(0xE0 | c >> 12);
-      utf8 += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      utf8 += static_cast<char>(0xF0 | c >> 18);
-      utf8 += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-      utf8 += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return utf8;
 }
 
 std::uint16_t ShiftOf(unsigned state) {
@@ -242,6 +222,16 @@ X11Backend::X11Backend(_XDisplay* display, const Options& options)
   XVisualInfo info{};
   if (XMatchVisualInfo(display_, screen_, 32, TrueColor, &info)) argbVisual_ = info.visual;
   ReadDesktopSettings();
+  accessibility_ = std::make_unique<AtSpiBridge>(
+      AtSpiBridge::Hooks{[this](WindowId window) { return GetWindowBounds(window); },
+                         [this](WindowId window, int item) {
+                           Event event;
+                           event.Type = Event::Kind::AccessibleAction;
+                           event.Window = window;
+                           event.X = item;
+                           Queue(event);
+                         }},
+      AtSpiBridge::Options{});
 }
 
 bool X11Backend::ShapesInput() {
@@ -453,6 +443,7 @@ void X11Backend::DestroyNativeWindow(WindowId window) {
   if (found == windows_.end()) return;
   WindowRecord& r = *found->second;
   if (capture_ == window) ReleaseCapture();
+  accessibility_->SetContent(window, nullptr);
   r.Image.reset();
   if (r.Gc != nullptr) XFreeGC(display_, r.Gc);
   if (Alive(&r)) XDestroyWindow(display_, r.Handle);
@@ -465,8 +456,8 @@ void X11Backend::DestroyNativeWindow(WindowId window) {
 void X11Backend::ApplyNames(WindowRecord& r) {
   if (!Alive(&r)) return;
   // The taskbar shows the application's title; a title bar shows the window's.
-  std::string name =
-      ToUtf8(!r.Framed && !r.Tooltip && !applicationTitle_.empty() ? applicationTitle_ : r.Caption);
+  std::string name = TextToUtf8(
+      !r.Framed && !r.Tooltip && !applicationTitle_.empty() ? applicationTitle_ : r.Caption);
   auto* bytes = reinterpret_cast<const unsigned char*>(name.c_str());
   auto length = static_cast<int>(name.size());
   XChangeProperty(display_, r.Handle, atoms_.NetWmName, atoms_.Utf8String, 8, PropModeReplace,
@@ -594,8 +585,18 @@ void X11Backend::SetWindowTitle(WindowId window, const std::string& title) {
 
 void X11Backend::SetApplicationTitle(const std::string& title) {
   applicationTitle_ = title;
+  accessibility_->SetApplicationName(TextToUtf8(title));
   for (auto& [id, record] : windows_) ApplyNames(*record);
   XFlush(display_);
+}
+
+void X11Backend::SetAccessibleContent(WindowId window, IAccessibleContent* content) {
+  if (content != nullptr && Find(window) == nullptr) return;
+  accessibility_->SetContent(window, content);
+}
+
+void X11Backend::AccessibleFocusChanged(WindowId window, int item) {
+  accessibility_->FocusChanged(window, item);
 }
 
 // --- Window state ---
@@ -828,6 +829,7 @@ void X11Backend::Present(WindowId window, const PixelView& pixels, const Rect& d
   r->Image->Put(r->Handle, r->Gc,
                 {area.Left + r->Margins.Left, area.Top + r->Margins.Top,
                  area.Right + r->Margins.Left, area.Bottom + r->Margins.Top});
+  presented_ = true;
 }
 
 // --- Pointer ---
@@ -975,9 +977,18 @@ void X11Backend::AwaitInput(int timeoutMs) {
   // Flushing, and any round trip before it, reads what has come in into
   // Xlib's queue, where poll() cannot see it: only an empty queue may wait
   // on the socket.
-  if (XEventsQueued(display_, QueuedAfterFlush) > 0) return;
-  pollfd connection{ConnectionNumber(display_), POLLIN, 0};
-  poll(&connection, 1, timeoutMs);
+  if (XEventsQueued(display_, QueuedAfterFlush) > 0) {
+    accessibility_->Dispatch();
+    return;
+  }
+  const AtSpiBridge::Wait bus = accessibility_->NextWait();
+  if (bus.TimeoutMs >= 0 && (timeoutMs < 0 || bus.TimeoutMs < timeoutMs)) timeoutMs = bus.TimeoutMs;
+  std::array<pollfd, 2> waits{pollfd{ConnectionNumber(display_), POLLIN, 0},
+                              pollfd{bus.Fd, bus.Events, 0}};
+  poll(waits.data(), bus.Fd >= 0 ? 2 : 1, timeoutMs);
+  // Screen readers' questions are answered while the window is idle; a
+  // request to act lands in the queue for the next peek.
+  accessibility_->Dispatch();
 }
 
 void X11Backend::Pump() {
@@ -1232,6 +1243,9 @@ bool X11Backend::PeekEvent(Event& event) {
 bool X11Backend::WaitEvent(Event& event) {
   for (;;) {
     if (PeekEvent(event)) return true;
+    // Idle with a frame on the screen: the accessibility bus may be looked
+    // for now without delaying the first one.
+    if (presented_) accessibility_->Start(kAccessibilityDelay);
     std::optional<std::uint64_t> sleep = events_.TimeToNextTimer(Clock());
     AwaitInput(sleep.has_value() ? static_cast<int>(std::min<std::uint64_t>(*sleep, 60000)) : -1);
   }

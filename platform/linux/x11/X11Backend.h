@@ -46,6 +46,10 @@
 // - The event queue and timers (EventQueue), the timers on a monotonic clock
 //   that starts when the display is opened; WaitEvent sleeps in poll().
 //   A destroyed window's waiting events are dropped.
+// - Screen readers through AT-SPI2 (AtSpiBridge): the windows' accessible
+//   content is shown on the accessibility bus, when there is one, from a
+//   quarter second after the first frame on; the bus is served in the same
+//   poll() as the display. A request to act arrives as AccessibleAction.
 // - X errors are reported on standard error and survived; a lost display
 //   ends the program cleanly (X11ErrorHandler).
 //
@@ -83,6 +87,7 @@ union _XEvent;
 
 namespace platform {
 
+class AtSpiBridge;
 class X11Cursors;
 
 class X11Backend : public IWindowBackend {
@@ -121,9 +126,8 @@ class X11Backend : public IWindowBackend {
   void SetCapture(WindowId window) override;
   void ReleaseCapture() override;
   WindowId GetCapture() override { return capture_; }
-  // Not yet handed to the system's accessibility service.
-  void SetAccessibleContent(WindowId /*window*/, IAccessibleContent* /*content*/) override {}
-  void AccessibleFocusChanged(WindowId /*window*/, int /*item*/) override {}
+  void SetAccessibleContent(WindowId window, IAccessibleContent* content) override;
+  void AccessibleFocusChanged(WindowId window, int item) override;
   void RunMoveSizeLoop(WindowId window, MoveSizeEdge edge) override;
   Rect PrimaryScreenBounds() override;
   Rect MonitorBounds(WindowId window) override;
@@ -224,6 +228,9 @@ class X11Backend : public IWindowBackend {
   std::uint64_t clockStart_ = 0;  // the steady clock's milliseconds at opening
   X11KeysDown keysDown_;
   bool detectableRepeatAsked_ = false;
+  bool presented_ = false;        // a frame has been put on the screen
+  // Last: it goes first, while everything it asks of the backend is there.
+  std::unique_ptr<AtSpiBridge> accessibility_;
 };
 
 }  // namespace platform

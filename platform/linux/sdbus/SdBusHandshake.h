@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/linux/logind/SdBusPtr.h"
+#include "platform/linux/sdbus/SdBusPtr.h"
 
 namespace platform {
 
@@ -21,5 +21,9 @@ void CompleteHandshakes(std::span<SdBusPtr* const> buses, int interruptFd, std::
 
 // Now on the clock of the deadlines above.
 std::uint64_t MonotonicMicroseconds();
+
+// poll()'s timeout until `wakeUp` on that clock (UINT64_MAX for none),
+// rounded up so that the wake-up is not early; -1 for no wake-up.
+int PollTimeout(std::uint64_t wakeUp);
 
 }  // namespace platform

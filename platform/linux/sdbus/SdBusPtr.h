@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/linux/logind/SdBusLibrary.h"
+#include "platform/linux/sdbus/SdBusLibrary.h"
 
 namespace platform {
 

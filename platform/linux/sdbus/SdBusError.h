@@ -2,7 +2,7 @@
 // An sd_bus_error that frees its name and message through the table of the
 // call that filled it when it goes out of scope.
 
-#include "platform/linux/logind/SdBusLibrary.h"
+#include "platform/linux/sdbus/SdBusLibrary.h"
 
 namespace platform {
 

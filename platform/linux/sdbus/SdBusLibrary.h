@@ -13,7 +13,8 @@
 
 namespace platform {
 
-// Every function looked up; a table holds all of them or is not made.
+// Every function looked up (and the one datum, the vtable format a vtable
+// names as its own); a table holds all of them or is not made.
 #define QUELLON_SD_BUS_FUNCTIONS(X)             \
   X(sd_bus_open_system)                         \
   X(sd_bus_open_user)                           \
@@ -31,7 +32,25 @@ namespace platform {
   X(sd_bus_message_read)                        \
   X(sd_bus_message_unref)                       \
   X(sd_bus_error_free)                          \
-  X(sd_bus_path_decode)
+  X(sd_bus_path_decode)                         \
+  X(sd_bus_new)                                 \
+  X(sd_bus_set_address)                         \
+  X(sd_bus_set_bus_client)                      \
+  X(sd_bus_start)                               \
+  X(sd_bus_get_unique_name)                     \
+  X(sd_bus_call_method_async)                   \
+  X(sd_bus_message_is_method_error)             \
+  X(sd_bus_message_get_path)                    \
+  X(sd_bus_message_new_method_return)           \
+  X(sd_bus_message_append)                      \
+  X(sd_bus_message_open_container)              \
+  X(sd_bus_message_close_container)             \
+  X(sd_bus_reply_method_return)                 \
+  X(sd_bus_send)                                \
+  X(sd_bus_emit_signal)                         \
+  X(sd_bus_add_object_vtable)                   \
+  X(sd_bus_add_fallback_vtable)                 \
+  X(sd_bus_object_vtable_format)
 
 struct SdBusLibrary {
   // The table of the library at `fileName` (a name the dynamic linker

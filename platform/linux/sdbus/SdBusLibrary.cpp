@@ -1,4 +1,4 @@
-#include "platform/linux/logind/SdBusLibrary.h"
+#include "platform/linux/sdbus/SdBusLibrary.h"
 
 #include <dlfcn.h>
 

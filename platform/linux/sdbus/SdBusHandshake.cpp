@@ -1,4 +1,4 @@
-#include "platform/linux/logind/SdBusHandshake.h"
+#include "platform/linux/sdbus/SdBusHandshake.h"
 
 #include <poll.h>
 #include <time.h>
@@ -11,18 +11,12 @@
 
 namespace platform {
 
-namespace {
-
-// Milliseconds until `wakeUp` (UINT64_MAX for none), rounded up so that
-// the wake-up is not early; -1 for no wake-up.
 int PollTimeout(std::uint64_t wakeUp) {
   if (wakeUp == UINT64_MAX) return -1;
   const std::uint64_t now = MonotonicMicroseconds();
   if (wakeUp <= now) return 0;
   return static_cast<int>(std::min<std::uint64_t>((wakeUp - now + 999) / 1'000, INT_MAX));
 }
-
-}  // namespace
 
 std::uint64_t MonotonicMicroseconds() {
   timespec now{};
