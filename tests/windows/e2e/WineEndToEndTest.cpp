@@ -746,13 +746,23 @@ TEST_F(WineEndToEndTest, AScreenReaderReadsTheButtonsAndPressesLockConsole) {
     ASSERT_EQ(rows[i].size(), 11u);
     EXPECT_EQ(rows[i][10], "Press") << rows[i][2] << "'s default action";
   }
-  EXPECT_EQ(Calls(), Lines{}) << "reading the window made system calls";
+  // The first question looks up the accessibility functions, from the
+  // system's own libraries, and makes no other call.
+  Lines lookUps;
+  for (const char* function : {"CoInitializeEx", "CoDisconnectObject", "SysAllocStringLen",
+                               "LresultFromObject", "CreateStdAccessibleObject"}) {
+    lookUps.push_back(std::string(R"(GetProcAddress\([0-9a-f]+,[0-9a-f]+ ")") + function +
+                      R"("\))");
+  }
+  EXPECT_EQ(Mismatch(Calls(), lookUps), "") << "reading the window made other system calls";
 
   const std::vector<Lines> pressed = read({"Lock Console"}, status);
   ASSERT_TRUE(status && *status == 0) << "the helper could not press Lock Console";
   ASSERT_FALSE(pressed.empty());
   EXPECT_EQ(pressed.back(), (Lines{"pressed", "1"}));
-  EXPECT_EQ(Mismatch(WaitForCalls(kLock.size()), kLock), "");
+  Lines lookUpsThenLock = lookUps;
+  lookUpsThenLock.insert(lookUpsThenLock.end(), kLock.begin(), kLock.end());
+  EXPECT_EQ(Mismatch(WaitForCalls(lookUpsThenLock.size()), lookUpsThenLock), "");
   EXPECT_TRUE(program_->Running()) << "the window stays after the operation";
 }
 
