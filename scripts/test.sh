@@ -18,9 +18,9 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   LSAN_OPTIONS=suppressions="$root/tests/lsan.supp" \
   ctest --test-dir "$root/build-asan" --output-on-failure -j2
 
-echo "== fuzz targets (clang, libFuzzer, ASan+UBSan): 7 targets, 30 s each"
+echo "== fuzz targets (clang, libFuzzer, ASan+UBSan): 8 targets, 30 s each"
 # Bounded: the clang build, then each target's seeds once and 30 s of
-# fuzzing (about 4 minutes in all after the build).
+# fuzzing (about 5 minutes in all after the build).
 "$root/scripts/fuzz.sh" 30
 
 echo "== Windows builds (mingw-w64); their tests under Wine"
