@@ -1,6 +1,6 @@
 #pragma once
 // GDI's own drawing of a run of text, to hold the text engine against: a
-// font made from the spec as any Windows program makes one, and the text
+// font made from the FontSpec as any Windows program makes one, and the text
 // drawn with ExtTextOutW in its colour straight onto a DIB section that
 // holds the given background.
 
