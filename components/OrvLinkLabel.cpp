@@ -205,8 +205,7 @@ void TOrvLinkLabel::PaintLink() {
 }
 
 bool TOrvLinkLabel::KeyDown(const TKeyEvent& key) {
-  if (key.Key != platform::Key::Enter && key.Key != platform::Key::Space) return false;
-  if (key.Shift.Contains(ssCtrl) || key.Shift.Contains(ssAlt)) return false;
+  if (!key.Presses()) return false;
   if (!key.Repeat) Click();
   return true;
 }

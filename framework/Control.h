@@ -33,7 +33,6 @@
 
 class TWinControl;
 class TForm;
-class IFormHost;
 class TControl;
 class TBasicAction;
 class TControlActionLink;
@@ -70,6 +69,14 @@ struct TKeyEvent {
   char32_t Char = 0;  // the character the key types, 0 for none
   TShiftState Shift;
   bool Repeat = false;  // the key is held down and repeating
+
+  // Neither Ctrl nor Alt is held: the key is the window's own, not a
+  // command's.
+  bool Plain() const { return !Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt); }
+  // Enter or Space, plain: the keys that press a focused button.
+  bool Presses() const {
+    return Plain() && (Key == platform::Key::Enter || Key == platform::Key::Space);
+  }
 };
 
 enum THelpType : std::uint8_t { htKeyword, htContext };

@@ -128,9 +128,14 @@ void TInputRouter::ShowFocusCues(bool shown) {
   if (focused_ != nullptr) focused_->Invalidate();
 }
 
-void TInputRouter::MoveFocus(int step) {
+std::vector<TControl*> TInputRouter::FocusableTabStops() const {
   std::vector<TControl*> stops = TabStops();
   std::erase_if(stops, [](const TControl* c) { return !c->CanFocus(); });
+  return stops;
+}
+
+void TInputRouter::MoveFocus(int step) {
+  std::vector<TControl*> stops = FocusableTabStops();
   if (stops.empty()) return;
   auto at = std::find(stops.begin(), stops.end(), focused_);
   int count = static_cast<int>(stops.size());
@@ -144,15 +149,14 @@ void TInputRouter::MoveFocus(int step) {
 }
 
 void TInputRouter::FocusEnd(bool last) {
-  std::vector<TControl*> stops = TabStops();
-  std::erase_if(stops, [](const TControl* c) { return !c->CanFocus(); });
+  std::vector<TControl*> stops = FocusableTabStops();
   if (!stops.empty()) SetFocus(last ? stops.back() : stops.front());
 }
 
 bool TInputRouter::PressKeyBinding(const TKeyEvent& key) {
-  if (key.Shift.Contains(ssCtrl) || key.Shift.Contains(ssAlt)) return false;
-  for (TControl* control : TabStops()) {
-    if (control->CanFocus() && IsKeyBinding(key, control->GetAccessibleKey())) {
+  if (!key.Plain()) return false;
+  for (TControl* control : FocusableTabStops()) {
+    if (IsKeyBinding(key, control->GetAccessibleKey())) {
       // A held key repeating is the same press.
       if (!key.Repeat) control->PerformClick();
       return true;
@@ -169,7 +173,7 @@ void TInputRouter::KeyDown(const platform::Event& event) {
   // A focused control that can no longer take the focus hears no keys.
   if (focused_ != nullptr && !focused_->CanFocus()) SetFocus(nullptr);
   if (focused_ != nullptr && focused_->KeyDown(key)) return;
-  bool plain = !key.Shift.Contains(ssCtrl) && !key.Shift.Contains(ssAlt);
+  bool plain = key.Plain();
   switch (key.Key) {
     case Key::Tab:
       if (plain) MoveFocus(key.Shift.Contains(ssShift) ? -1 : 1);

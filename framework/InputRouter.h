@@ -74,6 +74,8 @@ class TInputRouter {
   void WindowFocusLost();
 
  private:
+  // The tab stops that can take the focus now, in focus order.
+  std::vector<TControl*> FocusableTabStops() const;
   // Moves the focus `step` places along the focusable tab stops (wrapping),
   // or to the first (`step` 0 from the start) or the last.
   void MoveFocus(int step);

@@ -385,8 +385,7 @@ void TSpeedButton::CMExit(TMessage& message) {
 }
 
 bool TSpeedButton::KeyDown(const TKeyEvent& key) {
-  if (key.Key != platform::Key::Enter && key.Key != platform::Key::Space) return false;
-  if (key.Shift.Contains(ssCtrl) || key.Shift.Contains(ssAlt)) return false;
+  if (!key.Presses()) return false;
   // A mouse press in progress keeps the button; the key does nothing.
   if (keyHeld_ != platform::Key::None || dragging_ || !GetEnabled()) return true;
   keyHeld_ = key.Key;
