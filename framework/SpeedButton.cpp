@@ -570,8 +570,8 @@ void TSpeedButton::DrawGlyph(TPoint at, TButtonState state) {
 }
 
 int TSpeedButton::PictureScale() const {
-  const TForm* form = GetParentForm();
-  return form != nullptr ? form->PicturePixelsPerInch() : platform::Scale::kNormalPixelsPerInch;
+  const IFormHost* host = FormHost();
+  return host != nullptr ? host->PicturePixelsPerInch() : platform::Scale::kNormalPixelsPerInch;
 }
 
 // --- Actions ---
