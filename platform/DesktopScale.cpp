@@ -42,7 +42,8 @@ DesktopScale ReadDesktopScale(int systemDpi) {
   std::string message;
   DesktopScale scale;
   scale.PixelsPerInch = ApplyScaleOverride(systemDpi, overrideText, message);
-  scale.Fixed = overrideText != nullptr && PixelsPerInchFromScaleFactor(overrideText).has_value();
+  // A factor given and not refused is what the scale now is.
+  scale.Fixed = overrideText != nullptr && *overrideText != '\0' && message.empty();
   if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
   return scale;
 }
