@@ -18,6 +18,7 @@
 #include "graphics/Bitmap.h"
 #include "graphics/Canvas.h"
 #include "graphics/ScaledPicture.h"
+#include "platform/Scale.h"
 
 class EInvalidOperation : public std::runtime_error {
  public:

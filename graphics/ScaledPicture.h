@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "graphics/PixelBuffer.h"
-#include "platform/Scale.h"
 
 struct TScaledPicture {
   TPixelBuffer Pixels;                    // 0x00RRGGBB
@@ -84,8 +83,3 @@ class TPictureVariantSlot {
 // half of what it covers is opaque; otherwise it takes the mean of the
 // opaque pixels it covers, so no transparent colour bleeds into an edge.
 TScaledPicture ResamplePicture(const TScaledPicture& source, int width, int height);
-
-// A picture's size at a scale (platform::Scale::Apply).
-inline int ScaledPictureSize(int size, int pixelsPerInch) {
-  return platform::Scale(pixelsPerInch).Apply(size);
-}

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Scale.h"
+
 namespace {
 
 constexpr std::uint32_t kMagenta = 0xFF00FF;
@@ -76,7 +78,7 @@ TEST(ScaledPictureTest, SizesAtAScaleRoundHalvesUp) {
   const Case cases[] = {{32, 96, 32},  {32, 120, 40}, {16, 144, 24},
                         {16, 168, 28}, {15, 144, 23}, {32, 288, 96}};
   for (const Case& c : cases) {
-    EXPECT_EQ(ScaledPictureSize(c.size, c.dpi), c.scaled) << c.size << " at " << c.dpi;
+    EXPECT_EQ(platform::Scale(c.dpi).Apply(c.size), c.scaled) << c.size << " at " << c.dpi;
   }
 }
 
