@@ -531,6 +531,11 @@ void TForm::DoClose(TCloseAction& action) {
   if (OnClose) OnClose(this, action);
 }
 
+void TForm::TextChanged() {
+  TCustomControl::TextChanged();
+  if (window_ != 0) Backend()->SetWindowTitle(window_, GetCaption());
+}
+
 void TForm::WndProc(TMessage& message) {
   if (message.Msg != wmSysCommand) {
     TCustomControl::WndProc(message);
@@ -539,13 +544,16 @@ void TForm::WndProc(TMessage& message) {
   std::intptr_t command = message.WParam & 0xFFF0;
   platform::IWindowBackend* backend = Backend();
   if (window_ == 0) return;
+  bool movesAndSizes = backend->Capabilities().MovesAndSizesWindows;
   if (command == scSize) {
+    if (!movesAndSizes) return;
     auto edge = static_cast<platform::MoveSizeEdge>(message.WParam & 0x0F);
     if (edge != platform::MoveSizeEdge::Move) {
       backend->RunMoveSizeLoop(window_, edge);
       SyncBoundsFromWindow();
     }
   } else if (command == scMove) {
+    if (!movesAndSizes) return;
     backend->RunMoveSizeLoop(window_, platform::MoveSizeEdge::Move);
     SyncBoundsFromWindow();
   } else if (command == scMaximize) {

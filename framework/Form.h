@@ -172,6 +172,8 @@ class TForm : public TCustomControl, public IFormHost {
   virtual void CreateParams(TCreateParams& params);
   virtual void DoCreate();
   virtual void DoClose(TCloseAction& action);
+  // A new caption reaches the window's title too.
+  void TextChanged() override;
   void DestroyHandle();
 
  private:

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/Accessibility.h"
+#include "platform/DefaultSystemColors.h"
 #include "platform/Geometry.h"
 #include "platform/WindowId.h"
 
@@ -157,9 +158,34 @@ struct Event {
   bool Repeat = false;  // a key held down, repeating
 };
 
+// What a backend does beyond what every backend must. The framework asks
+// rather than assume, and a backend that lacks something declares it here
+// instead of carrying a stub that pretends.
+struct BackendCapabilities {
+  // Top-level windows go where SetWindowBounds puts them. Without it the
+  // system places them and only their size is asked for; popups still go
+  // where asked, relative to their owner.
+  bool PlacesWindows = false;
+  // A window that moves to a screen of another scale hears DpiChanged.
+  bool ReportsScaleChanges = false;
+  // RunMoveSizeLoop lets the user move or size the window.
+  bool MovesAndSizesWindows = false;
+  // Windows of kClassStyleDropShadow get a drop shadow (where the desktop
+  // can show one at all).
+  bool DropShadows = false;
+  // Minimized and maximized states reach the system.
+  bool WindowStates = false;
+};
+
+// Pure members are what every backend must do; the others have a body that
+// says what a backend without the feature does.
 class IWindowBackend {
  public:
   virtual ~IWindowBackend() = default;
+
+  // Asked when needed: on some systems the answer depends on what else runs
+  // on the desktop (a window manager, a compositing manager).
+  virtual BackendCapabilities Capabilities() = 0;
 
   // Windows. A new window is hidden; its bounds are its outer bounds.
   // Returns 0 when the system refuses to make the window (out of resources,
@@ -170,11 +196,12 @@ class IWindowBackend {
   virtual Rect GetWindowBounds(WindowId window) = 0;
   virtual void ShowNativeWindow(WindowId window, bool visible) = 0;
   virtual void SetWindowTitle(WindowId window, const std::string& title) = 0;
-  virtual void SetWindowState(WindowId window, WindowState state) = 0;
-  virtual WindowState GetWindowState(WindowId window) = 0;
+  // Only with Capabilities().WindowStates.
+  virtual void SetWindowState(WindowId /*window*/, WindowState /*state*/) {}
 
-  // The application's name and icon as the taskbar shows them.
-  virtual void SetApplicationTitle(const std::string& title) = 0;
+  // The application's name as the taskbar shows it, where the system has
+  // one of its own beside the windows' titles.
+  virtual void SetApplicationTitle(const std::string& /*title*/) {}
 
   // Copies finished pixels to the window. `dirty` is in window coordinates.
   virtual void Present(WindowId window, const PixelView& pixels, const Rect& dirty) = 0;
@@ -183,38 +210,40 @@ class IWindowBackend {
   virtual void SetCursor(WindowId window, CursorShape shape) = 0;
   virtual void SetCapture(WindowId window) = 0;
   virtual void ReleaseCapture() = 0;
-  virtual WindowId GetCapture() = 0;
 
   // Assistive technology. `content` describes `window` to the system's
   // accessibility service until it is replaced, withdrawn with null or the
-  // window is destroyed, and must live that long. A backend without such a
-  // service ignores it.
-  virtual void SetAccessibleContent(WindowId window, IAccessibleContent* content) = 0;
+  // window is destroyed, and must live that long. Without such a service
+  // both are ignored.
+  virtual void SetAccessibleContent(WindowId /*window*/, IAccessibleContent* /*content*/) {}
   // The focused item of the window's content is now `item` (-1: none):
   // assistive technology is told.
-  virtual void AccessibleFocusChanged(WindowId window, int item) = 0;
+  virtual void AccessibleFocusChanged(WindowId /*window*/, int /*item*/) {}
 
-  // Runs the system's interactive move or size loop for `window` and returns
-  // when the user ends the drag. Events that arrive meanwhile are queued.
-  virtual void RunMoveSizeLoop(WindowId window, MoveSizeEdge edge) = 0;
+  // Only with Capabilities().MovesAndSizesWindows: runs the system's
+  // interactive move or size of `window` for the press in progress, and
+  // returns when the user ends it (events meanwhile are queued), or at once
+  // where the system carries the drag on by itself.
+  virtual void RunMoveSizeLoop(WindowId /*window*/, MoveSizeEdge /*edge*/) {}
 
   // Screen and input settings.
   virtual Rect PrimaryScreenBounds() = 0;
   // The bounds of the monitor that holds the most of `window` (the nearest
   // one when it lies on none); the primary monitor's for window 0.
-  virtual Rect MonitorBounds(WindowId window) = 0;
+  virtual Rect MonitorBounds(WindowId /*window*/) { return PrimaryScreenBounds(); }
   // The desktop's scale as pixels per inch (96 is 100 %), for new windows;
-  // read once when the backend starts. A window that later moves to a screen
-  // of another scale hears DpiChanged.
-  virtual int ScreenPixelsPerInch() = 0;
-  virtual std::uint32_t DoubleClickTimeMs() = 0;
-  virtual int DoubleClickDistance() = 0;  // the largest move between the clicks, in pixels
-  virtual WindowState StartupShowState() = 0;
-  // The system colour of a COLOR_* index as 0x00BBGGRR.
-  virtual std::uint32_t GetSysColor(int index) = 0;
+  // read once when the backend starts. With ReportsScaleChanges a window
+  // that later moves to a screen of another scale hears DpiChanged.
+  virtual int ScreenPixelsPerInch() { return 96; }
+  virtual std::uint32_t DoubleClickTimeMs() { return 400; }
+  // The largest move between the clicks of a double click, in pixels.
+  virtual int DoubleClickDistance() { return 2; }
+  virtual WindowState StartupShowState() { return WindowState::Normal; }
+  // The system colour of a COLOR_* index as 0x00BBGGRR; the classic
+  // scheme's where the system has none.
+  virtual std::uint32_t GetSysColor(int index) { return DefaultSysColor(index); }
 
-  // Time and timers.
-  virtual std::uint32_t NowMs() = 0;
+  // Timers.
   virtual TimerId StartTimer(std::uint32_t intervalMs) = 0;
   virtual void StopTimer(TimerId timer) = 0;
 

@@ -97,6 +97,15 @@ void HeadlessBackend::SetCursor(WindowId window, CursorShape shape) {
   if (found != windows_.end()) found->second.Cursor = shape;
 }
 
+BackendCapabilities HeadlessBackend::Capabilities() {
+  BackendCapabilities capabilities;
+  capabilities.PlacesWindows = true;
+  capabilities.ReportsScaleChanges = true;  // ChangeWindowScale
+  capabilities.MovesAndSizesWindows = true;
+  capabilities.WindowStates = true;
+  return capabilities;
+}
+
 void HeadlessBackend::RunMoveSizeLoop(WindowId window, MoveSizeEdge edge) {
   MoveSizeRequest request{window, edge};
   moveSizeRequests_.push_back(request);
@@ -129,10 +138,6 @@ void HeadlessBackend::ChangeWindowScale(WindowId window, int pixelsPerInch, cons
   event.X = pixelsPerInch;
   event.Area = suggested;
   events_.Push(event);
-}
-
-std::uint32_t HeadlessBackend::GetSysColor(int index) {
-  return DefaultSysColor(index);
 }
 
 TimerId HeadlessBackend::StartTimer(std::uint32_t intervalMs) {

@@ -52,6 +52,7 @@ class HeadlessBackend : public IWindowBackend {
   void RefuseWindows(int count) { refusedWindows_ = count; }
 
   // --- IWindowBackend ---
+  BackendCapabilities Capabilities() override;
   WindowId CreateNativeWindow(const WindowParams& params) override;
   void DestroyNativeWindow(WindowId window) override;
   void SetWindowBounds(WindowId window, const Rect& bounds) override;
@@ -59,13 +60,11 @@ class HeadlessBackend : public IWindowBackend {
   void ShowNativeWindow(WindowId window, bool visible) override;
   void SetWindowTitle(WindowId window, const std::string& title) override;
   void SetWindowState(WindowId window, WindowState state) override;
-  WindowState GetWindowState(WindowId window) override;
   void SetApplicationTitle(const std::string& title) override { applicationTitle_ = title; }
   void Present(WindowId window, const PixelView& pixels, const Rect& dirty) override;
   void SetCursor(WindowId window, CursorShape shape) override;
   void SetCapture(WindowId window) override { capture_ = window; }
   void ReleaseCapture() override { capture_ = 0; }
-  WindowId GetCapture() override { return capture_; }
   void SetAccessibleContent(WindowId window, IAccessibleContent* content) override;
   void AccessibleFocusChanged(WindowId window, int item) override;
   void RunMoveSizeLoop(WindowId window, MoveSizeEdge edge) override;
@@ -75,13 +74,17 @@ class HeadlessBackend : public IWindowBackend {
   std::uint32_t DoubleClickTimeMs() override { return 500; }
   int DoubleClickDistance() override { return 2; }
   WindowState StartupShowState() override { return startupState_; }
-  std::uint32_t GetSysColor(int index) override;
-  std::uint32_t NowMs() override { return static_cast<std::uint32_t>(now_); }
   TimerId StartTimer(std::uint32_t intervalMs) override;
   void StopTimer(TimerId timer) override;
   void PostQuit() override;
   bool PeekEvent(Event& event) override;
   bool WaitEvent(Event& event) override;
+
+  // What a test reads back: the state a window was given, the window holding
+  // the capture, and the virtual clock.
+  WindowState GetWindowState(WindowId window);
+  WindowId GetCapture() const { return capture_; }
+  std::uint32_t NowMs() const { return static_cast<std::uint32_t>(now_); }
 
   // --- What tests drive ---
   void SetScreenSize(int width, int height) { SetMonitors({{0, 0, width, height}}); }

@@ -432,6 +432,16 @@ void Win32Backend::ReleaseCapture() {
   ::ReleaseCapture();
 }
 
+BackendCapabilities Win32Backend::Capabilities() {
+  BackendCapabilities capabilities;
+  capabilities.PlacesWindows = true;
+  capabilities.ReportsScaleChanges = true;  // WM_DPICHANGED, per monitor
+  capabilities.MovesAndSizesWindows = true;
+  capabilities.DropShadows = true;  // CS_DROPSHADOW
+  capabilities.WindowStates = true;
+  return capabilities;
+}
+
 void Win32Backend::RunMoveSizeLoop(WindowId window, MoveSizeEdge edge) {
   WindowRecord* record = Find(window);
   if (record == nullptr) return;
@@ -785,11 +795,6 @@ void Win32Backend::Pump() {
 
 std::uint64_t Win32Backend::Clock() const {
   return GetTickCount64();
-}
-
-std::uint32_t Win32Backend::NowMs() {
-  // The system's tick count, the clock of GetMessageTime.
-  return static_cast<std::uint32_t>(Clock());
 }
 
 TimerId Win32Backend::StartTimer(std::uint32_t intervalMs) {

@@ -85,6 +85,7 @@ class Win32Backend : public IWindowBackend {
   Win32Backend& operator=(const Win32Backend&) = delete;
 
   // --- IWindowBackend ---
+  BackendCapabilities Capabilities() override;
   WindowId CreateNativeWindow(const WindowParams& params) override;
   void DestroyNativeWindow(WindowId window) override;
   void SetWindowBounds(WindowId window, const Rect& bounds) override;
@@ -92,13 +93,11 @@ class Win32Backend : public IWindowBackend {
   void ShowNativeWindow(WindowId window, bool visible) override;
   void SetWindowTitle(WindowId window, const std::string& title) override;
   void SetWindowState(WindowId window, WindowState state) override;
-  WindowState GetWindowState(WindowId window) override;
   void SetApplicationTitle(const std::string& title) override;
   void Present(WindowId window, const PixelView& pixels, const Rect& dirty) override;
   void SetCursor(WindowId window, CursorShape shape) override;
   void SetCapture(WindowId window) override;
   void ReleaseCapture() override;
-  WindowId GetCapture() override { return capture_; }
   void SetAccessibleContent(WindowId window, IAccessibleContent* content) override;
   void AccessibleFocusChanged(WindowId window, int item) override;
   void RunMoveSizeLoop(WindowId window, MoveSizeEdge edge) override;
@@ -109,12 +108,15 @@ class Win32Backend : public IWindowBackend {
   int DoubleClickDistance() override;
   WindowState StartupShowState() override;
   std::uint32_t GetSysColor(int index) override;
-  std::uint32_t NowMs() override;
   TimerId StartTimer(std::uint32_t intervalMs) override;
   void StopTimer(TimerId timer) override;
   void PostQuit() override;
   bool PeekEvent(Event& event) override;
   bool WaitEvent(Event& event) override;
+
+  // The state Windows shows a window in, and the window holding the capture.
+  WindowState GetWindowState(WindowId window);
+  WindowId GetCapture() const { return capture_; }
 
   // --- For the platform's own code and its tests ---
   // The HWND of `window`; null for none.

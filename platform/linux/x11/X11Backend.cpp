@@ -811,10 +811,6 @@ Rect X11Backend::MonitorBounds(WindowId window) {
   return r != nullptr ? monitors[MonitorHolding(monitors, r->Bounds)] : monitors.front();
 }
 
-std::uint32_t X11Backend::GetSysColor(int index) {
-  return DefaultSysColor(index);
-}
-
 // --- Pixels ---
 
 void X11Backend::Present(WindowId window, const PixelView& pixels, const Rect& dirty) {
@@ -874,6 +870,16 @@ void X11Backend::ReleaseCapture() {
   capture_ = 0;
   XUngrabPointer(display_, CurrentTime);
   XFlush(display_);
+}
+
+BackendCapabilities X11Backend::Capabilities() {
+  BackendCapabilities capabilities;
+  capabilities.PlacesWindows = true;
+  capabilities.MovesAndSizesWindows = WindowManagerSupports(atoms_.NetWmMoveResize);
+  capabilities.DropShadows = argbVisual_ != nullptr && CompositorRunning() &&
+                             WindowManagerSupports(atoms_.GtkFrameExtents);
+  capabilities.WindowStates = true;
+  return capabilities;
 }
 
 void X11Backend::RunMoveSizeLoop(WindowId window, MoveSizeEdge edge) {
@@ -1217,10 +1223,6 @@ void X11Backend::OnConfigure(WindowRecord& r, const XEvent& event) {
 }
 
 // --- Time and the queue ---
-
-std::uint32_t X11Backend::NowMs() {
-  return static_cast<std::uint32_t>(Clock());
-}
 
 TimerId X11Backend::StartTimer(std::uint32_t intervalMs) {
   return events_.StartTimer(intervalMs, Clock());

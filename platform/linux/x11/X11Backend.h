@@ -112,6 +112,7 @@ class X11Backend : public IWindowBackend {
   X11Backend& operator=(const X11Backend&) = delete;
 
   // --- IWindowBackend ---
+  BackendCapabilities Capabilities() override;
   WindowId CreateNativeWindow(const WindowParams& params) override;
   void DestroyNativeWindow(WindowId window) override;
   void SetWindowBounds(WindowId window, const Rect& bounds) override;
@@ -119,13 +120,11 @@ class X11Backend : public IWindowBackend {
   void ShowNativeWindow(WindowId window, bool visible) override;
   void SetWindowTitle(WindowId window, const std::string& title) override;
   void SetWindowState(WindowId window, WindowState state) override;
-  WindowState GetWindowState(WindowId window) override;
   void SetApplicationTitle(const std::string& title) override;
   void Present(WindowId window, const PixelView& pixels, const Rect& dirty) override;
   void SetCursor(WindowId window, CursorShape shape) override;
   void SetCapture(WindowId window) override;
   void ReleaseCapture() override;
-  WindowId GetCapture() override { return capture_; }
   void SetAccessibleContent(WindowId window, IAccessibleContent* content) override;
   void AccessibleFocusChanged(WindowId window, int item) override;
   void RunMoveSizeLoop(WindowId window, MoveSizeEdge edge) override;
@@ -134,14 +133,16 @@ class X11Backend : public IWindowBackend {
   int ScreenPixelsPerInch() override { return pixelsPerInch_; }
   std::uint32_t DoubleClickTimeMs() override { return doubleClickTime_; }
   int DoubleClickDistance() override { return doubleClickDistance_; }
-  WindowState StartupShowState() override { return WindowState::Normal; }
-  std::uint32_t GetSysColor(int index) override;
-  std::uint32_t NowMs() override;
   TimerId StartTimer(std::uint32_t intervalMs) override;
   void StopTimer(TimerId timer) override;
   void PostQuit() override;
   bool PeekEvent(Event& event) override;
   bool WaitEvent(Event& event) override;
+
+  // The state the window manager shows a window in (_NET_WM_STATE, or
+  // unmapped for minimized), and the window holding the pointer grab.
+  WindowState GetWindowState(WindowId window);
+  WindowId GetCapture() const { return capture_; }
 
   // --- For the platform's own code and its tests ---
   _XDisplay* Connection() const { return display_; }
@@ -228,7 +229,7 @@ class X11Backend : public IWindowBackend {
   std::uint64_t clockStart_ = 0;  // the steady clock's milliseconds at opening
   X11KeysDown keysDown_;
   bool detectableRepeatAsked_ = false;
-  bool presented_ = false;        // a frame has been put on the screen
+  bool presented_ = false;  // a frame has been put on the screen
   // Last: it goes first, while everything it asks of the backend is there.
   std::unique_ptr<AtSpiBridge> accessibility_;
 };
