@@ -97,7 +97,7 @@ void HeadlessBackend::SetCursor(WindowId window, CursorShape shape) {
   if (found != windows_.end()) found->second.Cursor = shape;
 }
 
-BackendCapabilities HeadlessBackend::Capabilities() {
+BackendCapabilities HeadlessBackend::DefaultCapabilities() {
   BackendCapabilities capabilities;
   capabilities.PlacesWindows = true;
   capabilities.ReportsScaleChanges = true;  // ChangeWindowScale

@@ -51,8 +51,11 @@ class HeadlessBackend : public IWindowBackend {
   // resources does.
   void RefuseWindows(int count) { refusedWindows_ = count; }
 
+  // Makes this backend answer as one that can do less (or more) does.
+  void SetCapabilities(const BackendCapabilities& capabilities) { capabilities_ = capabilities; }
+
   // --- IWindowBackend ---
-  BackendCapabilities Capabilities() override;
+  BackendCapabilities Capabilities() override { return capabilities_; }
   WindowId CreateNativeWindow(const WindowParams& params) override;
   void DestroyNativeWindow(WindowId window) override;
   void SetWindowBounds(WindowId window, const Rect& bounds) override;
@@ -142,6 +145,7 @@ class HeadlessBackend : public IWindowBackend {
   bool RanDry() const { return ranDry_; }
 
  private:
+  static BackendCapabilities DefaultCapabilities();
   Event MakePointerEvent(Event::Kind kind, WindowId window, int x, int y, MouseButton button);
   std::uint16_t HeldBits() const;
   void PushKey(Event::Kind kind, WindowId window, Key key, char32_t ch, std::uint16_t shift,
@@ -159,6 +163,7 @@ class HeadlessBackend : public IWindowBackend {
   WindowId capture_ = 0;
   std::string applicationTitle_;
   std::vector<MoveSizeRequest> moveSizeRequests_;
+  BackendCapabilities capabilities_ = DefaultCapabilities();
   bool leftHeld_ = false;
   bool rightHeld_ = false;
   bool middleHeld_ = false;

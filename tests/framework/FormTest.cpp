@@ -369,6 +369,24 @@ TEST_F(FormTest, SystemCommandsRunTheBackendsLoopsAndFollowTheResult) {
   EXPECT_EQ(backend.Find(form->WindowHandle())->State, platform::WindowState::Maximized);
 }
 
+TEST_F(FormTest, ABackendThatCannotMoveWindowsIsNotAskedTo) {
+  TLayoutStepForm* form = nullptr;
+  Application->CreateForm(form);
+  backend.SetCapabilities({});
+  TRect before = form->BoundsRect();
+  form->Perform(wmSysCommand, scMove | htCaption, 0);
+  form->Perform(wmSysCommand, scSize | wmszRight, 0);
+  EXPECT_TRUE(backend.MoveSizeRequests().empty());
+  EXPECT_EQ(form->BoundsRect(), before);
+}
+
+TEST_F(FormTest, ANewCaptionReachesTheWindowsTitle) {
+  TLayoutStepForm* form = nullptr;
+  Application->CreateForm(form);
+  form->SetCaption("Quellon 2007");
+  EXPECT_EQ(backend.Find(form->WindowHandle())->Title, "Quellon 2007");
+}
+
 // A window the system refuses is an error that names the form, whether the
 // layout asks for the window (its client size) or showing does; the form
 // is not left among the application's forms or windows.
