@@ -2,11 +2,19 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#include "QuellonVersion.h"
 
 #include "app/Quellon.h"
 #include "platform/NativePlatform.h"
 
 int main(int argc, char** argv) {
+  // Asked alone, the release version; a package manager or a user compares it.
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("quellon %s\n", QUELLON_VERSION_TEXT);
+    return 0;
+  }
   std::vector<std::string> args(argv, argv + argc);
   // Switches ask for a request right away: the system may get ready for it
   // while the rest starts.
