@@ -3,7 +3,7 @@
 # manual page and AppStream data, and the Debian documentation files.
 set(QUELLON_MAINTAINER "Quellon maintainers <maintainers@users.noreply.c-seed-9d558dd2.example>"
     CACHE STRING "The package's maintainer, as Debian's Maintainer field writes it")
-set(QUELLON_APPSTREAM_ID "org.quellon.Quellon")
+set(QUELLON_APPSTREAM_ID "org.quellon.quellon")
 set(QUELLON_PACKAGING ${PROJECT_SOURCE_DIR}/packaging)
 set(QUELLON_PACKAGING_OUT ${PROJECT_BINARY_DIR}/packaging)
 set(QUELLON_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/quellon)

@@ -18,7 +18,7 @@ set(expected
   share/icons/hicolor/48x48/apps/quellon.png
   share/icons/hicolor/scalable/apps/quellon.svg
   share/man/man1/quellon.1.gz
-  share/metainfo/org.quellon.Quellon.metainfo.xml
+  share/metainfo/org.quellon.quellon.metainfo.xml
   share/doc/quellon/copyright
   share/doc/quellon/changelog.gz)
 foreach(path ${expected})
