@@ -12,6 +12,7 @@ set(QUELLON_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/quellon)
 # entry and the AppStream release.
 configure_file(${QUELLON_PACKAGING}/quellon.1 ${QUELLON_PACKAGING_OUT}/quellon.1 @ONLY)
 if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/WindowsPackaging.cmake)
   return()
 endif()
 configure_file(${QUELLON_PACKAGING}/changelog ${QUELLON_PACKAGING_OUT}/changelog @ONLY)
