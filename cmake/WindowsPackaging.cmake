@@ -10,24 +10,6 @@ else()
   set(QUELLON_PROGRAM_FILES ProgramFilesFolder)
   set(QUELLON_WIN64 no)
 endif()
-# Windows Installer keeps at most 255 in a version's first field: a release
-# year Y is the installer's Y - 2000 (2007.1 is 7.1.0), which orders the
-# same. The program's own version record keeps the year.
-set(QUELLON_MSI_MAJOR ${PROJECT_VERSION_MAJOR})
-if(QUELLON_MSI_MAJOR GREATER_EQUAL 2000)
-  math(EXPR QUELLON_MSI_MAJOR "${QUELLON_MSI_MAJOR} - 2000")
-endif()
-if(QUELLON_MSI_MAJOR GREATER 255)
-  message(FATAL_ERROR "version ${PROJECT_VERSION} has no Windows Installer form")
-endif()
-set(QUELLON_MSI_PATCH 0)
-if(NOT "${PROJECT_VERSION_PATCH}" STREQUAL "")
-  set(QUELLON_MSI_PATCH ${PROJECT_VERSION_PATCH})
-endif()
-set(QUELLON_MSI_VERSION "${QUELLON_MSI_MAJOR}.${PROJECT_VERSION_MINOR}.${QUELLON_MSI_PATCH}")
-# The program file's own version, as its version record has it.
-string(REPLACE "," "." QUELLON_FILE_VERSION "${QUELLON_VERSION_NUMBERS}")
-
 set(stage ${PROJECT_BINARY_DIR}/packaging/windows)
 set(name Quellon-${PROJECT_VERSION})
 set(QUELLON_INSTALLER ${PROJECT_BINARY_DIR}/${name}-${QUELLON_WINDOWS_ARCH}.msi)

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The Debian package as a user gets it, one step per test:
 #   deb_check.sh build    DIR CPACK_CONFIG VERSION   makes DIR/quellon_VERSION_ARCH.deb
-#   deb_check.sh lintian  DIR VERSION                Debian's checker: not even an info tag
+#   deb_check.sh lintian  DIR VERSION                Debian's checker: not even an info tag;
+#       and the program's hardening, read from the file itself
 #   deb_check.sh contents DIR VERSION EXPECTED       the files are exactly EXPECTED's
 #   deb_check.sh install  DIR VERSION MOCK_LOGIND    dpkg installs it into a throw-away
 #       root whose package database is this system's, so every dependency must be a
-#       package Debian has; the installed program tells its version and makes its
-#       lock request to a mock logind on a private system bus.
+#       package Debian has; the installed program, manual page, changelog and
+#       AppStream release tell its version, and the program makes its lock
+#       request to a mock logind on a private system bus.
 set -euo pipefail
 step="$1"
 dir="$2"
@@ -32,6 +34,17 @@ case "$step" in
     deb="$(package "$3")"
     # --fail-on info: a new info tag is fixed or explained, never let through.
     lintian --info --fail-on error,warning,info "$deb"
+    # Relocations bound at start and then read-only, a position-independent
+    # program, and fortified C library calls.
+    unpacked="$(mktemp -d /tmp/quellon-deb-lintian-XXXXXX)"
+    trap 'rm -rf "$unpacked"' EXIT
+    dpkg-deb --extract "$deb" "$unpacked"
+    program="$unpacked/usr/bin/quellon"
+    elf="$(readelf --file-header --program-headers --dynamic --dyn-syms --wide "$program")"
+    grep -q 'FLAGS.*BIND_NOW' <<<"$elf" || fail "not linked with -z now"
+    grep -q GNU_RELRO <<<"$elf" || fail "not linked with -z relro"
+    grep -q 'DYN (Position-Independent' <<<"$elf" || fail "not a position-independent executable"
+    grep -q ' __[a-z]*_chk@' <<<"$elf" || fail "no fortified C library calls"
     ;;
   contents)
     deb="$(package "$3")" expected="$4"
@@ -68,6 +81,14 @@ case "$step" in
     program="$root/usr/bin/quellon"
     said="$("$program" --version)"
     [ "$said" = "quellon $version" ] || fail "--version says '$said', not 'quellon $version'"
+    share="$root/usr/share"
+    manual="$(gzip -dc "$share/man/man1/quellon.1.gz")"
+    grep -q "^\.TH QUELLON 1 \"[^\"]*\" \"Quellon $version\"" <<<"$manual" ||
+      fail "quellon(1) does not name version $version"
+    changelog="$(gzip -dc "$share/doc/quellon/changelog.gz")"
+    [[ "$changelog" == "quellon ($version) "* ]] || fail "the changelog's latest entry is not $version"
+    grep -q "<release version=\"$version\"" "$share/metainfo/"*.metainfo.xml ||
+      fail "the AppStream data has no release $version"
 
     eval "$(/usr/bin/python3 "$mock" start --dir "$mock_dir")"
     env -u DISPLAY -u WAYLAND_DISPLAY HOME="$work" XDG_CACHE_HOME="$work/cache" "$program" /LOCK &

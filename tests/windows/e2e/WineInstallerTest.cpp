@@ -34,6 +34,9 @@
 #ifndef QUELLON_WINDOWS_INSTALLER
 #error "QUELLON_WINDOWS_INSTALLER must name the installer under test"
 #endif
+#ifndef QUELLON_MSI_VERSION
+#error "QUELLON_MSI_VERSION must give the installer's version"
+#endif
 #ifndef QUELLON_SOURCE_DIR
 #error "QUELLON_SOURCE_DIR must name the source tree"
 #endif
@@ -99,6 +102,22 @@ bool IsInstallersOwnContainer(const std::string& name, const Names& added, char 
   const std::string below = name + (separator == '\\' ? "\\\\" : "/");
   return std::any_of(added.begin(), added.end(),
                      [&](const std::string& item) { return item.rfind(below, 0) == 0; });
+}
+
+// The values of a registry key as its hive file writes them, one
+// "name"=value a line.
+Names ValuesOfKey(const std::filesystem::path& hive, const std::string& key) {
+  Names values;
+  std::ifstream file(hive);
+  bool inKey = false;
+  for (std::string line; std::getline(file, line);) {
+    if (!line.empty() && line[0] == '[') {
+      inKey = line.rfind("[" + key + "]", 0) == 0;
+    } else if (inKey && !line.empty() && line[0] == '"') {
+      values.insert(line);
+    }
+  }
+  return values;
 }
 
 std::string Listed(const Names& names) {
@@ -204,12 +223,22 @@ TEST_F(WineInstallerTest, InstallsSilentlyRunsLocksAndUninstallsLeavingNothing) 
   EXPECT_EQ(shortcuts, kShortcuts) << Listed(addedFiles);
   ASSERT_FALSE(program.empty()) << "no Quellon.exe installed:\n" << Listed(addedFiles);
   EXPECT_TRUE(SameBytes(program, QUELLON_WINDOWS_EXE)) << program << " is not the build's program";
-  const bool hasUninstallEntry =
-      std::any_of(addedKeys.begin(), addedKeys.end(), [](const std::string& key) {
-        return key.find(kUninstallKey + "\\\\{") != std::string::npos;
-      });
-  EXPECT_TRUE(hasUninstallEntry) << "no uninstall entry among the keys added:\n"
-                                 << Listed(addedKeys);
+  // The uninstall entry, with the installer's name, version and publisher.
+  std::string uninstallEntry;
+  for (const std::string& key : addedKeys) {
+    const std::size_t at = key.find(kUninstallKey + "\\\\{");
+    if (at != std::string::npos) uninstallEntry = key;
+  }
+  ASSERT_NE(uninstallEntry, "") << "no uninstall entry among the keys added:\n"
+                                << Listed(addedKeys);
+  const std::size_t colon = uninstallEntry.find(':');
+  const Names values =
+      ValuesOfKey(Prefix() / uninstallEntry.substr(0, colon), uninstallEntry.substr(colon + 1));
+  for (const std::string& value : {std::string("\"DisplayName\"=\"Quellon\""),
+                                   std::string("\"DisplayVersion\"=\"" QUELLON_MSI_VERSION "\""),
+                                   std::string("\"Publisher\"=\"The Quellon developers\"")}) {
+    EXPECT_EQ(values.count(value), 1u) << value << " is not among\n" << Listed(values);
+  }
 
   // The installed program shows the window the build's program shows.
   ASSERT_TRUE(MovePointerAway());
