@@ -1,6 +1,7 @@
 # What `cmake --install` puts down on Linux, and the Debian package CPack
 # makes of it (scripts/package.sh): the program, its launcher entry, icons,
-# manual page and AppStream data, and the Debian documentation files.
+# manual page and AppStream data, and the Debian documentation files. A
+# Windows build installs the program alone and makes its own packages.
 set(QUELLON_MAINTAINER "Quellon maintainers <maintainers@users.noreply.c-seed-9d558dd2.example>"
     CACHE STRING "The package's maintainer, as Debian's Maintainer field writes it")
 set(QUELLON_APPSTREAM_ID "org.quellon.quellon")
@@ -8,13 +9,15 @@ set(QUELLON_PACKAGING ${PROJECT_SOURCE_DIR}/packaging)
 set(QUELLON_PACKAGING_OUT ${PROJECT_BINARY_DIR}/packaging)
 set(QUELLON_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/quellon)
 
-# The release version goes into the manual page, the changelog's latest
-# entry and the AppStream release.
-configure_file(${QUELLON_PACKAGING}/quellon.1 ${QUELLON_PACKAGING_OUT}/quellon.1 @ONLY)
+install(TARGETS quellon RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(WIN32)
   include(${CMAKE_CURRENT_LIST_DIR}/WindowsPackaging.cmake)
   return()
 endif()
+
+# The release version goes into the manual page, the changelog's latest
+# entry and the AppStream release.
+configure_file(${QUELLON_PACKAGING}/quellon.1 ${QUELLON_PACKAGING_OUT}/quellon.1 @ONLY)
 configure_file(${QUELLON_PACKAGING}/changelog ${QUELLON_PACKAGING_OUT}/changelog @ONLY)
 configure_file(${QUELLON_PACKAGING}/quellon.metainfo.xml
                ${QUELLON_PACKAGING_OUT}/${QUELLON_APPSTREAM_ID}.metainfo.xml @ONLY)
@@ -33,7 +36,6 @@ foreach(file quellon.1 changelog)
 endforeach()
 add_custom_target(quellon_packaging_files ALL DEPENDS ${QUELLON_COMPRESSED})
 
-install(TARGETS quellon RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # A stripped install (the package's) also drops the compilers' notes, as
 # Debian's dh_strip does.
 install(CODE "
