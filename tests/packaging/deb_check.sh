@@ -19,6 +19,10 @@ fail() {
   echo "deb_check $step: $*" >&2
   exit 1
 }
+for tool in cpack dpkg-deb dpkg-shlibdeps lintian readelf gzip; do
+  command -v "$tool" >/dev/null ||
+    fail "$tool is not installed: scripts/install-deps.sh installs it (the packaging group)"
+done
 
 case "$step" in
   build)
