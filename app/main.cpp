@@ -4,9 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "QuellonVersion.h"
-
 #include "app/Quellon.h"
+#include "app/QuellonVersion.h"
 #include "platform/NativePlatform.h"
 
 int main(int argc, char** argv) {

@@ -22,7 +22,7 @@ if(msi_major GREATER 255)
   message(FATAL_ERROR "version ${PROJECT_VERSION} has no Windows Installer form")
 endif()
 set(QUELLON_MSI_VERSION "${msi_major}.${PROJECT_VERSION_MINOR}.${patch}")
-configure_file(${CMAKE_CURRENT_LIST_DIR}/QuellonVersion.h.in ${PROJECT_BINARY_DIR}/generated/QuellonVersion.h
+configure_file(${CMAKE_CURRENT_LIST_DIR}/QuellonVersion.h.in ${PROJECT_BINARY_DIR}/generated/app/QuellonVersion.h
                @ONLY)
 unset(patch)
 unset(msi_major)
