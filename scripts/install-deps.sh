@@ -53,7 +53,7 @@ PACKAGES=(
   # clang and its libFuzzer and sanitizer run-times
   "fuzz      clang libclang-rt-14-dev"
   # checks of the Debian package, and the Windows installer
-  "packaging lintian msitools"
+  "packaging lintian msitools wixl appstream dpkg-dev"
 )
 
 known_groups() {

@@ -72,7 +72,7 @@ if [ $quick -eq 1 ]; then
   # The plain tree's tests check headers with mingw-w64 and drive
   # Quellon.exe under Wine (left out here, but configured), and it builds
   # the benchmarks.
-  "$root/scripts/install-deps.sh" tests windows bench
+  "$root/scripts/install-deps.sh" tests windows bench packaging
 else
   "$root/scripts/install-deps.sh"
 fi

@@ -17,7 +17,10 @@ set(expected
   share/icons/hicolor/32x32/apps/quellon.png
   share/icons/hicolor/48x48/apps/quellon.png
   share/icons/hicolor/scalable/apps/quellon.svg
-  share/man/man1/quellon.1)
+  share/man/man1/quellon.1.gz
+  share/metainfo/org.quellon.quellon.metainfo.xml
+  share/doc/quellon/copyright
+  share/doc/quellon/changelog.gz)
 foreach(path ${expected})
   if(NOT EXISTS ${PREFIX}/${path})
     message(FATAL_ERROR "not installed: ${PREFIX}/${path}")
@@ -41,7 +44,8 @@ endforeach()
 
 find_program(GROFF groff)
 if(GROFF)
-  execute_process(COMMAND ${GROFF} -man -ww -z ${PREFIX}/share/man/man1/quellon.1
+  execute_process(COMMAND gzip -dc ${PREFIX}/share/man/man1/quellon.1.gz
+                  COMMAND ${GROFF} -man -ww -z
                   RESULT_VARIABLE result ERROR_VARIABLE warnings)
   if(NOT result EQUAL 0 OR NOT warnings STREQUAL "")
     message(FATAL_ERROR "quellon.1 does not read cleanly: ${warnings}")

@@ -26,7 +26,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/DefaultSystemColors.h"
 #include "tests/e2e/ChildProcess.h"
 #include "tests/e2e/MainWindowPicture.h"
 #include "tests/e2e/PngPicture.h"
@@ -77,56 +76,8 @@ std::string RelayIncludeOfTheSuite() {
   return relayed;
 }
 
-// The prefix: Windows 10, the relayed calls, and the system colours the
-// previewer draws with (Wine's own differ from Windows's).
 std::string Settings() {
-  const std::string relayed = RelayIncludeOfTheSuite();
-  std::string text = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Wine]\n\"Version\"=\"win10\"\n\n";
-  text += "[HKEY_CURRENT_USER\\Software\\Wine\\Debug]\n\"RelayInclude\"=\"" + relayed + "\"\n\n";
-  static const char* const kColorNames[] = {"Scrollbar",
-                                            "Background",
-                                            "ActiveTitle",
-                                            "InactiveTitle",
-                                            "Menu",
-                                            "Window",
-                                            "WindowFrame",
-                                            "MenuText",
-                                            "WindowText",
-                                            "TitleText",
-                                            "ActiveBorder",
-                                            "InactiveBorder",
-                                            "AppWorkSpace",
-                                            "Hilight",
-                                            "HilightText",
-                                            "ButtonFace",
-                                            "ButtonShadow",
-                                            "GrayText",
-                                            "ButtonText",
-                                            "InactiveTitleText",
-                                            "ButtonHilight",
-                                            "ButtonDkShadow",
-                                            "ButtonLight",
-                                            "InfoText",
-                                            "InfoWindow",
-                                            "ButtonAlternateFace",
-                                            "HotTrackingColor",
-                                            "GradientActiveTitle",
-                                            "GradientInactiveTitle",
-                                            "MenuHilight",
-                                            "MenuBar"};
-  // The visual style would put its own colours in place on the desktop's
-  // first start.
-  text +=
-      "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\ThemeManager]\n"
-      "\"ThemeActive\"=\"0\"\n\n";
-  text += "[HKEY_CURRENT_USER\\Control Panel\\Colors]\n";
-  for (int index = 0; index < static_cast<int>(std::size(kColorNames)); ++index) {
-    const std::uint32_t color = platform::DefaultSysColor(index);  // 0x00BBGGRR
-    text += "\"" + std::string(kColorNames[index]) + "\"=\"" + std::to_string(color & 0xFF) + " " +
-            std::to_string((color >> 8) & 0xFF) + " " + std::to_string((color >> 16) & 0xFF) +
-            "\"\n";
-  }
-  return text;
+  return e2e::ProgramPrefixSettings(RelayIncludeOfTheSuite());
 }
 
 // Expected calls as patterns; a pointer is any hexadecimal number.

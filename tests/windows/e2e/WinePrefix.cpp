@@ -3,15 +3,68 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
+#include "platform/DefaultSystemColors.h"
 #include "tests/e2e/ChildProcess.h"
 
 namespace e2e {
 
 using namespace std::chrono_literals;
+
+std::string ProgramPrefixSettings(const std::string& relayInclude) {
+  std::string text = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Wine]\n\"Version\"=\"win10\"\n\n";
+  text +=
+      "[HKEY_CURRENT_USER\\Software\\Wine\\Debug]\n\"RelayInclude\"=\"" + relayInclude + "\"\n\n";
+  static const char* const kColorNames[] = {"Scrollbar",
+                                            "Background",
+                                            "ActiveTitle",
+                                            "InactiveTitle",
+                                            "Menu",
+                                            "Window",
+                                            "WindowFrame",
+                                            "MenuText",
+                                            "WindowText",
+                                            "TitleText",
+                                            "ActiveBorder",
+                                            "InactiveBorder",
+                                            "AppWorkSpace",
+                                            "Hilight",
+                                            "HilightText",
+                                            "ButtonFace",
+                                            "ButtonShadow",
+                                            "GrayText",
+                                            "ButtonText",
+                                            "InactiveTitleText",
+                                            "ButtonHilight",
+                                            "ButtonDkShadow",
+                                            "ButtonLight",
+                                            "InfoText",
+                                            "InfoWindow",
+                                            "ButtonAlternateFace",
+                                            "HotTrackingColor",
+                                            "GradientActiveTitle",
+                                            "GradientInactiveTitle",
+                                            "MenuHilight",
+                                            "MenuBar"};
+  // The visual style would put its own colours in place on the desktop's
+  // first start.
+  text +=
+      "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\ThemeManager]\n"
+      "\"ThemeActive\"=\"0\"\n\n";
+  text += "[HKEY_CURRENT_USER\\Control Panel\\Colors]\n";
+  for (int index = 0; index < static_cast<int>(std::size(kColorNames)); ++index) {
+    const std::uint32_t color = platform::DefaultSysColor(index);  // 0x00BBGGRR
+    text += "\"" + std::string(kColorNames[index]) + "\"=\"" + std::to_string(color & 0xFF) + " " +
+            std::to_string((color >> 8) & 0xFF) + " " + std::to_string((color >> 16) & 0xFF) +
+            "\"\n";
+  }
+  return text;
+}
 
 WinePrefix::WinePrefix(const std::string& display, const std::string& registry)
     : display_(display) {

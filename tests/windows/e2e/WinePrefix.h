@@ -11,6 +11,12 @@
 
 namespace e2e {
 
+// The registry of a prefix the program runs in as the tests expect it:
+// Windows 10, Wine's relay trace listing the functions `relayInclude` names
+// (";"-separated), no visual style, and the system colours the previewer
+// draws with (Wine's own differ from Windows's).
+std::string ProgramPrefixSettings(const std::string& relayInclude);
+
 class WinePrefix {
  public:
   WinePrefix(const std::string& display, const std::string& registry);
