@@ -46,6 +46,7 @@ void Ignore(void*, Args...) {}
 }  // namespace
 
 struct WaylandBackend::Output {
+  WaylandBackend* Backend = nullptr;
   std::uint32_t Name = 0;  // the registry's
   wl_output* Proxy = nullptr;
   int Scale = 1;
@@ -259,6 +260,7 @@ void WaylandBackend::OnGlobalRemove(std::uint32_t name) {
 
 void WaylandBackend::AddOutput(std::uint32_t name, std::uint32_t version) {
   auto output = std::make_unique<Output>();
+  output->Backend = this;
   output->Name = name;
   output->Proxy = static_cast<wl_output*>(
       wl_registry_bind(globals_->Registry, name, &wl_output_interface, std::min(version, 2u)));
@@ -272,7 +274,17 @@ void WaylandBackend::AddOutput(std::uint32_t name, std::uint32_t version) {
             static_cast<Output*>(data)->Width = width;
             static_cast<Output*>(data)->Height = height;
           },
-      .done = Ignore<wl_output*>,
+      .done =
+          [](void* data, wl_output* proxy) {
+            // A new scale reaches the windows on the output.
+            auto& output = *static_cast<Output*>(data);
+            for (auto& [id, record] : output.Backend->windows_) {
+              auto& on = record->Outputs;
+              if (std::find(on.begin(), on.end(), proxy) != on.end()) {
+                output.Backend->OnOutputsChanged(*record);
+              }
+            }
+          },
       .scale = [](void* data, wl_output*,
                   std::int32_t factor) { static_cast<Output*>(data)->Scale = std::max(1, factor); },
       .name = Ignore<wl_output*, const char*>,
@@ -338,8 +350,10 @@ void WaylandBackend::OnSeatCapabilities(std::uint32_t capabilities) {
                std::uint32_t size) {
               static_cast<WaylandBackend*>(data)->keys_->SetKeymap(format, fd, size);
             },
-        .enter = [](void* data, wl_keyboard*, std::uint32_t, wl_surface* surface,
-                    wl_array*) { static_cast<WaylandBackend*>(data)->OnKeyboardEnter(surface); },
+        .enter =
+            [](void* data, wl_keyboard*, std::uint32_t, wl_surface* surface, wl_array* keys) {
+              static_cast<WaylandBackend*>(data)->OnKeyboardEnter(surface, keys);
+            },
         .leave = [](void* data, wl_keyboard*, std::uint32_t,
                     wl_surface*) { static_cast<WaylandBackend*>(data)->OnKeyboardLeave(); },
         .key =
@@ -993,7 +1007,7 @@ void WaylandBackend::ApplyCursor() {
 
 // --- Keys ---
 
-void WaylandBackend::OnKeyboardEnter(wl_surface* surface) {
+void WaylandBackend::OnKeyboardEnter(wl_surface* surface, wl_array* keys) {
   WindowRecord* r = FindBySurface(surface);
   keyboardWindow_ = r != nullptr ? r->Id : 0;
   if (r == nullptr) return;
@@ -1001,6 +1015,14 @@ void WaylandBackend::OnKeyboardEnter(wl_surface* surface) {
   event.Type = Event::Kind::FocusIn;
   event.Window = r->Id;
   Queue(event);
+  // Keys already down as the window gets the keyboard count as pressed
+  // here: a keyboard that appears with its first key held (a virtual one)
+  // or a press that moved the focus would otherwise lose that key.
+  if (keys == nullptr || !keys_->Ready()) return;
+  const auto* held = static_cast<const std::uint32_t*>(keys->data);
+  for (std::size_t i = 0; i < keys->size / sizeof(std::uint32_t); ++i) {
+    OnKey(0, held[i], WL_KEYBOARD_KEY_STATE_PRESSED);
+  }
 }
 
 void WaylandBackend::OnKeyboardLeave() {

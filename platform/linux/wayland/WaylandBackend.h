@@ -85,6 +85,7 @@ struct wl_seat;
 struct wl_pointer;
 struct wl_keyboard;
 struct wl_surface;
+struct wl_array;
 struct wl_cursor_theme;
 struct xdg_wm_base;
 struct zwlr_layer_shell_v1;
@@ -186,7 +187,7 @@ class WaylandBackend : public IWindowBackend {
   void OnPointerMotion(std::uint32_t time, std::int32_t x, std::int32_t y);
   void OnPointerButton(std::uint32_t serial, std::uint32_t time, std::uint32_t button,
                        std::uint32_t state);
-  void OnKeyboardEnter(wl_surface* surface);
+  void OnKeyboardEnter(wl_surface* surface, wl_array* keys);
   void OnKeyboardLeave();
   void OnKey(std::uint32_t time, std::uint32_t key, std::uint32_t state);
   void QueueKey(Event::Kind kind, std::uint32_t key, std::uint32_t time, bool repeat);
