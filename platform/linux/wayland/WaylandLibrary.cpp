@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <mutex>
+#include <utility>
 
 namespace platform {
 
@@ -58,21 +59,22 @@ bool LoadClient(WaylandLibrary& lib, void* library) {
   return true;
 }
 
-void LoadCursor(WaylandLibrary& lib, void* library) {
+bool LoadCursor(WaylandLibrary& lib, void* library) {
   WaylandLibrary found;
   SymbolReader read(library);
   read.Read(found.CursorThemeLoad, "wl_cursor_theme_load");
   read.Read(found.CursorThemeDestroy, "wl_cursor_theme_destroy");
   read.Read(found.CursorThemeGetCursor, "wl_cursor_theme_get_cursor");
   read.Read(found.CursorImageGetBuffer, "wl_cursor_image_get_buffer");
-  if (!read.Complete()) return;
+  if (!read.Complete()) return false;
   lib.CursorThemeLoad = found.CursorThemeLoad;
   lib.CursorThemeDestroy = found.CursorThemeDestroy;
   lib.CursorThemeGetCursor = found.CursorThemeGetCursor;
   lib.CursorImageGetBuffer = found.CursorImageGetBuffer;
+  return true;
 }
 
-void LoadKeyboard(WaylandLibrary& lib, void* library) {
+bool LoadKeyboard(WaylandLibrary& lib, void* library) {
   WaylandLibrary found;
   SymbolReader read(library);
   read.Read(found.ContextNew, "xkb_context_new");
@@ -85,7 +87,7 @@ void LoadKeyboard(WaylandLibrary& lib, void* library) {
   read.Read(found.StateUpdateMask, "xkb_state_update_mask");
   read.Read(found.StateKeyGetOneSym, "xkb_state_key_get_one_sym");
   read.Read(found.StateModNameIsActive, "xkb_state_mod_name_is_active");
-  if (!read.Complete()) return;
+  if (!read.Complete()) return false;
   lib.ContextNew = found.ContextNew;
   lib.ContextUnref = found.ContextUnref;
   lib.KeymapNewFromString = found.KeymapNewFromString;
@@ -96,26 +98,35 @@ void LoadKeyboard(WaylandLibrary& lib, void* library) {
   lib.StateUpdateMask = found.StateUpdateMask;
   lib.StateKeyGetOneSym = found.StateKeyGetOneSym;
   lib.StateModNameIsActive = found.StateModNameIsActive;
+  return true;
 }
 
 }  // namespace
 
 const WaylandLibrary* WaylandLibrary::Load(const WaylandLibraryNames& names) {
-  static std::once_flag once;
+  // Loaded once; a failed attempt leaves nothing behind, so a later one
+  // (with other names) may still succeed.
+  static std::mutex mutex;
   static WaylandLibrary library;
   static bool loaded = false;
-  std::call_once(once, [&names] {
-    void* client = OpenLibrary(names.Client);
-    if (client == nullptr) return;
-    if (!LoadClient(library, client)) {
-      dlclose(client);
-      return;
-    }
-    loaded = true;
-    if (void* cursor = OpenLibrary(names.Cursor)) LoadCursor(library, cursor);
-    if (void* keyboard = OpenLibrary(names.Keyboard)) LoadKeyboard(library, keyboard);
-  });
-  return loaded ? &library : nullptr;
+  std::lock_guard lock(mutex);
+  if (loaded) return &library;
+  void* client = OpenLibrary(names.Client);
+  if (client == nullptr) return nullptr;
+  WaylandLibrary found;
+  if (!LoadClient(found, client)) {
+    dlclose(client);
+    return nullptr;
+  }
+  // The optional ones: a library without every function is let go.
+  for (auto [name, load] :
+       {std::pair{&names.Cursor, &LoadCursor}, {&names.Keyboard, &LoadKeyboard}}) {
+    void* optional = OpenLibrary(*name);
+    if (optional != nullptr && !load(found, optional)) dlclose(optional);
+  }
+  library = found;
+  loaded = true;
+  return &library;
 }
 
 }  // namespace platform

@@ -17,9 +17,9 @@
 namespace platform {
 
 struct WaylandLibrary {
-  // Loads the libraries the first time (with the names of that first call)
-  // and fills WaylandProxyCalls; null when the client library or one of its
-  // functions is missing.
+  // Loads the libraries and fills WaylandProxyCalls, once for the process
+  // (later calls return the same, whatever names they give); null when the
+  // client library or one of its functions is missing.
   static const WaylandLibrary* Load(const WaylandLibraryNames& names);
 
   decltype(&::wl_display_connect) DisplayConnect = nullptr;
