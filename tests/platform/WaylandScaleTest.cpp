@@ -5,8 +5,9 @@
 namespace {
 
 using platform::BoundsAtDensity;
-using platform::IntegerBufferScale;
+using platform::IntegerScaleOf;
 using platform::LogicalLength;
+using platform::PaddedLength;
 using platform::PixelsPerInchOfScale;
 using platform::Rect;
 
@@ -35,23 +36,29 @@ TEST(WaylandScaleTest, TheWindowAtEachScaleKeepsItsLogicalSize) {
   }
 }
 
-// A buffer scale must divide the picture exactly, or the compositor ends
-// the connection; a picture not (yet) at its density shows unscaled.
-TEST(WaylandScaleTest, AnIntegerBufferScaleOnlyForAPictureDrawnAtIt) {
+// A buffer scale must divide the buffer, or the compositor ends the
+// connection: at N × 96 dpi the buffer is the picture padded to a multiple
+// of N (a tool tip's odd size); between them there is no integer scale.
+TEST(WaylandScaleTest, AnIntegerScaleGetsABufferItDivides) {
   struct Case {
-    int Width;
-    int Height;
     int PixelsPerInch;
-    int Expected;
+    int Scale;
+    int Length;
+    int Padded;
   };
   const Case cases[] = {
-      {228, 69, 96, 1},   {456, 138, 192, 2},
-      {684, 207, 288, 3}, {228, 69, 192, 1},  // drawn before DpiChanged was answered
-      {342, 104, 144, 1}, {456, 139, 192, 1},
+      {96, 1, 149, 149},  {192, 2, 456, 456}, {192, 2, 149, 150}, {288, 3, 149, 150},
+      {288, 3, 151, 153}, {144, 0, 149, 149}, {120, 0, 149, 149}, {48, 0, 149, 149},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(IntegerBufferScale(c.Width, c.Height, 228, 69, c.PixelsPerInch), c.Expected)
-        << c.Width << "x" << c.Height << " at " << c.PixelsPerInch;
+    SCOPED_TRACE(c.PixelsPerInch);
+    int scale = IntegerScaleOf(c.PixelsPerInch);
+    EXPECT_EQ(scale, c.Scale);
+    int padded = PaddedLength(c.Length, scale);
+    EXPECT_EQ(padded, c.Padded);
+    if (scale > 0) {
+      EXPECT_EQ(padded % scale, 0);
+    }
   }
 }
 

@@ -64,7 +64,8 @@ struct WaylandBackend::WindowRecord {
   WindowParams Params;
   std::string Caption;
   bool Tooltip = false;
-  Rect Bounds;  // device pixels, as the framework set them
+  WindowId Owner = 0;  // of a tool tip that is shown: its parent surface
+  Rect Bounds;         // device pixels, as the framework set them
   // The density the framework draws the window at, and its logical size.
   int PixelsPerInch = Scale::kNormalPixelsPerInch;
   int LogicalWidth = 1;
@@ -462,7 +463,7 @@ void WaylandBackend::DestroyNativeWindow(WindowId window) {
   if (accessibility_ != nullptr) accessibility_->SetContent(window, nullptr);
   // Tool tips on this window go with it: the compositor would end them anyway.
   for (auto& [id, other] : windows_) {
-    if (other->Popup != nullptr && other->Params.Parent == window) DestroyRole(*other);
+    if (other->Popup != nullptr && other->Owner == window) DestroyRole(*other);
   }
   DestroyRole(r);
   if (r.FrameDone != nullptr) wl_callback_destroy(r.FrameDone);
@@ -522,7 +523,7 @@ void WaylandBackend::ShowNativeWindow(WindowId window, bool visible) {
     CreateRole(*r);
   } else {
     for (auto& [id, other] : windows_) {
-      if (other->Popup != nullptr && other->Params.Parent == window) DestroyRole(*other);
+      if (other->Popup != nullptr && other->Owner == window) DestroyRole(*other);
     }
     DestroyRole(*r);
   }
@@ -533,12 +534,10 @@ void WaylandBackend::CreateRole(WindowRecord& r) {
   if (r.XdgSurface != nullptr || r.Layer != nullptr) return;
   r.Configured = false;
   if (r.Tooltip) {
-    WindowRecord* owner = Find(r.Params.Parent);
+    WindowRecord* owner = OwnerOf(r);
     // Without a shown owner, or without xdg-shell, a tool tip cannot be shown.
-    if (owner == nullptr || wmBase_ == nullptr ||
-        (owner->XdgSurface == nullptr && owner->Layer == nullptr)) {
-      return;
-    }
+    if (owner == nullptr || wmBase_ == nullptr) return;
+    r.Owner = owner->Id;
     CreatePopupRole(r, *owner);
     return;
   }
@@ -613,6 +612,22 @@ void WaylandBackend::CreateRole(WindowRecord& r) {
   wl_surface_commit(r.Surface);
 }
 
+WaylandBackend::WindowRecord* WaylandBackend::OwnerOf(const WindowRecord& r) const {
+  auto shown = [](const WindowRecord* record) {
+    return record != nullptr && !record->Tooltip &&
+           (record->Toplevel != nullptr || record->Layer != nullptr);
+  };
+  // A popup needs a parent surface; a tool tip made without an owner goes
+  // on the window the pointer is on, else the one with the keyboard.
+  for (WindowId candidate : {r.Params.Parent, pointerWindow_, keyboardWindow_}) {
+    if (WindowRecord* record = Find(candidate); shown(record)) return record;
+  }
+  for (const auto& [id, record] : windows_) {
+    if (shown(record.get())) return record.get();
+  }
+  return nullptr;
+}
+
 void WaylandBackend::CreatePopupRole(WindowRecord& r, WindowRecord& owner) {
   // A tool tip is drawn at its owner's density.
   r.PixelsPerInch = owner.PixelsPerInch;
@@ -663,23 +678,25 @@ void WaylandBackend::CreatePopupRole(WindowRecord& r, WindowRecord& owner) {
 }
 
 void WaylandBackend::DestroyRole(WindowRecord& r) {
+  bool hadRole = r.Popup != nullptr || r.Toplevel != nullptr || r.Layer != nullptr;
+  if (hadRole && r.Configured) {
+    // Unmapped without a buffer: a role made again must start from none.
+    wl_surface_attach(r.Surface, nullptr, 0, 0);
+    wl_surface_commit(r.Surface);
+  }
   if (r.Decoration != nullptr) zxdg_toplevel_decoration_v1_destroy(r.Decoration);
   if (r.Popup != nullptr) xdg_popup_destroy(r.Popup);
   if (r.Toplevel != nullptr) xdg_toplevel_destroy(r.Toplevel);
   if (r.XdgSurface != nullptr) xdg_surface_destroy(r.XdgSurface);
   if (r.Layer != nullptr) zwlr_layer_surface_v1_destroy(r.Layer);
-  bool hadRole = r.Popup != nullptr || r.Toplevel != nullptr || r.Layer != nullptr;
   r.Decoration = nullptr;
   r.Popup = nullptr;
   r.Toplevel = nullptr;
   r.XdgSurface = nullptr;
   r.Layer = nullptr;
-  if (hadRole && r.Configured) {
-    // Unmapped: shown again, it starts from a new configure and a full picture.
-    wl_surface_attach(r.Surface, nullptr, 0, 0);
-    wl_surface_commit(r.Surface);
-  }
+  r.Owner = 0;
   r.Configured = false;
+  // Shown again, the whole picture goes out.
   r.Damage = {0, 0, r.PictureWidth, r.PictureHeight};
 }
 
@@ -805,12 +822,18 @@ void WaylandBackend::Present(WindowId window, const PixelView& pixels, const Rec
 
 void WaylandBackend::Commit(WindowRecord& r) {
   if (!r.Configured || !r.HasPicture || r.AwaitingRescale || r.Damage.IsEmpty()) return;
+  // Through the viewport at fractional densities; at N × 96 dpi a buffer
+  // of scale N, padded to a multiple of N.
+  int integerScale = IntegerScaleOf(r.PixelsPerInch);
+  bool viewport = r.Viewport != nullptr && (r.Fractional != nullptr || integerScale == 0);
+  int bufferScale = viewport || integerScale == 0 ? 1 : integerScale;
+  int width = PaddedLength(r.PictureWidth, bufferScale);
+  int height = PaddedLength(r.PictureHeight, bufferScale);
   WaylandShmBuffer* buffer = nullptr;
   for (auto& candidate : r.Buffers) {
     if (candidate != nullptr && candidate->Busy()) continue;
-    if (candidate == nullptr || candidate->Width() != r.PictureWidth ||
-        candidate->Height() != r.PictureHeight) {
-      candidate = WaylandShmBuffer::Create(shm_, r.PictureWidth, r.PictureHeight);
+    if (candidate == nullptr || candidate->Width() != width || candidate->Height() != height) {
+      candidate = WaylandShmBuffer::Create(shm_, width, height);
     }
     buffer = candidate.get();
     if (buffer != nullptr) break;
@@ -820,16 +843,14 @@ void WaylandBackend::Commit(WindowRecord& r) {
   if (buffer == nullptr) return;
   PixelView picture{r.Picture.data(), r.PictureWidth, r.PictureHeight, r.PictureWidth};
   wl_surface_attach(r.Surface, buffer->Fill(picture), 0, 0);
-  if (r.Viewport != nullptr &&
-      (r.Fractional != nullptr || r.PixelsPerInch % Scale::kNormalPixelsPerInch != 0)) {
-    wl_surface_set_buffer_scale(r.Surface, 1);
-    wp_viewport_set_destination(r.Viewport, r.LogicalWidth, r.LogicalHeight);
-  } else {
-    if (r.Viewport != nullptr) wp_viewport_set_destination(r.Viewport, -1, -1);
-    wl_surface_set_buffer_scale(r.Surface,
-                                IntegerBufferScale(r.PictureWidth, r.PictureHeight, r.LogicalWidth,
-                                                   r.LogicalHeight, r.PixelsPerInch));
+  wl_surface_set_buffer_scale(r.Surface, bufferScale);
+  if (r.Viewport != nullptr) {
+    wp_viewport_set_destination(r.Viewport, viewport ? r.LogicalWidth : -1,
+                                viewport ? r.LogicalHeight : -1);
   }
+  // The padding repeats the picture's last column and row.
+  if (r.Damage.Right == r.PictureWidth) r.Damage.Right = width;
+  if (r.Damage.Bottom == r.PictureHeight) r.Damage.Bottom = height;
   wl_surface_damage_buffer(r.Surface, r.Damage.Left, r.Damage.Top, r.Damage.Width(),
                            r.Damage.Height());
   r.Damage = {};

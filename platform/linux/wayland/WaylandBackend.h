@@ -172,6 +172,8 @@ class WaylandBackend : public IWindowBackend {
   void CreateRole(WindowRecord& record);
   void DestroyRole(WindowRecord& record);
   void CreatePopupRole(WindowRecord& record, WindowRecord& owner);
+  // The shown top-level window a tool tip goes on; null for none.
+  WindowRecord* OwnerOf(const WindowRecord& record) const;
   void OnConfigured(WindowRecord& record);
   void ApplyTitle(WindowRecord& record);
   void UpdateLogicalSize(WindowRecord& record);

@@ -17,12 +17,17 @@ int LogicalLength(int deviceLength, int pixelsPerInch) {
       1, static_cast<int>(MulDivRounded(deviceLength, Scale::kNormalPixelsPerInch, pixelsPerInch)));
 }
 
-int IntegerBufferScale(int width, int height, int logicalWidth, int logicalHeight,
-                       int pixelsPerInch) {
-  if (pixelsPerInch % Scale::kNormalPixelsPerInch != 0) return 1;
-  int factor = pixelsPerInch / Scale::kNormalPixelsPerInch;
-  if (factor < 1) return 1;
-  return width == logicalWidth * factor && height == logicalHeight * factor ? factor : 1;
+int IntegerScaleOf(int pixelsPerInch) {
+  if (pixelsPerInch < Scale::kNormalPixelsPerInch ||
+      pixelsPerInch % Scale::kNormalPixelsPerInch != 0) {
+    return 0;
+  }
+  return pixelsPerInch / Scale::kNormalPixelsPerInch;
+}
+
+int PaddedLength(int length, int factor) {
+  if (factor <= 1) return length;
+  return (length + factor - 1) / factor * factor;
 }
 
 Rect BoundsAtDensity(const Rect& bounds, int logicalWidth, int logicalHeight, int pixelsPerInch) {

@@ -18,11 +18,14 @@ int PixelsPerInchOfScale(int scale120);
 // A device length drawn at `pixelsPerInch` in logical units (at least 1).
 int LogicalLength(int deviceLength, int pixelsPerInch);
 
-// The integer buffer scale that shows a picture of `width` × `height`
-// device pixels at its logical size: N when the density is N × 96 and the
-// picture is the logical size times N exactly; 1 otherwise.
-int IntegerBufferScale(int width, int height, int logicalWidth, int logicalHeight,
-                       int pixelsPerInch);
+// The integer buffer scale of a density: N for N × 96 pixels per inch, 0
+// for a density between them.
+int IntegerScaleOf(int pixelsPerInch);
+
+// A buffer's side for a picture side at integer scale `factor`: rounded up
+// to a multiple of it (a compositor refuses a buffer its scale does not
+// divide); the picture's last pixel fills the rest.
+int PaddedLength(int length, int factor);
 
 // A window's bounds for a new density: the same top-left corner, the
 // logical size drawn at `pixelsPerInch`.

@@ -53,11 +53,12 @@ void WaylandShmBuffer::OnRelease(void* data, wl_buffer* /*buffer*/) {
 }
 
 wl_buffer* WaylandShmBuffer::Fill(const PixelView& picture) {
-  int rows = std::min(height_, picture.Height);
   int columns = std::min(width_, picture.Width);
-  for (int y = 0; y < rows; ++y) {
-    std::memcpy(pixels_ + static_cast<std::size_t>(y) * width_, picture.Row(y),
-                static_cast<std::size_t>(columns) * 4);
+  for (int y = 0; y < height_ && picture.Height > 0 && columns > 0; ++y) {
+    const std::uint32_t* source = picture.Row(std::min(y, picture.Height - 1));
+    std::uint32_t* row = pixels_ + static_cast<std::size_t>(y) * width_;
+    std::memcpy(row, source, static_cast<std::size_t>(columns) * 4);
+    std::fill(row + columns, row + width_, source[columns - 1]);
   }
   busy_ = true;
   return buffer_;

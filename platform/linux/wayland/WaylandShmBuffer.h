@@ -26,8 +26,9 @@ class WaylandShmBuffer {
   int Height() const { return height_; }
   bool Busy() const { return busy_; }
   wl_buffer* Buffer() const { return buffer_; }
-  // Copies the picture (of this buffer's size) in and marks the buffer
-  // busy: the caller attaches and commits it next.
+  // Copies the picture in and marks the buffer busy: the caller attaches
+  // and commits it next. Where the buffer is larger than the picture, the
+  // picture's last column and row fill the rest.
   wl_buffer* Fill(const PixelView& picture);
 
  private:
