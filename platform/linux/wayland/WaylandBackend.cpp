@@ -887,6 +887,8 @@ void WaylandBackend::OnPointerEnter(std::uint32_t serial, wl_surface* surface, w
   if (r == nullptr) return;
   ApplyCursor();
   Point at = DevicePoint(*r, x, y);
+  // A press may follow without a motion.
+  lastPointer_ = at;
   Event event;
   event.Type = Event::Kind::MouseMove;
   event.Window = r->Id;
