@@ -26,6 +26,8 @@ namespace {
 constexpr int kMaxSide = 32767;
 constexpr std::chrono::milliseconds kAccessibilityDelay{250};
 constexpr int kDefaultCursorSize = 24;
+// How long a new window waits to hear its preferred scale.
+constexpr std::uint64_t kScaleAnswerMs = 200;
 
 std::uint64_t SteadyMs() {
   using namespace std::chrono;
@@ -140,30 +142,7 @@ bool WaylandBackend::Start(std::chrono::milliseconds timeout) {
   // waited for with a deadline: a compositor that never answers must not
   // hold the program.
   std::uint64_t deadline = Clock() + static_cast<std::uint64_t>(timeout.count());
-  for (int trip = 0; trip < 2; ++trip) {
-    bool done = false;
-    static const wl_callback_listener kDone = {
-        .done = [](void* data, wl_callback* callback, std::uint32_t) {
-          *static_cast<bool*>(data) = true;
-          wl_callback_destroy(callback);
-        }};
-    wl_callback* sync = wl_display_sync(display_);
-    wl_callback_add_listener(sync, &kDone, &done);
-    while (!done) {
-      if (lib_.DisplayFlush(display_) < 0 && errno != EAGAIN) return false;
-      if (lib_.DisplayDispatchPending(display_) < 0) return false;
-      if (done) break;
-      std::uint64_t now = Clock();
-      if (now >= deadline) return false;
-      if (lib_.DisplayPrepareRead(display_) != 0) continue;
-      pollfd wait{lib_.DisplayGetFd(display_), POLLIN, 0};
-      if (poll(&wait, 1, static_cast<int>(deadline - now)) <= 0) {
-        lib_.DisplayCancelRead(display_);
-        continue;
-      }
-      if (lib_.DisplayReadEvents(display_) < 0) return false;
-    }
-  }
+  if (!RoundTrip(deadline) || !RoundTrip(deadline)) return false;
   if (compositor_ == nullptr || shm_ == nullptr || (layerShell_ == nullptr && wmBase_ == nullptr)) {
     return false;
   }
@@ -183,6 +162,32 @@ bool WaylandBackend::Start(std::chrono::milliseconds timeout) {
                          }},
       AtSpiBridge::Options{});
   return true;
+}
+
+bool WaylandBackend::RoundTrip(std::uint64_t deadline) {
+  bool done = false;
+  static const wl_callback_listener kDone = {
+      .done = [](void* data, wl_callback*, std::uint32_t) { *static_cast<bool*>(data) = true; }};
+  wl_callback* sync = wl_display_sync(display_);
+  wl_callback_add_listener(sync, &kDone, &done);
+  bool failed = false;
+  while (!done && !failed) {
+    if (lib_.DisplayFlush(display_) < 0 && errno != EAGAIN) failed = true;
+    if (failed || lib_.DisplayDispatchPending(display_) < 0) failed = true;
+    if (failed || done) break;
+    std::uint64_t now = Clock();
+    if (now >= deadline) failed = true;
+    if (failed || lib_.DisplayPrepareRead(display_) != 0) continue;
+    pollfd wait{lib_.DisplayGetFd(display_), POLLIN, 0};
+    if (poll(&wait, 1, static_cast<int>(deadline - now)) <= 0) {
+      lib_.DisplayCancelRead(display_);
+    } else if (lib_.DisplayReadEvents(display_) < 0) {
+      failed = true;
+    }
+  }
+  // Gone before a late answer could reach `done`.
+  wl_callback_destroy(sync);
+  return done;
 }
 
 WaylandBackend::~WaylandBackend() {
@@ -447,6 +452,11 @@ WindowId WaylandBackend::CreateNativeWindow(const WindowParams& params) {
   }
   WindowId id = r.Id;
   windows_[id] = std::move(record);
+  if (windows_[id]->Fractional != nullptr && !windows_[id]->Tooltip) {
+    // A compositor that knows the preferred scale at once tells it now: the
+    // framework then draws the first picture at it (DpiChanged).
+    RoundTrip(Clock() + kScaleAnswerMs);
+  }
   return id;
 }
 

@@ -157,6 +157,9 @@ class WaylandBackend : public IWindowBackend {
   WaylandBackend(const WaylandLibrary& library, wl_display* display, const Options& options);
   // The first round trips: the globals, then what they tell at binding.
   bool Start(std::chrono::milliseconds timeout);
+  // A sync request answered by `deadline` (on Clock); false when it was
+  // not, or the connection failed.
+  bool RoundTrip(std::uint64_t deadline);
 
   WindowRecord* Find(WindowId window) const;
   WindowRecord* FindBySurface(const wl_surface* surface) const;
