@@ -13,7 +13,8 @@
 //   zxdg_decoration_manager_v1: the program draws its own caption bar.
 // - Tool tips (kStylePopup with kExStyleToolWindow) as xdg_popup on their
 //   owner (through zwlr_layer_surface_v1.get_popup on a layer surface),
-//   placed by an xdg_positioner at their bounds less their owner's. They
+//   placed by an xdg_positioner at their bounds less their owner's (a tool
+//   tip made without an owner goes on the window under the pointer). They
 //   take no grab; the compositor may slide them to keep them on screen.
 // - Bounds: the system places top-level windows, so the bounds the
 //   framework sets are kept and reported back as they are (PlacesWindows
@@ -40,7 +41,9 @@
 // - Keys through xkbcommon from the compositor's keymap: the same KeyDown
 //   and KeyUp events (Key, Char, Shift) as on X11 (Keysyms.h); repeats from
 //   the compositor's rate and delay on the backend's own timers, marked
-//   Repeat. Keyboard enter and leave are FocusIn and FocusOut.
+//   Repeat. Keyboard enter and leave are FocusIn and FocusOut; keys already
+//   down at the enter count as pressed then (a virtual keyboard appears
+//   with its first key held).
 // - The compositor's close request (xdg_toplevel.close, the layer
 //   surface's closed) is CloseRequest.
 // - The interactive move of a toplevel (xdg_toplevel.move with the last
@@ -64,7 +67,10 @@
 // (PrimaryScreenBounds is the first output's size in its own pixels);
 // input methods (keys give Latin-1 characters, as on X11); the wheel;
 // double-click settings and system colours (the defaults); the application
-// icon (Wayland has no request for one: the desktop finds it by app id).
+// icon (Wayland has no request for one: the desktop finds it by app id);
+// where a window really is (screen readers get the bounds the framework set).
+// The cursor theme is loaded whole by libwayland-cursor at the first pointer
+// enter, at each integer scale it is needed at.
 
 #include <chrono>
 #include <cstdint>
