@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/DesktopScale.h"
 #include "platform/TextEngine.h"
@@ -78,7 +79,10 @@ struct WaylandBackend::WindowRecord {
   wl_surface* Surface = nullptr;
   wp_viewport* Viewport = nullptr;
   wp_fractional_scale_v1* Fractional = nullptr;
-  int PreferredScale = 0;           // 120ths; 0 until the compositor says
+  int PreferredScale = 0;  // 120ths; 0 until the compositor says
+  // A scale heard before the window was shown, when its bounds may not yet
+  // be the ones it is shown with: told when it is shown.
+  int ScaleBeforeShown = 0;
   std::vector<wl_output*> Outputs;  // the surface is on these
 
   xdg_surface* XdgSurface = nullptr;
@@ -530,6 +534,7 @@ void WaylandBackend::ShowNativeWindow(WindowId window, bool visible) {
   if (r == nullptr || r->Visible == visible) return;
   r->Visible = visible;
   if (visible) {
+    if (int scale = std::exchange(r->ScaleBeforeShown, 0); scale > 0) OnSurfaceScale(*r, scale);
     CreateRole(*r);
   } else {
     for (auto& [id, other] : windows_) {
@@ -788,6 +793,10 @@ void WaylandBackend::OnOutputsChanged(WindowRecord& r) {
 
 void WaylandBackend::OnSurfaceScale(WindowRecord& r, int scale120) {
   if (scaleFixed_ || r.Tooltip || scale120 <= 0) return;
+  if (!r.Visible) {
+    r.ScaleBeforeShown = scale120;
+    return;
+  }
   int dpi = UsablePixelsPerInch(PixelsPerInchOfScale(scale120));
   if (dpi == r.PixelsPerInch) return;
   r.PixelsPerInch = dpi;
