@@ -156,14 +156,7 @@ bool WaylandBackend::Start(std::chrono::milliseconds timeout) {
   pixelsPerInch_ = scale.PixelsPerInch;
   scaleFixed_ = scale.Fixed;
   accessibility_ = std::make_unique<AtSpiBridge>(
-      AtSpiBridge::Hooks{[this](WindowId window) { return GetWindowBounds(window); },
-                         [this](WindowId window, int item) {
-                           Event event;
-                           event.Type = Event::Kind::AccessibleAction;
-                           event.Window = window;
-                           event.X = item;
-                           Queue(event);
-                         }},
+      AtSpiBridge::BackendHooks(*this, [this](const Event& event) { Queue(event); }),
       AtSpiBridge::Options{});
   return true;
 }
@@ -587,14 +580,7 @@ void WaylandBackend::CreateRole(WindowRecord& r) {
     wl_surface_commit(r.Surface);
     return;
   }
-  static const xdg_surface_listener kXdgSurface = {
-      .configure = [](void* data, xdg_surface* surface, std::uint32_t serial) {
-        xdg_surface_ack_configure(surface, serial);
-        auto& record = *static_cast<WindowRecord*>(data);
-        record.Backend->OnConfigured(record);
-      }};
-  r.XdgSurface = xdg_wm_base_get_xdg_surface(wmBase_, r.Surface);
-  xdg_surface_add_listener(r.XdgSurface, &kXdgSurface, &r);
+  CreateXdgSurface(r);
   r.Toplevel = xdg_surface_get_toplevel(r.XdgSurface);
   static const xdg_toplevel_listener kToplevel = {
       .configure = Ignore<xdg_toplevel*, std::int32_t, std::int32_t, wl_array*>,
@@ -643,6 +629,17 @@ WaylandBackend::WindowRecord* WaylandBackend::OwnerOf(const WindowRecord& r) con
   return nullptr;
 }
 
+void WaylandBackend::CreateXdgSurface(WindowRecord& r) {
+  static const xdg_surface_listener kXdgSurface = {
+      .configure = [](void* data, xdg_surface* surface, std::uint32_t serial) {
+        xdg_surface_ack_configure(surface, serial);
+        auto& record = *static_cast<WindowRecord*>(data);
+        record.Backend->OnConfigured(record);
+      }};
+  r.XdgSurface = xdg_wm_base_get_xdg_surface(wmBase_, r.Surface);
+  xdg_surface_add_listener(r.XdgSurface, &kXdgSurface, &r);
+}
+
 void WaylandBackend::CreatePopupRole(WindowRecord& r, WindowRecord& owner) {
   // A tool tip is drawn at its owner's density.
   r.PixelsPerInch = owner.PixelsPerInch;
@@ -666,14 +663,7 @@ void WaylandBackend::CreatePopupRole(WindowRecord& r, WindowRecord& owner) {
   xdg_positioner_set_constraint_adjustment(
       positioner,
       XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_X | XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_Y);
-  static const xdg_surface_listener kXdgSurface = {
-      .configure = [](void* data, xdg_surface* surface, std::uint32_t serial) {
-        xdg_surface_ack_configure(surface, serial);
-        auto& record = *static_cast<WindowRecord*>(data);
-        record.Backend->OnConfigured(record);
-      }};
-  r.XdgSurface = xdg_wm_base_get_xdg_surface(wmBase_, r.Surface);
-  xdg_surface_add_listener(r.XdgSurface, &kXdgSurface, &r);
+  CreateXdgSurface(r);
   r.Popup = xdg_surface_get_popup(r.XdgSurface, owner.XdgSurface, positioner);
   xdg_positioner_destroy(positioner);
   static const xdg_popup_listener kPopup = {
@@ -1200,8 +1190,7 @@ bool WaylandBackend::WaitEvent(Event& event) {
   for (;;) {
     if (PeekEvent(event)) return true;
     if (presented_) accessibility_->Start(kAccessibilityDelay);
-    std::optional<std::uint64_t> sleep = events_.TimeToNextTimer(Clock());
-    AwaitInput(sleep.has_value() ? static_cast<int>(std::min<std::uint64_t>(*sleep, 60000)) : -1);
+    AwaitInput(events_.PollTimeoutMs(Clock()));
   }
 }
 

@@ -181,6 +181,8 @@ class WaylandBackend : public IWindowBackend {
   void CreateRole(WindowRecord& record);
   void DestroyRole(WindowRecord& record);
   void CreatePopupRole(WindowRecord& record, WindowRecord& owner);
+  // The xdg_surface both a toplevel and a popup stand on.
+  void CreateXdgSurface(WindowRecord& record);
   // The shown top-level window a tool tip goes on; null for none.
   WindowRecord* OwnerOf(const WindowRecord& record) const;
   void OnConfigured(WindowRecord& record);
