@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "app/Quellon.h"
 #include "platform/NativePlatform.h"
@@ -16,10 +17,16 @@ int main(int argc, char** argv) {
   // With switches the requests are made even without a display; without
   // them there would be nothing to show.
   if (!native->HasDisplay() && argc <= 1) {
-    const char* display = std::getenv("DISPLAY");
-    std::fprintf(stderr, "quellon: no display could be opened (DISPLAY is %s%s%s)\n",
-                 display != nullptr ? "\"" : "", display != nullptr ? display : "not set",
-                 display != nullptr ? "\"" : "");
+    auto quoted = [](const char* name) {
+      const char* value = std::getenv(name);
+      return value != nullptr ? "\"" + std::string(value) + "\"" : std::string("not set");
+    };
+    // WAYLAND_DISPLAY only where a Wayland session named one.
+    std::string wayland = std::getenv("WAYLAND_DISPLAY") != nullptr
+                              ? "WAYLAND_DISPLAY is " + quoted("WAYLAND_DISPLAY") + ", "
+                              : "";
+    std::fprintf(stderr, "quellon: no display could be opened (%sDISPLAY is %s)\n", wayland.c_str(),
+                 quoted("DISPLAY").c_str());
     return 1;
   }
   return RunQuellon({native->Backend(), native->System(), native->Text()}, std::move(args));

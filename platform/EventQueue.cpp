@@ -60,6 +60,11 @@ std::optional<std::uint64_t> EventQueue::TimeToNextTimer(std::uint64_t now) cons
   return next > now ? next - now : 0;
 }
 
+int EventQueue::PollTimeoutMs(std::uint64_t now) const {
+  std::optional<std::uint64_t> next = TimeToNextTimer(now);
+  return next.has_value() ? static_cast<int>(std::min<std::uint64_t>(*next, 60000)) : -1;
+}
+
 bool EventQueue::TimerEventWaiting(TimerId timer) const {
   return std::any_of(events_.begin(), events_.end(), [timer](const Event& e) {
     return e.Type == Event::Kind::Timer && e.Timer == timer;

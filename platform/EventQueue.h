@@ -60,6 +60,9 @@ class EventQueue {
   // How long from `now` until the next timer falls due: 0 when one is due
   // already, nothing when no timer runs (a wait may then be endless).
   std::optional<std::uint64_t> TimeToNextTimer(std::uint64_t now) const;
+  // The same as a poll() timeout: -1 when no timer runs, and never more
+  // than a minute.
+  int PollTimeoutMs(std::uint64_t now) const;
 
  private:
   struct Timer {

@@ -1,14 +1,19 @@
-// The Linux platform: X11 windows when a display can be opened, in-memory
-// windows otherwise; systemd-logind for the system requests; FreeType and
-// fontconfig for text.
+// The Linux platform: Wayland or X11 windows when a display can be opened
+// (BackendChoice), in-memory windows otherwise; systemd-logind for the
+// system requests; FreeType and fontconfig for text.
 
 #include "platform/NativePlatform.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "platform/TextEngine.h"
 #include "platform/headless/HeadlessBackend.h"
+#include "platform/linux/BackendChoice.h"
 #include "platform/linux/StartupHeap.h"
 #include "platform/linux/fonts/FreeTypeText.h"
 #include "platform/linux/logind/LogindSystem.h"
+#include "platform/linux/wayland/WaylandBackend.h"
 #include "platform/linux/x11/X11Backend.h"
 
 namespace platform {
@@ -27,9 +32,8 @@ class LinuxPlatform : public NativePlatform {
     LogindSystem::Options systemOptions;
     systemOptions.PrepareBuses = requests == SystemRequests::Expected;
     system_ = (ownedSystem_ = std::make_unique<LogindSystem>(systemOptions)).get();
-    if (wantDisplay) x11_ = X11Backend::Open();
-    if (x11_ != nullptr) {
-      backend_ = x11_.get();
+    if (wantDisplay) OpenDisplay();
+    if (backend_ != nullptr) {
       hasDisplay_ = true;
     } else {
       headless_ = std::make_unique<HeadlessBackend>();
@@ -38,7 +42,31 @@ class LinuxPlatform : public NativePlatform {
   }
 
  private:
-  // The window backend is declared first so that it goes last.
+  void OpenDisplay() {
+    BackendChoice choice =
+        ChooseBackend(std::getenv("QUELLON_BACKEND"), std::getenv("WAYLAND_DISPLAY"));
+    if (!choice.Message.empty()) std::fprintf(stderr, "%s\n", choice.Message.c_str());
+    for (BackendKind kind : choice.Order) {
+      if (kind == BackendKind::Wayland && (wayland_ = WaylandBackend::Open()) != nullptr) {
+        backend_ = wayland_.get();
+        return;
+      }
+      if (kind == BackendKind::X11 && (x11_ = X11Backend::Open()) != nullptr) {
+        backend_ = x11_.get();
+        return;
+      }
+    }
+    if (choice.Forced) {
+      std::fprintf(stderr,
+                   "quellon: QUELLON_BACKEND=%s, but no %s display could be opened; "
+                   "windows stay in memory\n",
+                   BackendName(choice.Order.front()),
+                   choice.Order.front() == BackendKind::Wayland ? "Wayland" : "X11");
+    }
+  }
+
+  // The window backends are declared first so that they go last.
+  std::unique_ptr<WaylandBackend> wayland_;
   std::unique_ptr<X11Backend> x11_;
   std::unique_ptr<HeadlessBackend> headless_;
   std::unique_ptr<ISystemApi> ownedSystem_;

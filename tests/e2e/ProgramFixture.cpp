@@ -81,6 +81,9 @@ ChildProcess::Options ProgramFixture::ProgramOptions(std::vector<std::string> ar
   const char* path = std::getenv("PATH");
   options.Environment = {
       {"DISPLAY", xvfb_.Name()},
+      // The X server here, whatever session the tests run in.
+      {"WAYLAND_DISPLAY", std::nullopt},
+      {"QUELLON_BACKEND", std::nullopt},
       {"DBUS_SYSTEM_BUS_ADDRESS", mock_.SystemBusAddress()},
       {"DBUS_SESSION_BUS_ADDRESS", mock_.SessionBusAddress()},
       {"PATH", (directory_ / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")},

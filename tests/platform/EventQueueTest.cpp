@@ -83,6 +83,20 @@ TEST(EventQueueTest, DroppingAWindowRemovesOnlyItsEvents) {
   EXPECT_EQ(events[1].Type, Kind::Quit);
 }
 
+// A wait on poll(): endless without timers, and woken at least once a
+// minute with a long one (an interval beyond an int's milliseconds).
+TEST(EventQueueTest, ThePollTimeoutIsEndlessWithoutTimersAndAtMostAMinute) {
+  EventQueue queue;
+  EXPECT_EQ(queue.PollTimeoutMs(0), -1);
+  queue.StartTimer(4000000000u, 0);
+  EXPECT_EQ(queue.PollTimeoutMs(0), 60000);
+  TimerId soon = queue.StartTimer(25, 0);
+  EXPECT_EQ(queue.PollTimeoutMs(10), 15);
+  EXPECT_EQ(queue.PollTimeoutMs(30), 0);
+  queue.StopTimer(soon);
+  EXPECT_EQ(queue.PollTimeoutMs(30), 60000);
+}
+
 TEST(EventQueueTest, ATimerFallsDueAfterItsInterval) {
   EventQueue queue;
   EXPECT_EQ(queue.TimeToNextTimer(1000), std::nullopt);

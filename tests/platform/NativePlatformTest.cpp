@@ -21,27 +21,41 @@ using platform::CreateNativePlatform;
 using platform::HeadlessBackend;
 using platform::X11Backend;
 
-// Sets $DISPLAY for one test and puts the old value back.
-class DisplayVariable {
+// Sets an environment variable for one test (null: unsets it) and puts the
+// old value back.
+class EnvironmentVariable {
  public:
-  explicit DisplayVariable(const char* value) {
-    if (const char* old = std::getenv("DISPLAY")) saved_ = old;
+  EnvironmentVariable(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) saved_ = old;
     if (value != nullptr) {
-      setenv("DISPLAY", value, 1);
+      setenv(name, value, 1);
     } else {
-      unsetenv("DISPLAY");
+      unsetenv(name);
     }
   }
-  ~DisplayVariable() {
+  ~EnvironmentVariable() {
     if (saved_) {
-      setenv("DISPLAY", saved_->c_str(), 1);
+      setenv(name_, saved_->c_str(), 1);
     } else {
-      unsetenv("DISPLAY");
+      unsetenv(name_);
     }
   }
 
  private:
+  const char* name_;
   std::optional<std::string> saved_;
+};
+
+// $DISPLAY for one test, with no Wayland session or forced backend around
+// it: a developer's own session must not choose for the test.
+class DisplayVariable {
+ public:
+  explicit DisplayVariable(const char* value) : display_("DISPLAY", value) {}
+
+ private:
+  EnvironmentVariable display_;
+  EnvironmentVariable wayland_{"WAYLAND_DISPLAY", nullptr};
+  EnvironmentVariable forced_{"QUELLON_BACKEND", nullptr};
 };
 
 void ExpectTheOtherPieces(const platform::NativePlatform& native) {

@@ -523,6 +523,18 @@ struct AtSpiBridge::Handlers {
   }
 };
 
+AtSpiBridge::Hooks AtSpiBridge::BackendHooks(IWindowBackend& backend,
+                                             std::function<void(const Event&)> queue) {
+  return {[&backend](WindowId window) { return backend.GetWindowBounds(window); },
+          [queue = std::move(queue)](WindowId window, int item) {
+            Event event;
+            event.Type = Event::Kind::AccessibleAction;
+            event.Window = window;
+            event.X = item;
+            queue(event);
+          }};
+}
+
 AtSpiBridge::AtSpiBridge(Hooks hooks, Options options)
     : hooks_(std::move(hooks)), options_(std::move(options)), tree_(hooks_.ScreenBoundsOf) {}
 

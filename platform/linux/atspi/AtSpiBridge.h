@@ -25,6 +25,7 @@
 
 #include "platform/Accessibility.h"
 #include "platform/Geometry.h"
+#include "platform/WindowBackend.h"
 #include "platform/WindowId.h"
 #include "platform/linux/atspi/AtSpiTree.h"
 #include "platform/linux/sdbus/SdBusPtr.h"
@@ -46,6 +47,10 @@ class AtSpiBridge {
   };
 
   AtSpiBridge(Hooks hooks, Options options);
+  // The hooks of a window backend: the bounds `backend` keeps, and a
+  // request to act handed to `queue` as Event::Kind::AccessibleAction (X:
+  // the item).
+  static Hooks BackendHooks(IWindowBackend& backend, std::function<void(const Event&)> queue);
   ~AtSpiBridge();
   AtSpiBridge(const AtSpiBridge&) = delete;
   AtSpiBridge& operator=(const AtSpiBridge&) = delete;

@@ -223,14 +223,7 @@ X11Backend::X11Backend(_XDisplay* display, const Options& options)
   if (XMatchVisualInfo(display_, screen_, 32, TrueColor, &info)) argbVisual_ = info.visual;
   ReadDesktopSettings();
   accessibility_ = std::make_unique<AtSpiBridge>(
-      AtSpiBridge::Hooks{[this](WindowId window) { return GetWindowBounds(window); },
-                         [this](WindowId window, int item) {
-                           Event event;
-                           event.Type = Event::Kind::AccessibleAction;
-                           event.Window = window;
-                           event.X = item;
-                           Queue(event);
-                         }},
+      AtSpiBridge::BackendHooks(*this, [this](const Event& event) { Queue(event); }),
       AtSpiBridge::Options{});
 }
 
@@ -1248,8 +1241,7 @@ bool X11Backend::WaitEvent(Event& event) {
     // Idle with a frame on the screen: the accessibility bus may be looked
     // for now without delaying the first one.
     if (presented_) accessibility_->Start(kAccessibilityDelay);
-    std::optional<std::uint64_t> sleep = events_.TimeToNextTimer(Clock());
-    AwaitInput(sleep.has_value() ? static_cast<int>(std::min<std::uint64_t>(*sleep, 60000)) : -1);
+    AwaitInput(events_.PollTimeoutMs(Clock()));
   }
 }
 

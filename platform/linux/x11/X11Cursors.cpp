@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include "platform/linux/input/CursorThemeNames.h"
 #include "platform/linux/x11/X11Headers.h"
 
 namespace platform {
@@ -13,57 +14,45 @@ struct ShapeNames {
   unsigned Core;  // a glyph of the core cursor font
 };
 
-// Names from the freedesktop cursor naming scheme first, then the older
-// X names that themes also carry.
-constexpr const char* kArrow[] = {"default", "left_ptr"};
-constexpr const char* kIBeam[] = {"text", "xterm"};
-constexpr const char* kCross[] = {"crosshair", "cross"};
-constexpr const char* kHand[] = {"pointer", "hand2", "hand1"};
-constexpr const char* kWait[] = {"wait", "watch"};
-constexpr const char* kAppStarting[] = {"progress", "left_ptr_watch"};
-constexpr const char* kSizeNWSE[] = {"nwse-resize", "size_fdiag", "bottom_right_corner"};
-constexpr const char* kSizeNESW[] = {"nesw-resize", "size_bdiag", "bottom_left_corner"};
-constexpr const char* kSizeNS[] = {"ns-resize", "size_ver", "sb_v_double_arrow"};
-constexpr const char* kSizeWE[] = {"ew-resize", "size_hor", "sb_h_double_arrow"};
-constexpr const char* kSizeAll[] = {"move", "fleur", "all-scroll"};
-constexpr const char* kNo[] = {"not-allowed", "crossed_circle", "forbidden"};
-constexpr const char* kHelp[] = {"help", "question_arrow", "whats_this"};
-constexpr const char* kUpArrow[] = {"up-arrow", "sb_up_arrow", "center_ptr"};
-
-ShapeNames NamesOf(CursorShape shape) {
+// The glyph of the core cursor font for a shape.
+unsigned CoreGlyphOf(CursorShape shape) {
   switch (shape) {
     case CursorShape::Arrow:
-      return {kArrow, XC_left_ptr};
+      return XC_left_ptr;
     case CursorShape::IBeam:
-      return {kIBeam, XC_xterm};
+      return XC_xterm;
     case CursorShape::Cross:
-      return {kCross, XC_crosshair};
+      return XC_crosshair;
     case CursorShape::Hand:
-      return {kHand, XC_hand2};
+      return XC_hand2;
     case CursorShape::Wait:
-      return {kWait, XC_watch};
+      return XC_watch;
     case CursorShape::AppStarting:
-      return {kAppStarting, XC_watch};
+      return XC_watch;
     case CursorShape::SizeNWSE:
-      return {kSizeNWSE, XC_bottom_right_corner};
+      return XC_bottom_right_corner;
     case CursorShape::SizeNESW:
-      return {kSizeNESW, XC_bottom_left_corner};
+      return XC_bottom_left_corner;
     case CursorShape::SizeNS:
-      return {kSizeNS, XC_sb_v_double_arrow};
+      return XC_sb_v_double_arrow;
     case CursorShape::SizeWE:
-      return {kSizeWE, XC_sb_h_double_arrow};
+      return XC_sb_h_double_arrow;
     case CursorShape::SizeAll:
-      return {kSizeAll, XC_fleur};
+      return XC_fleur;
     case CursorShape::No:
-      return {kNo, XC_X_cursor};
+      return XC_X_cursor;
     case CursorShape::Help:
-      return {kHelp, XC_question_arrow};
+      return XC_question_arrow;
     case CursorShape::UpArrow:
-      return {kUpArrow, XC_sb_up_arrow};
+      return XC_sb_up_arrow;
     case CursorShape::Hidden:
       break;
   }
-  return {{}, XC_left_ptr};
+  return XC_left_ptr;
+}
+
+ShapeNames NamesOf(CursorShape shape) {
+  return {CursorThemeNames(shape), CoreGlyphOf(shape)};
 }
 
 using ThemeCursorLoader = unsigned long (*)(Display*, const char*);

@@ -1,8 +1,7 @@
 #pragma once
-// Keys as X reports them, turned into the portable key event: the keysym
-// (after the modifiers, as XLookupString gives it) names the key, a Latin-1
-// keysym is the character it types, and a key pressed again while it is
-// down is a repeat. With detectable auto-repeat (XKB) a held key sends
+// Keys as X reports them: the keysym (after the modifiers, as
+// XLookupString gives it) becomes the portable key (Keysyms.h), and a key
+// pressed again while it is down is a repeat. With detectable auto-repeat (XKB) a held key sends
 // presses without releases; without it, each repeat is a release and a
 // press at the same time, which the backend joins before they get here.
 
@@ -10,13 +9,9 @@
 #include <cstdint>
 
 #include "platform/WindowBackend.h"
+#include "platform/linux/input/Keysyms.h"
 
 namespace platform {
-
-Key KeyOfKeysym(unsigned long keysym);
-// The character a keysym types: Latin-1 keysyms are their own code points;
-// 0 for none.
-char32_t CharOfKeysym(unsigned long keysym);
 
 // Which keys (by keycode) are down, for telling a repeat from a press.
 class X11KeysDown {
