@@ -1,0 +1,21 @@
+#pragma once
+// A headless weston (pixman renderer, one 1024 x 768 output of scale 1)
+// for one test, with the kiosk shell: no panel, and a window of fixed size
+// centred on the output. It has no layer shell, so clients take the xdg
+// toplevel path. Started with --debug, the only way weston 10 lets
+// weston-screenshooter take its picture.
+
+#include <string>
+
+#include "tests/wayland/WaylandServer.h"
+
+namespace wayland_e2e {
+
+class WestonServer : public WaylandServer {
+ public:
+  bool Start();
+  // The output's picture as a PNG at `path`.
+  bool Screenshot(const std::string& path, std::string* error = nullptr);
+};
+
+}  // namespace wayland_e2e
