@@ -14,7 +14,7 @@
 // and then DIR/frame.txt ("buffer W H", "destination W H" (-1 -1 without a
 // viewport), "buffer-scale N", "title ...", "app-id ...", "min W H",
 // "max W H"); with --close it then asks the toplevel to close. It ends with
-// 0 when its first client goes, 3 when the time limit (default 30 seconds)
+// 0 when its client (the first to make a surface) goes, 3 when the time limit (default 30 seconds)
 // runs out first, 1 on any other fault.
 
 #include <wayland-server-core.h>
@@ -78,7 +78,6 @@ struct Compositor {
   Options Settings;
   wl_display* Display = nullptr;
   wl_client* FirstClient = nullptr;
-  wl_listener ClientCreated{};
   wl_listener ClientDestroyed{};
   bool Recorded = false;
   bool Stopped = false;
@@ -183,6 +182,23 @@ void Commit(Surface& surface) {
   if (buffer != nullptr) wl_buffer_send_release(buffer);
 }
 
+void ClientDestroyed(wl_listener*, void*) {
+  if (!gCompositor.Recorded) {
+    Stop(1, "the client went before it committed a toplevel with a buffer");
+  } else {
+    Stop(0);
+  }
+}
+
+// The client watched is the first to make a surface: a connection that
+// only looks whether the socket takes clients does not count.
+void WatchClient(wl_client* client) {
+  if (gCompositor.FirstClient != nullptr) return;
+  gCompositor.FirstClient = client;
+  gCompositor.ClientDestroyed.notify = ClientDestroyed;
+  wl_client_add_destroy_listener(client, &gCompositor.ClientDestroyed);
+}
+
 int Dispatch(const void* implementation, void* target, std::uint32_t opcode,
              const wl_message* message, wl_argument* arguments);
 
@@ -233,6 +249,7 @@ void Handle(wl_resource* resource, const std::string& interface, const std::stri
   Surface* surface = nullptr;
   if (interface == "wl_surface") surface = SurfaceOf(resource);
   if (interface == "wl_compositor" && request == "create_surface") {
+    WatchClient(wl_resource_get_client(resource));
     auto* state = new Surface;
     state->Resource = created[0];
     wl_resource_set_dispatcher(created[0], Dispatch, nullptr, state, DestroySurface);
@@ -320,21 +337,6 @@ void BindPlain(wl_client* client, void* data, std::uint32_t version, std::uint32
   CreateResource(client, static_cast<const wl_interface*>(data), int(version), id);
 }
 
-void ClientDestroyed(wl_listener*, void*) {
-  if (!gCompositor.Recorded) {
-    Stop(1, "the client went before it committed a toplevel with a buffer");
-  } else {
-    Stop(0);
-  }
-}
-
-void ClientCreated(wl_listener*, void* data) {
-  if (gCompositor.FirstClient != nullptr) return;
-  gCompositor.FirstClient = static_cast<wl_client*>(data);
-  gCompositor.ClientDestroyed.notify = ClientDestroyed;
-  wl_client_add_destroy_listener(gCompositor.FirstClient, &gCompositor.ClientDestroyed);
-}
-
 int TimeLimit(void*) {
   Stop(3, "the time limit ran out");
   return 0;
@@ -398,8 +400,6 @@ int main(int argc, char** argv) {
   wl_global_create(display, &wp_viewporter_interface, 1, const_cast<wl_interface*>(&wp_viewporter_interface), BindPlain);
   wl_global_create(display, &wp_fractional_scale_manager_v1_interface, 1,
                    const_cast<wl_interface*>(&wp_fractional_scale_manager_v1_interface), BindPlain);
-  gCompositor.ClientCreated.notify = ClientCreated;
-  wl_display_add_client_created_listener(display, &gCompositor.ClientCreated);
 
   wl_event_loop* loop = wl_display_get_event_loop(display);
   wl_event_source* limit = wl_event_loop_add_timer(loop, TimeLimit, nullptr);

@@ -127,7 +127,6 @@ TEST_F(WaylandFixtureTest, WestonShowsABareToplevelPixelForPixel) {
     found = wayland_e2e::Find(Screen(shoot), preview);
   }
   ASSERT_TRUE(found) << "the picture is nowhere on the screen; " << ProgramErrors();
-  EXPECT_EQ(*found, (Box{398, 349, 228, 69})) << "kiosk-shell centres it, halves rounded down";
 }
 
 TEST_F(WaylandFixtureTest, TestCompositorRecordsABareClientsFractionalFrameAndItsClose) {

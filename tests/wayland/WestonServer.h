@@ -1,7 +1,8 @@
 #pragma once
 // A headless weston (pixman renderer, one 1024 x 768 output of scale 1)
-// for one test, with the kiosk shell: no panel, and a window of fixed size
-// centred on the output. It has no layer shell, so clients take the xdg
+// for one test, with the desktop shell without its panel (it places a new
+// window where it likes: tests find the window's box by its picture). It
+// has no layer shell, so clients take the xdg
 // toplevel path. Started with --debug, the only way weston 10 lets
 // weston-screenshooter take its picture.
 
