@@ -58,8 +58,8 @@ static void fail(const char* message) {
 }
 
 static void output_geometry(void* data, struct wl_output* output, int32_t x, int32_t y,
-                            int32_t mm_width, int32_t mm_height, int32_t subpixel,
-                            const char* make, const char* model, int32_t transform) {
+                            int32_t mm_width, int32_t mm_height, int32_t subpixel, const char* make,
+                            const char* model, int32_t transform) {
   (void)data, (void)output, (void)x, (void)y, (void)mm_width, (void)mm_height, (void)subpixel;
   (void)make, (void)model, (void)transform;
 }
@@ -92,8 +92,8 @@ static void pointer_motion(void* data, struct wl_pointer* pointer, uint32_t time
   (void)data, (void)pointer, (void)time;
   printf("motion %d %d\n", wl_fixed_to_int(x), wl_fixed_to_int(y));
 }
-static void pointer_button(void* data, struct wl_pointer* pointer, uint32_t serial,
-                           uint32_t time, uint32_t button, uint32_t state) {
+static void pointer_button(void* data, struct wl_pointer* pointer, uint32_t serial, uint32_t time,
+                           uint32_t button, uint32_t state) {
   (void)data, (void)pointer, (void)serial, (void)time;
   printf("button %s %s\n", button == BTN_LEFT ? "left" : "other",
          state == WL_POINTER_BUTTON_STATE_PRESSED ? "pressed" : "released");
@@ -118,16 +118,15 @@ static void pointer_axis_discrete(void* data, struct wl_pointer* pointer, uint32
                                   int32_t discrete) {
   (void)data, (void)pointer, (void)axis, (void)discrete;
 }
-static const struct wl_pointer_listener pointer_listener = {
-    .enter = pointer_enter,
-    .leave = pointer_leave,
-    .motion = pointer_motion,
-    .button = pointer_button,
-    .axis = pointer_axis,
-    .frame = pointer_frame,
-    .axis_source = pointer_axis_source,
-    .axis_stop = pointer_axis_stop,
-    .axis_discrete = pointer_axis_discrete};
+static const struct wl_pointer_listener pointer_listener = {.enter = pointer_enter,
+                                                            .leave = pointer_leave,
+                                                            .motion = pointer_motion,
+                                                            .button = pointer_button,
+                                                            .axis = pointer_axis,
+                                                            .frame = pointer_frame,
+                                                            .axis_source = pointer_axis_source,
+                                                            .axis_stop = pointer_axis_stop,
+                                                            .axis_discrete = pointer_axis_discrete};
 
 static void keyboard_keymap(void* data, struct wl_keyboard* keyboard, uint32_t format, int fd,
                             uint32_t size) {
@@ -156,13 +155,12 @@ static void keyboard_modifiers(void* data, struct wl_keyboard* keyboard, uint32_
   (void)data, (void)keyboard, (void)serial, (void)depressed, (void)latched, (void)locked;
   (void)group;
 }
-static void keyboard_repeat(void* data, struct wl_keyboard* keyboard, int32_t rate,
-                            int32_t delay) {
+static void keyboard_repeat(void* data, struct wl_keyboard* keyboard, int32_t rate, int32_t delay) {
   (void)data, (void)keyboard, (void)rate, (void)delay;
 }
-static const struct wl_keyboard_listener keyboard_listener = {
-    keyboard_keymap, keyboard_enter,     keyboard_leave,
-    keyboard_key,    keyboard_modifiers, keyboard_repeat};
+static const struct wl_keyboard_listener keyboard_listener = {keyboard_keymap,    keyboard_enter,
+                                                              keyboard_leave,     keyboard_key,
+                                                              keyboard_modifiers, keyboard_repeat};
 
 static void seat_capabilities(void* data, struct wl_seat* seat, uint32_t capabilities) {
   struct client* c = data;
@@ -196,8 +194,8 @@ static void wm_base_ping(void* data, struct xdg_wm_base* wm_base, uint32_t seria
 }
 static const struct xdg_wm_base_listener wm_base_listener = {wm_base_ping};
 
-static void global(void* data, struct wl_registry* registry, uint32_t name,
-                   const char* interface, uint32_t version) {
+static void global(void* data, struct wl_registry* registry, uint32_t name, const char* interface,
+                   uint32_t version) {
   struct client* c = data;
   if (strcmp(interface, wl_compositor_interface.name) == 0) {
     c->compositor = wl_registry_bind(registry, name, &wl_compositor_interface, 3);
@@ -210,8 +208,8 @@ static void global(void* data, struct wl_registry* registry, uint32_t name,
     c->seat = wl_registry_bind(registry, name, &wl_seat_interface, version < 5 ? version : 5);
     wl_seat_add_listener(c->seat, &seat_listener, c);
   } else if (strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0) {
-    c->layer_shell = wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface,
-                                      version < 4 ? version : 4);
+    c->layer_shell =
+        wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, version < 4 ? version : 4);
   } else if (strcmp(interface, xdg_wm_base_interface.name) == 0) {
     c->wm_base = wl_registry_bind(registry, name, &xdg_wm_base_interface, 1);
     xdg_wm_base_add_listener(c->wm_base, &wm_base_listener, c);
@@ -238,8 +236,7 @@ static void layer_closed(void* data, struct zwlr_layer_surface_v1* layer) {
   (void)layer;
   ((struct client*)data)->closed = 1;
 }
-static const struct zwlr_layer_surface_v1_listener layer_listener = {layer_configure,
-                                                                     layer_closed};
+static const struct zwlr_layer_surface_v1_listener layer_listener = {layer_configure, layer_closed};
 
 static void xdg_surface_configure(void* data, struct xdg_surface* xdg_surface, uint32_t serial) {
   struct client* c = data;
@@ -259,8 +256,7 @@ static void toplevel_close(void* data, struct xdg_toplevel* toplevel) {
 static const struct xdg_toplevel_listener toplevel_listener = {.configure = toplevel_configure,
                                                                .close = toplevel_close};
 
-static void preferred_scale(void* data, struct wp_fractional_scale_v1* fractional,
-                            uint32_t scale) {
+static void preferred_scale(void* data, struct wp_fractional_scale_v1* fractional, uint32_t scale) {
   (void)fractional;
   ((struct client*)data)->fractional_scale = scale;
 }
@@ -275,8 +271,7 @@ static void read_picture(const char* path, uint32_t* pixels, int width, int heig
     fail("the picture is not an 8-bit binary PPM");
   }
   if (w != width || h != height) {
-    fprintf(stderr, "bare_wayland: the picture is %dx%d, the buffer %dx%d\n", w, h, width,
-            height);
+    fprintf(stderr, "bare_wayland: the picture is %dx%d, the buffer %dx%d\n", w, h, width, height);
     exit(1);
   }
   for (int i = 0; i < width * height; ++i) {
@@ -335,8 +330,8 @@ int main(int argc, char** argv) {
   c.surface = wl_compositor_create_surface(c.compositor);
   struct wp_fractional_scale_v1* fractional = NULL;
   if (c.fractional_manager != NULL && c.viewporter != NULL) {
-    fractional = wp_fractional_scale_manager_v1_get_fractional_scale(c.fractional_manager,
-                                                                     c.surface);
+    fractional =
+        wp_fractional_scale_manager_v1_get_fractional_scale(c.fractional_manager, c.surface);
     wp_fractional_scale_v1_add_listener(fractional, &fractional_listener, &c);
   }
   if (c.layer_shell != NULL) {

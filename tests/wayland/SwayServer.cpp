@@ -23,8 +23,8 @@ bool SwayServer::Start(int scale, const std::string& extraConfig) {
                                            std::filesystem::perms::group_read |
                                            std::filesystem::perms::others_read);
   e2e::ChildProcess::Options options;
-  options.Argv = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                  "sway",    "-c",             config.string()};
+  options.Argv = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "sway",
+                  "-c",      config.string()};
   options.Environment = {{"XDG_RUNTIME_DIR", RuntimeDirectory().string()},
                          {"HOME", Directory().string()},
                          {"WLR_BACKENDS", "headless"},

@@ -88,8 +88,7 @@ struct Compositor {
 Compositor gCompositor;
 
 Surface* SurfaceOf(wl_resource* resource) {
-  return resource != nullptr ? static_cast<Surface*>(wl_resource_get_user_data(resource))
-                             : nullptr;
+  return resource != nullptr ? static_cast<Surface*>(wl_resource_get_user_data(resource)) : nullptr;
 }
 
 std::uint32_t NowMs() {
@@ -280,8 +279,7 @@ void Handle(wl_resource* resource, const std::string& interface, const std::stri
   } else if (interface == "wp_viewport" && request == "set_destination" &&
              SurfaceOf(resource) != nullptr) {
     SurfaceOf(resource)->Pending.Destination = {arguments[0].i, arguments[1].i};
-  } else if (interface == "wp_fractional_scale_manager_v1" &&
-             request == "get_fractional_scale") {
+  } else if (interface == "wp_fractional_scale_manager_v1" && request == "get_fractional_scale") {
     wp_fractional_scale_v1_send_preferred_scale(created[0], gCompositor.Settings.Scale);
   } else if (interface == "zxdg_decoration_manager_v1" && request == "get_toplevel_decoration") {
     zxdg_toplevel_decoration_v1_send_configure(created[0],
@@ -300,7 +298,8 @@ int Dispatch(const void*, void* target, std::uint32_t, const wl_message* message
   for (const char* type = message->signature; *type != '\0'; ++type) {
     if (*type == '?' || (*type >= '0' && *type <= '9')) continue;
     if (*type == 'n' && message->types[index] != nullptr) {
-      wl_resource* made = CreateResource(client, message->types[index], version, arguments[index].n);
+      wl_resource* made =
+          CreateResource(client, message->types[index], version, arguments[index].n);
       if (made == nullptr) return 0;
       created.push_back(made);
     }
@@ -316,10 +315,9 @@ int Dispatch(const void*, void* target, std::uint32_t, const wl_message* message
 void BindOutput(wl_client* client, void*, std::uint32_t version, std::uint32_t id) {
   wl_resource* output = CreateResource(client, &wl_output_interface, int(version), id);
   if (output == nullptr) return;
-  wl_output_send_geometry(output, 0, 0, 270, 203, WL_OUTPUT_SUBPIXEL_UNKNOWN, "quellon",
-                          "test", WL_OUTPUT_TRANSFORM_NORMAL);
-  wl_output_send_mode(output, WL_OUTPUT_MODE_CURRENT | WL_OUTPUT_MODE_PREFERRED, 1024, 768,
-                      60000);
+  wl_output_send_geometry(output, 0, 0, 270, 203, WL_OUTPUT_SUBPIXEL_UNKNOWN, "quellon", "test",
+                          WL_OUTPUT_TRANSFORM_NORMAL);
+  wl_output_send_mode(output, WL_OUTPUT_MODE_CURRENT | WL_OUTPUT_MODE_PREFERRED, 1024, 768, 60000);
   if (version >= 2) {
     wl_output_send_scale(output, 1);
     wl_output_send_done(output);
@@ -391,13 +389,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   wl_display_init_shm(display);
-  wl_global_create(display, &wl_compositor_interface, 4, const_cast<wl_interface*>(&wl_compositor_interface), BindPlain);
+  wl_global_create(display, &wl_compositor_interface, 4,
+                   const_cast<wl_interface*>(&wl_compositor_interface), BindPlain);
   wl_global_create(display, &wl_output_interface, 2, nullptr, BindOutput);
   wl_global_create(display, &wl_seat_interface, 5, nullptr, BindSeat);
-  wl_global_create(display, &xdg_wm_base_interface, 2, const_cast<wl_interface*>(&xdg_wm_base_interface), BindPlain);
+  wl_global_create(display, &xdg_wm_base_interface, 2,
+                   const_cast<wl_interface*>(&xdg_wm_base_interface), BindPlain);
   wl_global_create(display, &zxdg_decoration_manager_v1_interface, 1,
                    const_cast<wl_interface*>(&zxdg_decoration_manager_v1_interface), BindPlain);
-  wl_global_create(display, &wp_viewporter_interface, 1, const_cast<wl_interface*>(&wp_viewporter_interface), BindPlain);
+  wl_global_create(display, &wp_viewporter_interface, 1,
+                   const_cast<wl_interface*>(&wp_viewporter_interface), BindPlain);
   wl_global_create(display, &wp_fractional_scale_manager_v1_interface, 1,
                    const_cast<wl_interface*>(&wp_fractional_scale_manager_v1_interface), BindPlain);
 
@@ -414,6 +415,7 @@ int main(int argc, char** argv) {
   wl_event_source_remove(limit);
   wl_display_destroy_clients(display);
   wl_display_destroy(display);
-  if (!gCompositor.Fault.empty()) std::cerr << "quellon-test-compositor: " << gCompositor.Fault << "\n";
+  if (!gCompositor.Fault.empty())
+    std::cerr << "quellon-test-compositor: " << gCompositor.Fault << "\n";
   return gCompositor.Status;
 }

@@ -15,8 +15,14 @@ using namespace std::chrono_literals;
 bool TestCompositorServer::Start(unsigned scale120, bool closeAfterFrame) {
   if (!MakeDirectories(getuid(), getgid())) return false;
   e2e::ChildProcess::Options options;
-  options.Argv = {QUELLON_TEST_COMPOSITOR, "--socket", "wayland-quellon",         "--record",
-                  Directory().string(),    "--scale",  std::to_string(scale120), "--time-limit",
+  options.Argv = {QUELLON_TEST_COMPOSITOR,
+                  "--socket",
+                  "wayland-quellon",
+                  "--record",
+                  Directory().string(),
+                  "--scale",
+                  std::to_string(scale120),
+                  "--time-limit",
                   "60"};
   if (closeAfterFrame) options.Argv.push_back("--close");
   options.Environment = {{"XDG_RUNTIME_DIR", RuntimeDirectory().string()}};

@@ -52,8 +52,8 @@ bool VirtualPointer::Start(const WaylandServer& server) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, toTool[0], STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, fromTool[1], STDOUT_FILENO);
-  const int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv,
-                                  environment.data());
+  const int spawned =
+      posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environment.data());
   posix_spawn_file_actions_destroy(&actions);
   close(toTool[0]);
   close(fromTool[1]);

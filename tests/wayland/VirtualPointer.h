@@ -34,7 +34,7 @@ class VirtualPointer {
   bool Send(const std::string& line);
 
   pid_t pid_ = -1;
-  int input_ = -1;   // its standard input
+  int input_ = -1;    // its standard input
   int answers_ = -1;  // its standard output
   std::string error_;
 };

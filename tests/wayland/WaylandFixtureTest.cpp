@@ -35,7 +35,8 @@ class WaylandFixtureTest : public wayland_e2e::WaylandProgramFixture {
     options.Argv = {BARE_WAYLAND};
     if (picture != nullptr) {
       wayland_e2e::WritePpm(Directory() / "picture.ppm", *picture);
-      options.Argv.insert(options.Argv.end(), {"--picture", (Directory() / "picture.ppm").string()});
+      options.Argv.insert(options.Argv.end(),
+                          {"--picture", (Directory() / "picture.ppm").string()});
     }
     if (logInput) options.Argv.push_back("--log-input");
     options.Environment = server.ClientEnvironment();
@@ -74,8 +75,8 @@ TEST_P(SwayFixtureTest, BareLayerSurfaceIsCentredAndShownPixelForPixel) {
   };
   const Box box = wayland_e2e::CentredLayerSurface(scale);
   EXPECT_EQ(WaitForScreen(shoot, box, preview), "")
-      << "found at " << testing::PrintToString(wayland_e2e::Find(Screen(shoot), preview))
-      << "; " << ProgramErrors();
+      << "found at " << testing::PrintToString(wayland_e2e::Find(Screen(shoot), preview)) << "; "
+      << ProgramErrors();
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, SwayFixtureTest, ::testing::Values(1, 2),
@@ -157,7 +158,7 @@ TEST(TestCompositorTest, EndsAtItsTimeLimitWithoutAClient) {
   ASSERT_NE(mkdtemp(pattern), nullptr);
   e2e::ChildProcess::Options options;
   options.Argv = {QUELLON_TEST_COMPOSITOR, "--socket", "wayland-limit", "--record", pattern,
-                  "--time-limit", "1"};
+                  "--time-limit",          "1"};
   options.Environment = {{"XDG_RUNTIME_DIR", pattern}};
   const std::optional<int> status = e2e::RunToEnd(options, 10s);
   std::filesystem::remove_all(pattern);

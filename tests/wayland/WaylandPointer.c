@@ -35,8 +35,8 @@ struct pointer_tool {
 };
 
 static void output_geometry(void* data, struct wl_output* output, int32_t x, int32_t y,
-                            int32_t mm_width, int32_t mm_height, int32_t subpixel,
-                            const char* make, const char* model, int32_t transform) {
+                            int32_t mm_width, int32_t mm_height, int32_t subpixel, const char* make,
+                            const char* model, int32_t transform) {
   (void)data, (void)output, (void)x, (void)y, (void)mm_width, (void)mm_height, (void)subpixel;
   (void)make, (void)model, (void)transform;
 }
@@ -59,8 +59,8 @@ static void output_scale(void* data, struct wl_output* output, int32_t factor) {
 static const struct wl_output_listener output_listener = {
     .geometry = output_geometry, .mode = output_mode, .done = output_done, .scale = output_scale};
 
-static void global(void* data, struct wl_registry* registry, uint32_t name,
-                   const char* interface, uint32_t version) {
+static void global(void* data, struct wl_registry* registry, uint32_t name, const char* interface,
+                   uint32_t version) {
   struct pointer_tool* tool = data;
   (void)version;
   if (strcmp(interface, wl_seat_interface.name) == 0 && tool->seat == NULL) {
@@ -69,8 +69,7 @@ static void global(void* data, struct wl_registry* registry, uint32_t name,
     tool->output = wl_registry_bind(registry, name, &wl_output_interface, 2);
     wl_output_add_listener(tool->output, &output_listener, tool);
   } else if (strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0) {
-    tool->manager =
-        wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1);
+    tool->manager = wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1);
   }
 }
 static void global_remove(void* data, struct wl_registry* registry, uint32_t name) {
@@ -85,8 +84,7 @@ static uint32_t now_ms(void) {
 }
 
 static int usage(void) {
-  fprintf(stderr,
-          "usage: quellon-wl-pointer [move X Y | click X Y | press | release]...\n");
+  fprintf(stderr, "usage: quellon-wl-pointer [move X Y | click X Y | press | release]...\n");
   return 2;
 }
 

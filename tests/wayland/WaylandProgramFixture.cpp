@@ -88,15 +88,14 @@ std::string WaylandProgramFixture::ProgramErrors() const {
 
 TPixelBuffer WaylandProgramFixture::Preview(const std::string& factor) {
   std::string error;
-  TPixelBuffer picture = e2e::PreviewPicture(
-      QUELLON_PREVIEW, std::string(QUELLON_SOURCE_DIR) + "/app/ufrmMain.layout", factor,
-      directory_, kPatience, &error);
+  TPixelBuffer picture =
+      e2e::PreviewPicture(QUELLON_PREVIEW, std::string(QUELLON_SOURCE_DIR) + "/app/ufrmMain.layout",
+                          factor, directory_, kPatience, &error);
   EXPECT_GT(picture.Width(), 0) << error;
   return picture;
 }
 
-void WaylandProgramFixture::StartProgram(const WaylandServer& server,
-                                         const Environment& changes) {
+void WaylandProgramFixture::StartProgram(const WaylandServer& server, const Environment& changes) {
   e2e::ChildProcess::Options options;
   options.Argv = {QUELLON_BINARY};
   options.Environment = server.ClientEnvironment();

@@ -59,7 +59,8 @@ bool WaylandServer::Fail(const std::string& why) {
 }
 
 Environment WaylandServer::ClientEnvironment() const {
-  return {{"XDG_RUNTIME_DIR", runtime_.string()}, {"WAYLAND_DISPLAY", socket_},
+  return {{"XDG_RUNTIME_DIR", runtime_.string()},
+          {"WAYLAND_DISPLAY", socket_},
           {"DISPLAY", std::nullopt}};
 }
 
@@ -89,9 +90,9 @@ bool WaylandServer::StartAndWait(e2e::ChildProcess::Options options, const std::
     std::error_code ignored;
     for (const auto& entry : std::filesystem::directory_iterator(runtime_, ignored)) {
       const std::string name = entry.path().filename().string();
-      const bool wanted = socket.empty() ? name.rfind("wayland-", 0) == 0 &&
-                                               name.find('.') == std::string::npos
-                                         : name == socket;
+      const bool wanted =
+          socket.empty() ? name.rfind("wayland-", 0) == 0 && name.find('.') == std::string::npos
+                         : name == socket;
       if (wanted && entry.is_socket(ignored) && Accepts(entry.path())) {
         socket_ = name;
         return true;
@@ -120,9 +121,9 @@ bool RunClient(const WaylandServer& server, std::vector<std::string> argv, std::
   const bool ok = status && *status == 0;
   if (!ok && error != nullptr) {
     std::ostringstream said;
-    said << options.Argv.front() << " failed: "
-         << (status ? e2e::ChildProcess::Describe(*status) : "it did not end") << " " << failure
-         << " " << ReadWhole(err);
+    said << options.Argv.front()
+         << " failed: " << (status ? e2e::ChildProcess::Describe(*status) : "it did not end") << " "
+         << failure << " " << ReadWhole(err);
     *error = said.str();
   }
   return ok;

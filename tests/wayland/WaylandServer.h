@@ -4,12 +4,12 @@
 // it through ClientEnvironment(). The kinds (headless sway, headless
 // weston, the tests' own compositor) start it each in their way.
 
+#include <sys/types.h>
 #include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 
 #include "tests/e2e/ChildProcess.h"
 

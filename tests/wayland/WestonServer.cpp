@@ -9,11 +9,18 @@ namespace wayland_e2e {
 bool WestonServer::Start() {
   if (!MakeDirectories(getuid(), getgid())) return false;
   const std::filesystem::path config = Directory() / "weston.ini";
-  std::ofstream(config) << "[core]\nidle-time=0\n[shell]\nbackground-color=0xff000000\npanel-position=none\n";
+  std::ofstream(config)
+      << "[core]\nidle-time=0\n[shell]\nbackground-color=0xff000000\npanel-position=none\n";
   e2e::ChildProcess::Options options;
-  options.Argv = {"weston",       "--backend=headless-backend.so", "--use-pixman",
-                  "--width=1024", "--height=768",                  "--shell=desktop-shell.so",
-                  "--socket=wayland-quellon", "--debug", "--config=" + config.string()};
+  options.Argv = {"weston",
+                  "--backend=headless-backend.so",
+                  "--use-pixman",
+                  "--width=1024",
+                  "--height=768",
+                  "--shell=desktop-shell.so",
+                  "--socket=wayland-quellon",
+                  "--debug",
+                  "--config=" + config.string()};
   options.Environment = {{"XDG_RUNTIME_DIR", RuntimeDirectory().string()},
                          {"HOME", Directory().string()},
                          {"WAYLAND_DISPLAY", std::nullopt},
