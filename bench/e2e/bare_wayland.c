@@ -30,6 +30,10 @@
 #include "xdg-shell-client-protocol.h"
 
 enum { kWidth = 228, kHeight = 69, kColour = 0x336699 };
+/* XRGB8888 leaves the top byte unused, but weston 10's screenshot takes it
+ * as the alpha of premultiplied ARGB: a 0 there comes out as a transparent
+ * black pixel. Opaque it shows as everywhere else. */
+static const uint32_t kOpaque = 0xFF000000u;
 
 struct client {
   struct wl_compositor* compositor;
@@ -262,7 +266,7 @@ static void preferred_scale(void* data, struct wp_fractional_scale_v1* fractiona
 }
 static const struct wp_fractional_scale_v1_listener fractional_listener = {preferred_scale};
 
-/* Reads a P6 picture of exactly width x height into pixels (0x00RRGGBB). */
+/* Reads a P6 picture of exactly width x height into pixels (0xFFRRGGBB). */
 static void read_picture(const char* path, uint32_t* pixels, int width, int height) {
   FILE* file = fopen(path, "rb");
   if (file == NULL) fail(strerror(errno));
@@ -277,7 +281,7 @@ static void read_picture(const char* path, uint32_t* pixels, int width, int heig
   for (int i = 0; i < width * height; ++i) {
     unsigned char rgb[3];
     if (fread(rgb, 1, 3, file) != 3) fail("the picture ends early");
-    pixels[i] = (uint32_t)rgb[0] << 16 | (uint32_t)rgb[1] << 8 | rgb[2];
+    pixels[i] = kOpaque | (uint32_t)rgb[0] << 16 | (uint32_t)rgb[1] << 8 | rgb[2];
   }
   fclose(file);
 }
@@ -292,7 +296,7 @@ static struct wl_buffer* make_buffer(struct client* c, int width, int height) {
   if (c->picture != NULL) {
     read_picture(c->picture, pixels, width, height);
   } else {
-    for (int i = 0; i < width * height; ++i) pixels[i] = kColour;
+    for (int i = 0; i < width * height; ++i) pixels[i] = kOpaque | kColour;
   }
   munmap(pixels, size);
   struct wl_shm_pool* pool = wl_shm_create_pool(c->shm, fd, (int32_t)size);

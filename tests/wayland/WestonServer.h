@@ -4,7 +4,9 @@
 // window where it likes: tests find the window's box by its picture). It
 // has no layer shell, so clients take the xdg
 // toplevel path. Started with --debug, the only way weston 10 lets
-// weston-screenshooter take its picture.
+// weston-screenshooter take its picture. That picture takes the unused
+// top byte of an XRGB8888 buffer as (premultiplied) alpha: a client's
+// pixels show only where that byte is 0xFF, else transparent or darker.
 
 #include <string>
 
