@@ -8,6 +8,13 @@
 #   BUILD_DIR=... RUNS=... bench/e2e/run.sh
 #   QUELLON_BENCH_BASELINE=/path/to/an/older/quellon bench/e2e/run.sh
 #                                    also measure that build, interleaved
+#   bench/e2e/run.sh --benchmark_filter=wayland
+#                                    only some measurements (e2e_bench's options)
+#   QUELLON_BENCH_WAYLAND_STAND_IN=1 bench/e2e/run.sh
+#                                    the bare Wayland client in the program's
+#                                    place on Wayland (proves that part)
+#   QUELLON_BENCH_WAYLAND_REFRESH=60 bench/e2e/run.sh
+#                                    sway's output at another refresh rate (Hz)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 source "$root/scripts/xvfb.sh"
@@ -21,7 +28,12 @@ cmake --build "$build_dir" -j2 --target e2e_bench
 
 work="$(mktemp -d /tmp/quellon-bench-XXXXXX)"
 xvfb_pid=""
+sway_pid=""
 cleanup() {
+  if [ -n "$sway_pid" ]; then
+    kill "$sway_pid" 2>/dev/null || true
+    wait "$sway_pid" 2>/dev/null || true
+  fi
   /usr/bin/python3 "$root/tests/support/mock_logind.py" stop --dir "$work/bus" >/dev/null 2>&1 || true
   /usr/bin/python3 "$root/tests/support/mock_logind.py" stop --dir "$work/a11y" >/dev/null 2>&1 || true
   if [ -n "$xvfb_pid" ]; then
@@ -38,6 +50,53 @@ export XDG_CACHE_HOME="$work/cache"
 
 start_xvfb "$work" run.sh
 
+# A headless sway for the Wayland figures: one 1024 x 768 output at scale
+# 1, as the Wayland tests' own. It refuses to run as root, so it runs as
+# "nobody" in a runtime folder of that user's. Its output repaints at its
+# mode's refresh rate, so the first frame seen comes at the next repaint
+# after the client's commit: at 60 Hz that adds up to 16.7 ms to every
+# figure (and rounds it to that step). A 1000 Hz custom mode takes that
+# quantum to about 1 ms (measured: see start_sway's report), so the ratio
+# compares the clients, not the refresh grid.
+start_sway() {
+  if ! command -v sway >/dev/null; then
+    echo "run.sh: no sway (scripts/install-deps.sh): the Wayland figures are left out"
+    return 0
+  fi
+  local dir="$work/sway"
+  mkdir -p "$dir/run"
+  chmod o+x "$work" "$dir"
+  chown nobody:nogroup "$dir/run"
+  chmod 700 "$dir/run"
+  printf '%s\n' 'xwayland disable' \
+    "output HEADLESS-1 mode --custom 1024x768@${QUELLON_BENCH_WAYLAND_REFRESH:-1000}Hz position 0 0 scale 1" \
+    'output * background #000000 solid_color' 'default_border none' >"$dir/config"
+  chmod 644 "$dir/config"
+  setpriv --reuid=nobody --regid=nogroup --clear-groups \
+    env -u DISPLAY -u WAYLAND_DISPLAY -u SWAYSOCK XDG_RUNTIME_DIR="$dir/run" HOME="$dir" \
+    WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+    sway -c "$dir/config" 2>"$dir/stderr" &
+  sway_pid=$!
+  local ipc=""
+  for _ in $(seq 200); do
+    ipc="$(ls "$dir/run"/sway-ipc.* 2>/dev/null | head -n 1 || true)"
+    if [ -n "$ipc" ] && [ -S "$dir/run/wayland-1" ] &&
+      swaymsg -s "$ipc" -t get_outputs >/dev/null 2>&1; then
+      export QUELLON_BENCH_WAYLAND_RUNTIME_DIR="$dir/run"
+      export QUELLON_BENCH_WAYLAND_DISPLAY=wayland-1
+      echo "run.sh: headless sway, output $(swaymsg -s "$ipc" -t get_outputs -r |
+        /usr/bin/python3 -c 'import json,sys; m=json.load(sys.stdin)[0]["current_mode"];
+print(f"{m[\"width\"]}x{m[\"height\"]} at {m[\"refresh\"] / 1000:g} Hz")')"
+      return 0
+    fi
+    kill -0 "$sway_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  echo "run.sh: sway did not start: the Wayland figures are left out ($(tail -n 3 "$dir/stderr"))"
+  return 0
+}
+start_sway
+
 # The system bus with logind, and a session bus as a desktop has one.
 eval "$(/usr/bin/python3 "$root/tests/support/mock_logind.py" start --session-bus --dir "$work/bus")"
 # A second desktop's session bus, with at-spi2's accessibility bus on it (as
@@ -51,7 +110,7 @@ export QUELLON_BENCH_A11Y_SESSION_BUS="$(
   --benchmark_repetitions="$runs" \
   --benchmark_enable_random_interleaving=true \
   --benchmark_report_aggregates_only=true \
-  --benchmark_out="$work/results.json" --benchmark_out_format=json
+  --benchmark_out="$work/results.json" --benchmark_out_format=json "$@"
 
 /usr/bin/python3 - "$work/results.json" <<'EOF'
 import json
@@ -79,7 +138,7 @@ def line(label, value, goal=None):
 print('\nMedians')
 for name, entry in medians.items():
     rss = entry.get('peak_rss_KiB', 0) / 1024
-    print(f'  {name:<24} {entry["real_time"]:8.2f} ms   peak RSS {rss:6.2f} MiB')
+    print(f'  {name:<28} {entry["real_time"]:8.2f} ms   peak RSS {rss:6.2f} MiB')
 
 print('\nRatios')
 quellon = ms('FirstFrame/quellon')
@@ -108,6 +167,16 @@ lock = ms('Lock/quellon')
 busctl = ms('Lock/busctl')
 if lock and busctl:
     line('/LOCK: quellon / busctl', f'{lock / busctl:5.2f}x', 'at most 1.5x')
+wayland = ms('FirstFrame/quellon_wayland')
+bare_wayland = ms('FirstFrame/bare_wayland')
+if wayland and bare_wayland:
+    line('Wayland first frame: quellon / bare wl_shm', f'{wayland / bare_wayland:5.2f}x',
+         'at most 1.5x')
+    rss_ratio = (medians['FirstFrame/quellon_wayland'].get('peak_rss_KiB', 0) /
+                 max(1, medians['FirstFrame/bare_wayland'].get('peak_rss_KiB', 0)))
+    line('Wayland peak RSS: quellon / bare wl_shm', f'{rss_ratio:5.2f}x', 'at most 1.1x')
+elif bare_wayland:
+    print('  Wayland: no figures of the program (see e2e_bench\'s line above); the bare client\'s only')
 for name in ('FirstFrame/quellon', 'Lock/quellon'):
     if name in medians:
         rss = medians[name].get('peak_rss_KiB', 0) / 1024
