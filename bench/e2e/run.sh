@@ -52,12 +52,12 @@ start_xvfb "$work" run.sh
 
 # A headless sway for the Wayland figures: one 1024 x 768 output at scale
 # 1, as the Wayland tests' own. It refuses to run as root, so it runs as
-# "nobody" in a runtime folder of that user's. Its output repaints at its
-# mode's refresh rate, so the first frame seen comes at the next repaint
-# after the client's commit: at 60 Hz that adds up to 16.7 ms to every
-# figure (and rounds it to that step). A 1000 Hz custom mode takes that
-# quantum to about 1 ms (measured: see start_sway's report), so the ratio
-# compares the clients, not the refresh grid.
+# "nobody" in a runtime folder of that user's. A headless output repaints
+# on its mode's timer, so a first frame is seen at the repaint after the
+# client's commit: at 60 Hz that hides the clients behind the grid (the
+# bare client's median was 16.2 ms, one period), at a 1000 Hz custom mode
+# frames do come faster (3.1 ms, 20 runs each), so 1000 Hz is the default
+# and the ratio compares the clients rather than the refresh period.
 start_sway() {
   if ! command -v sway >/dev/null; then
     echo "run.sh: no sway (scripts/install-deps.sh): the Wayland figures are left out"
@@ -86,7 +86,7 @@ start_sway() {
       export QUELLON_BENCH_WAYLAND_DISPLAY=wayland-1
       echo "run.sh: headless sway, output $(swaymsg -s "$ipc" -t get_outputs -r |
         /usr/bin/python3 -c 'import json,sys; m=json.load(sys.stdin)[0]["current_mode"];
-print(f"{m[\"width\"]}x{m[\"height\"]} at {m[\"refresh\"] / 1000:g} Hz")')"
+print("%dx%d at %g Hz" % (m["width"], m["height"], m["refresh"] / 1000))')"
       return 0
     fi
     kill -0 "$sway_pid" 2>/dev/null || break
@@ -95,7 +95,6 @@ print(f"{m[\"width\"]}x{m[\"height\"]} at {m[\"refresh\"] / 1000:g} Hz")')"
   echo "run.sh: sway did not start: the Wayland figures are left out ($(tail -n 3 "$dir/stderr"))"
   return 0
 }
-start_sway
 
 # The system bus with logind, and a session bus as a desktop has one.
 eval "$(/usr/bin/python3 "$root/tests/support/mock_logind.py" start --session-bus --dir "$work/bus")"
@@ -106,18 +105,36 @@ export QUELLON_BENCH_A11Y_SESSION_BUS="$(
     --without-logind --dir "$work/a11y" |
     sed -n "s/^export DBUS_SESSION_BUS_ADDRESS='\(.*\)'$/\1/p")"
 
-"$build_dir/bench/e2e/e2e_bench" \
-  --benchmark_repetitions="$runs" \
-  --benchmark_enable_random_interleaving=true \
-  --benchmark_report_aggregates_only=true \
-  --benchmark_out="$work/results.json" --benchmark_out_format=json "$@"
+# e2e_bench RESULTS.json [options]
+e2e_bench() {
+  local out="$1"
+  shift
+  "$build_dir/bench/e2e/e2e_bench" \
+    --benchmark_repetitions="$runs" \
+    --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true \
+    --benchmark_out="$out" --benchmark_out_format=json "$@"
+}
+e2e_bench "$work/results.json" "$@"
 
-/usr/bin/python3 - "$work/results.json" <<'EOF'
+# Wayland after X11, in a run of its own: even idle, a headless sway takes
+# a few per cent of a core for its repaint timer, which the X11 figures
+# must not share.
+start_sway
+if [ -n "${QUELLON_BENCH_WAYLAND_DISPLAY:-}" ]; then
+  e2e_bench "$work/wayland.json" --benchmark_filter=_wayland "$@"
+fi
+
+/usr/bin/python3 - "$work/results.json" "$work/wayland.json" <<'EOF'
 import json
+import os
 import sys
 
-with open(sys.argv[1], encoding='utf-8') as f:
-    results = json.load(f)['benchmarks']
+results = []
+for path in sys.argv[1:]:
+    if os.path.exists(path) and os.path.getsize(path) > 0:
+        with open(path, encoding='utf-8') as f:
+            results += json.load(f)['benchmarks']
 medians = {}
 for entry in results:
     if entry.get('aggregate_name') == 'median':
