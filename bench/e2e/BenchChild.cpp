@@ -95,4 +95,17 @@ std::string DescribeStatus(int status) {
   return "status " + std::to_string(status);
 }
 
+void FinishFirstFrame(BenchChild& child, bool ended, bool painted, const std::string& program,
+                      Measurement& result) {
+  long rss = 0;
+  if (ended) {
+    const int status = CollectChild(child, rss);
+    result.Error = program + " ended before its first frame (" + DescribeStatus(status) + ")";
+  } else {
+    EndChild(child, rss);
+  }
+  result.PeakRssKiB = rss;
+  result.Ok = painted;
+}
+
 }  // namespace e2ebench

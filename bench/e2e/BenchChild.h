@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/e2e/StartupProbe.h"
+
 namespace e2ebench {
 
 struct BenchChild {
@@ -24,5 +26,10 @@ int CollectChild(BenchChild& child, long& peakRssKiB);
 // Ends the program by its id: SIGTERM, then SIGKILL if it lingers.
 int EndChild(BenchChild& child, long& peakRssKiB);
 std::string DescribeStatus(int status);
+// After a wait for its first frame: collects the program when it `ended`
+// by itself (which is then the error), else ends it; its peak memory and
+// whether it `painted` go into `result`.
+void FinishFirstFrame(BenchChild& child, bool ended, bool painted, const std::string& program,
+                      Measurement& result);
 
 }  // namespace e2ebench

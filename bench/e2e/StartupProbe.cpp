@@ -108,15 +108,7 @@ Measurement StartupProbe::FirstFrame(const std::vector<std::string>& argv,
   if (painted) result.Seconds = SecondsSince(start);
   if (damage != 0) XDamageDestroy(display_, damage);
 
-  long rss = 0;
-  if (ended) {
-    const int status = CollectChild(child, rss);
-    result.Error = argv.front() + " ended before its first frame (" + DescribeStatus(status) + ")";
-  } else {
-    EndChild(child, rss);
-  }
-  result.PeakRssKiB = rss;
-  result.Ok = painted;
+  FinishFirstFrame(child, ended, painted, argv.front(), result);
   return result;
 }
 

@@ -263,19 +263,11 @@ Measurement WaylandStartupProbe::FirstFrame(const std::vector<std::string>& argv
     }
   }
 
-  long rss = 0;
-  if (ended) {
-    const int status = CollectChild(child, rss);
-    result.Error = argv.front() + " ended before its first frame (" + DescribeStatus(status) + ")";
-  } else {
-    EndChild(child, rss);
-    if (!painted) {
-      result.Error =
-          argv.front() + " showed no first frame within " + std::to_string(timeout.count()) + " ms";
-    }
+  if (!painted && !ended) {
+    result.Error =
+        argv.front() + " showed no first frame within " + std::to_string(timeout.count()) + " ms";
   }
-  result.PeakRssKiB = rss;
-  result.Ok = painted;
+  FinishFirstFrame(child, ended, painted, argv.front(), result);
   return result;
 }
 
