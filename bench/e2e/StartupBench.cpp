@@ -6,7 +6,13 @@
 // - each with the process's peak resident memory as a counter;
 // - the program's two again on a desktop with an accessibility bus, when
 //   run.sh provides one (QUELLON_BENCH_A11Y_SESSION_BUS), and for another
-//   build of the program when QUELLON_BENCH_BASELINE names one.
+//   build of the program when QUELLON_BENCH_BASELINE names one;
+// - FirstFrame on Wayland, when run.sh provides a headless sway
+//   (QUELLON_BENCH_WAYLAND_DISPLAY in QUELLON_BENCH_WAYLAND_RUNTIME_DIR):
+//   the program forced onto Wayland against the bare wl_shm client, both
+//   centred overlay surfaces of the same size, seen through screencopy.
+//   QUELLON_BENCH_WAYLAND_STAND_IN=1 puts the bare client in the
+//   program's place, which proves the measurement without the program.
 // One iteration is one start; run.sh asks for the repetitions and prints
 // the medians and their ratios.
 
@@ -17,10 +23,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/e2e/StartupProbe.h"
+#ifdef BARE_WAYLAND_BINARY
+#include "bench/e2e/WaylandStartupProbe.h"
+#endif
 
 namespace {
 
@@ -94,6 +104,69 @@ void Register(const char* name, Argv argv, Environment environment = {}) {
       ->Unit(benchmark::kMillisecond);
 }
 
+#ifdef BARE_WAYLAND_BINARY
+using e2ebench::WaylandStartupProbe;
+using e2ebench::WindowBox;
+
+// run.sh's sway has one 1024 x 768 output at scale 1; a layer surface
+// without anchors lies at its centre.
+constexpr WindowBox kCentredWindow = {1024 / 2 - 228 / 2, 768 / 2 - 69 / 2, 228, 69};
+
+WaylandStartupProbe* gWaylandProbe = nullptr;
+
+// The program forced onto Wayland, with no X display to fall back to.
+const Environment kOnWayland = {"QUELLON_BACKEND=wayland", "DISPLAY="};
+
+void WaylandFirstFrame(benchmark::State& state, Argv argv, std::vector<ProbePixel> probes,
+                       Environment environment) {
+  long peakRss = 0;
+  for (auto _ : state) {
+    Record(state,
+           gWaylandProbe->FirstFrame(argv, probes, kCentredWindow, std::chrono::seconds(20),
+                                     environment),
+           peakRss);
+    if (state.error_occurred()) break;
+  }
+  state.counters["peak_rss_KiB"] = static_cast<double>(peakRss);
+}
+
+bool Set(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+// Registers the Wayland figures where run.sh provides the compositor; says
+// on one line why the program's (or all) are left out, and goes on.
+void RegisterWayland(std::unique_ptr<WaylandStartupProbe>& probe) {
+  if (!Set("QUELLON_BENCH_WAYLAND_DISPLAY") || !Set("QUELLON_BENCH_WAYLAND_RUNTIME_DIR")) return;
+  probe = std::make_unique<WaylandStartupProbe>(std::getenv("QUELLON_BENCH_WAYLAND_RUNTIME_DIR"),
+                                                std::getenv("QUELLON_BENCH_WAYLAND_DISPLAY"));
+  if (!probe->Problem().empty()) {
+    std::cerr << "e2e_bench: Wayland figures left out: " << probe->Problem() << "\n";
+    return;
+  }
+  gWaylandProbe = probe.get();
+  const bool standIn = Set("QUELLON_BENCH_WAYLAND_STAND_IN");
+  const Argv program = standIn ? Argv{BARE_WAYLAND_BINARY} : Argv{QUELLON_BINARY};
+  const std::vector<ProbePixel>& programFrame = standIn ? kPeerFrame : kQuellonFrame;
+  // One start first, with a cache of its own (the measured starts keep
+  // theirs as they are): a program without a Wayland backend ends or shows
+  // nothing, and costs one timeout, not one per repetition.
+  const e2ebench::Measurement trial =
+      probe->FirstFrame(program, programFrame, kCentredWindow, std::chrono::seconds(10),
+                        {"QUELLON_BACKEND=wayland", "DISPLAY=",
+                         std::string("XDG_CACHE_HOME=") +
+                             std::getenv("QUELLON_BENCH_WAYLAND_RUNTIME_DIR") + "/../trial-cache"});
+  if (trial.Ok) {
+    Register("FirstFrame/quellon_wayland", WaylandFirstFrame, program, programFrame, kOnWayland);
+  } else {
+    std::cerr << "e2e_bench: the program's Wayland figures are left out (no Wayland backend?): "
+              << trial.Error << "\n";
+  }
+  Register("FirstFrame/bare_wayland", WaylandFirstFrame, {BARE_WAYLAND_BINARY}, kPeerFrame);
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -130,6 +203,10 @@ int main(int argc, char** argv) {
   }
   Register("Lock/busctl", {"busctl", "call", "org.freedesktop.login1", "/org/freedesktop/login1",
                            "org.freedesktop.login1.Manager", "LockSession", "s", "c1"});
+#ifdef BARE_WAYLAND_BINARY
+  std::unique_ptr<WaylandStartupProbe> waylandProbe;
+  RegisterWayland(waylandProbe);
+#endif
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

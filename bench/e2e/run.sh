@@ -8,6 +8,13 @@
 #   BUILD_DIR=... RUNS=... bench/e2e/run.sh
 #   QUELLON_BENCH_BASELINE=/path/to/an/older/quellon bench/e2e/run.sh
 #                                    also measure that build, interleaved
+#   bench/e2e/run.sh --benchmark_filter=wayland
+#                                    only some measurements (e2e_bench's options)
+#   QUELLON_BENCH_WAYLAND_STAND_IN=1 bench/e2e/run.sh
+#                                    the bare Wayland client in the program's
+#                                    place on Wayland (proves that part)
+#   QUELLON_BENCH_WAYLAND_REFRESH=60 bench/e2e/run.sh
+#                                    sway's output at another refresh rate (Hz)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 source "$root/scripts/xvfb.sh"
@@ -21,7 +28,12 @@ cmake --build "$build_dir" -j2 --target e2e_bench
 
 work="$(mktemp -d /tmp/quellon-bench-XXXXXX)"
 xvfb_pid=""
+sway_pid=""
 cleanup() {
+  if [ -n "$sway_pid" ]; then
+    kill "$sway_pid" 2>/dev/null || true
+    wait "$sway_pid" 2>/dev/null || true
+  fi
   /usr/bin/python3 "$root/tests/support/mock_logind.py" stop --dir "$work/bus" >/dev/null 2>&1 || true
   /usr/bin/python3 "$root/tests/support/mock_logind.py" stop --dir "$work/a11y" >/dev/null 2>&1 || true
   if [ -n "$xvfb_pid" ]; then
@@ -38,6 +50,52 @@ export XDG_CACHE_HOME="$work/cache"
 
 start_xvfb "$work" run.sh
 
+# A headless sway for the Wayland figures: one 1024 x 768 output at scale
+# 1, as the Wayland tests' own. It refuses to run as root, so it runs as
+# "nobody" in a runtime folder of that user's. A headless output repaints
+# on its mode's timer, so a first frame is seen at the repaint after the
+# client's commit: at 60 Hz that hides the clients behind the grid (the
+# bare client's median was 16.2 ms, one period), at a 1000 Hz custom mode
+# frames do come faster (3.1 ms, 20 runs each), so 1000 Hz is the default
+# and the ratio compares the clients rather than the refresh period.
+start_sway() {
+  if ! command -v sway >/dev/null; then
+    echo "run.sh: no sway (scripts/install-deps.sh): the Wayland figures are left out"
+    return 0
+  fi
+  local dir="$work/sway"
+  mkdir -p "$dir/run"
+  chmod o+x "$work" "$dir"
+  chown nobody:nogroup "$dir/run"
+  chmod 700 "$dir/run"
+  printf '%s\n' 'xwayland disable' \
+    "output HEADLESS-1 mode --custom 1024x768@${QUELLON_BENCH_WAYLAND_REFRESH:-1000}Hz position 0 0 scale 1" \
+    'output * background #000000 solid_color' 'default_border none' >"$dir/config"
+  chmod 644 "$dir/config"
+  setpriv --reuid=nobody --regid=nogroup --clear-groups \
+    env -u DISPLAY -u WAYLAND_DISPLAY -u SWAYSOCK XDG_RUNTIME_DIR="$dir/run" HOME="$dir" \
+    WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+    sway -c "$dir/config" 2>"$dir/stderr" &
+  sway_pid=$!
+  local ipc=""
+  for _ in $(seq 200); do
+    ipc="$(ls "$dir/run"/sway-ipc.* 2>/dev/null | head -n 1 || true)"
+    if [ -n "$ipc" ] && [ -S "$dir/run/wayland-1" ] &&
+      swaymsg -s "$ipc" -t get_outputs >/dev/null 2>&1; then
+      export QUELLON_BENCH_WAYLAND_RUNTIME_DIR="$dir/run"
+      export QUELLON_BENCH_WAYLAND_DISPLAY=wayland-1
+      echo "run.sh: headless sway, output $(swaymsg -s "$ipc" -t get_outputs -r |
+        /usr/bin/python3 -c 'import json,sys; m=json.load(sys.stdin)[0]["current_mode"];
+print("%dx%d at %g Hz" % (m["width"], m["height"], m["refresh"] / 1000))')"
+      return 0
+    fi
+    kill -0 "$sway_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  echo "run.sh: sway did not start: the Wayland figures are left out ($(tail -n 3 "$dir/stderr"))"
+  return 0
+}
+
 # The system bus with logind, and a session bus as a desktop has one.
 eval "$(/usr/bin/python3 "$root/tests/support/mock_logind.py" start --session-bus --dir "$work/bus")"
 # A second desktop's session bus, with at-spi2's accessibility bus on it (as
@@ -47,18 +105,36 @@ export QUELLON_BENCH_A11Y_SESSION_BUS="$(
     --without-logind --dir "$work/a11y" |
     sed -n "s/^export DBUS_SESSION_BUS_ADDRESS='\(.*\)'$/\1/p")"
 
-"$build_dir/bench/e2e/e2e_bench" \
-  --benchmark_repetitions="$runs" \
-  --benchmark_enable_random_interleaving=true \
-  --benchmark_report_aggregates_only=true \
-  --benchmark_out="$work/results.json" --benchmark_out_format=json
+# e2e_bench RESULTS.json [options]
+e2e_bench() {
+  local out="$1"
+  shift
+  "$build_dir/bench/e2e/e2e_bench" \
+    --benchmark_repetitions="$runs" \
+    --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true \
+    --benchmark_out="$out" --benchmark_out_format=json "$@"
+}
+e2e_bench "$work/results.json" "$@"
 
-/usr/bin/python3 - "$work/results.json" <<'EOF'
+# Wayland after X11, in a run of its own: even idle, a headless sway takes
+# a few per cent of a core for its repaint timer, which the X11 figures
+# must not share.
+start_sway
+if [ -n "${QUELLON_BENCH_WAYLAND_DISPLAY:-}" ]; then
+  e2e_bench "$work/wayland.json" --benchmark_filter=_wayland "$@"
+fi
+
+/usr/bin/python3 - "$work/results.json" "$work/wayland.json" <<'EOF'
 import json
+import os
 import sys
 
-with open(sys.argv[1], encoding='utf-8') as f:
-    results = json.load(f)['benchmarks']
+results = []
+for path in sys.argv[1:]:
+    if os.path.exists(path) and os.path.getsize(path) > 0:
+        with open(path, encoding='utf-8') as f:
+            results += json.load(f)['benchmarks']
 medians = {}
 for entry in results:
     if entry.get('aggregate_name') == 'median':
@@ -79,7 +155,7 @@ def line(label, value, goal=None):
 print('\nMedians')
 for name, entry in medians.items():
     rss = entry.get('peak_rss_KiB', 0) / 1024
-    print(f'  {name:<24} {entry["real_time"]:8.2f} ms   peak RSS {rss:6.2f} MiB')
+    print(f'  {name:<28} {entry["real_time"]:8.2f} ms   peak RSS {rss:6.2f} MiB')
 
 print('\nRatios')
 quellon = ms('FirstFrame/quellon')
@@ -108,6 +184,16 @@ lock = ms('Lock/quellon')
 busctl = ms('Lock/busctl')
 if lock and busctl:
     line('/LOCK: quellon / busctl', f'{lock / busctl:5.2f}x', 'at most 1.5x')
+wayland = ms('FirstFrame/quellon_wayland')
+bare_wayland = ms('FirstFrame/bare_wayland')
+if wayland and bare_wayland:
+    line('Wayland first frame: quellon / bare wl_shm', f'{wayland / bare_wayland:5.2f}x',
+         'at most 1.5x')
+    rss_ratio = (medians['FirstFrame/quellon_wayland'].get('peak_rss_KiB', 0) /
+                 max(1, medians['FirstFrame/bare_wayland'].get('peak_rss_KiB', 0)))
+    line('Wayland peak RSS: quellon / bare wl_shm', f'{rss_ratio:5.2f}x', 'at most 1.1x')
+elif bare_wayland:
+    print('  Wayland: no figures of the program (see e2e_bench\'s line above); the bare client\'s only')
 for name in ('FirstFrame/quellon', 'Lock/quellon'):
     if name in medians:
         rss = medians[name].get('peak_rss_KiB', 0) / 1024
