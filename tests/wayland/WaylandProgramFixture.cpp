@@ -9,6 +9,7 @@
 
 #include "tests/e2e/PngPicture.h"
 #include "tests/e2e/PreviewPicture.h"
+#include "tests/wayland/ClearCursorTheme.h"
 
 namespace wayland_e2e {
 
@@ -104,6 +105,11 @@ void WaylandProgramFixture::StartProgram(const WaylandServer& server, const Envi
   options.Environment["HOME"] = (directory_ / "home").string();
   options.Environment["XDG_CACHE_HOME"] = (directory_ / "cache").string();
   options.Environment["QUELLON_BACKEND"] = std::nullopt;
+  // The pointer rests on the window in some screenshots: its cursor is clear.
+  std::string error;
+  ASSERT_TRUE(WriteClearCursorTheme(directory_ / "icons", &error)) << error;
+  options.Environment["XCURSOR_PATH"] = (directory_ / "icons").string();
+  options.Environment["XCURSOR_THEME"] = kClearCursorTheme;
   for (const auto& [name, value] : changes) options.Environment[name] = value;
   options.ErrorPath = ErrorLog().string();
   program_ = std::make_unique<e2e::ChildProcess>();

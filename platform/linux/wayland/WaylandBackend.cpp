@@ -712,7 +712,11 @@ void WaylandBackend::OnConfigured(WindowRecord& r) {
 
 void WaylandBackend::ApplyTitle(WindowRecord& r) {
   if (r.Toplevel == nullptr) return;
-  std::string title = TextToUtf8(!r.Caption.empty() ? r.Caption : applicationTitle_);
+  // As on X11: a window without a title bar of its own is named as the
+  // application, which is what the desktop's task list shows.
+  bool framed = (r.Params.Style & kStyleCaption) == kStyleCaption;
+  std::string title =
+      TextToUtf8(!framed && !applicationTitle_.empty() ? applicationTitle_ : r.Caption);
   xdg_toplevel_set_title(r.Toplevel, title.c_str());
 }
 

@@ -8,8 +8,8 @@
 //   centres it on the output it picks), its logical size, keyboard focus on
 //   demand (exclusive before version 4 of the protocol), namespace
 //   "quellon". Elsewhere an xdg_toplevel of fixed size (min = max), the
-//   window's caption as its title (the application title without one), app
-//   id "quellon", and client-side decorations asked for through
+//   application title as its title (a window with kStyleCaption: its own
+//   caption), app id "quellon", and client-side decorations asked for through
 //   zxdg_decoration_manager_v1: the program draws its own caption bar.
 // - Tool tips (kStylePopup with kExStyleToolWindow) as xdg_popup on their
 //   owner (through zwlr_layer_surface_v1.get_popup on a layer surface),

@@ -52,13 +52,20 @@ void WaylandShmBuffer::OnRelease(void* data, wl_buffer* /*buffer*/) {
   static_cast<WaylandShmBuffer*>(data)->busy_ = false;
 }
 
+namespace {
+constexpr std::uint32_t kOpaque = 0xFF000000u;
+}  // namespace
+
 wl_buffer* WaylandShmBuffer::Fill(const PixelView& picture) {
   int columns = std::min(width_, picture.Width);
   for (int y = 0; y < height_ && picture.Height > 0 && columns > 0; ++y) {
     const std::uint32_t* source = picture.Row(std::min(y, picture.Height - 1));
     std::uint32_t* row = pixels_ + static_cast<std::size_t>(y) * width_;
-    std::memcpy(row, source, static_cast<std::size_t>(columns) * 4);
-    std::fill(row + columns, row + width_, source[columns - 1]);
+    // The unused byte is written as opaque: some compositors read it back
+    // as alpha (weston's screenshots do), and 0 would make the window clear.
+    std::transform(source, source + columns, row,
+                   [](std::uint32_t pixel) { return pixel | kOpaque; });
+    std::fill(row + columns, row + width_, source[columns - 1] | kOpaque);
   }
   busy_ = true;
   return buffer_;
