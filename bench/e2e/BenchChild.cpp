@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 extern char** environ;
 
@@ -82,11 +84,29 @@ int CollectChild(BenchChild& child, long& peakRssKiB) {
   return status;
 }
 
+namespace {
+
+// The running program's peak resident memory since its exec; 0 when it
+// cannot be read.
+long OwnPeakRssKiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  }
+  return 0;
+}
+
+}  // namespace
+
 int EndChild(BenchChild& child, long& peakRssKiB) {
+  const long ownPeak = OwnPeakRssKiB(child.Pid);
   kill(child.Pid, SIGTERM);
   pollfd ended{child.EndFd, POLLIN, 0};
   if (poll(&ended, 1, 3000) <= 0) kill(child.Pid, SIGKILL);
-  return CollectChild(child, peakRssKiB);
+  const int status = CollectChild(child, peakRssKiB);
+  if (ownPeak > 0) peakRssKiB = ownPeak;
+  return status;
 }
 
 std::string DescribeStatus(int status) {

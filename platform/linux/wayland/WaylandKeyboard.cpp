@@ -15,9 +15,7 @@ constexpr std::uint32_t kXkbKeycodeOffset = 8;
 
 }  // namespace
 
-WaylandKeyboard::WaylandKeyboard(const WaylandLibrary& library) : lib_(library) {
-  if (lib_.HasKeyboard()) context_ = lib_.ContextNew(XKB_CONTEXT_NO_FLAGS);
-}
+WaylandKeyboard::WaylandKeyboard(const WaylandLibrary& library) : lib_(library) {}
 
 WaylandKeyboard::~WaylandKeyboard() {
   Clear();
@@ -33,6 +31,9 @@ void WaylandKeyboard::Clear() {
 
 void WaylandKeyboard::SetKeymap(std::uint32_t format, int fd, std::uint32_t size) {
   Clear();
+  // xkbcommon is loaded with the first keymap: a seat without a keyboard
+  // never needs it.
+  if (context_ == nullptr && lib_.HasKeyboard()) context_ = lib_.ContextNew(XKB_CONTEXT_NO_FLAGS);
   if (context_ == nullptr || format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 || size == 0) {
     close(fd);
     return;

@@ -28,7 +28,9 @@ class SymbolReader {
 };
 
 void* OpenLibrary(const std::string& name) {
-  return dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // Lazy binding: of the libraries' functions only the few called are
+  // ever bound, and only when first called.
+  return dlopen(name.c_str(), RTLD_LAZY | RTLD_LOCAL);
 }
 
 bool LoadClient(WaylandLibrary& lib, void* library) {
@@ -101,16 +103,37 @@ bool LoadKeyboard(WaylandLibrary& lib, void* library) {
   return true;
 }
 
+// The loaded library, and the names of the optional ones still to load.
+struct LoadedLibraries {
+  std::mutex Mutex;
+  WaylandLibrary Library;
+  bool Loaded = false;
+  WaylandLibraryNames Names;
+  bool CursorTried = false;
+  bool KeyboardTried = false;
+};
+
+LoadedLibraries& Loaded() {
+  static LoadedLibraries loaded;
+  return loaded;
+}
+
+// Opens an optional library once; one without every function is let go.
+void LoadOptional(bool& tried, const std::string& name, bool (*load)(WaylandLibrary&, void*)) {
+  if (tried) return;
+  tried = true;
+  void* library = OpenLibrary(name);
+  if (library != nullptr && !load(Loaded().Library, library)) dlclose(library);
+}
+
 }  // namespace
 
 const WaylandLibrary* WaylandLibrary::Load(const WaylandLibraryNames& names) {
   // Loaded once; a failed attempt leaves nothing behind, so a later one
   // (with other names) may still succeed.
-  static std::mutex mutex;
-  static WaylandLibrary library;
-  static bool loaded = false;
-  std::lock_guard lock(mutex);
-  if (loaded) return &library;
+  LoadedLibraries& loaded = Loaded();
+  std::lock_guard lock(loaded.Mutex);
+  if (loaded.Loaded) return &loaded.Library;
   void* client = OpenLibrary(names.Client);
   if (client == nullptr) return nullptr;
   WaylandLibrary found;
@@ -118,15 +141,24 @@ const WaylandLibrary* WaylandLibrary::Load(const WaylandLibraryNames& names) {
     dlclose(client);
     return nullptr;
   }
-  // The optional ones: a library without every function is let go.
-  for (auto [name, load] :
-       {std::pair{&names.Cursor, &LoadCursor}, {&names.Keyboard, &LoadKeyboard}}) {
-    void* optional = OpenLibrary(*name);
-    if (optional != nullptr && !load(found, optional)) dlclose(optional);
-  }
-  library = found;
-  loaded = true;
-  return &library;
+  loaded.Library = found;
+  loaded.Names = names;
+  loaded.Loaded = true;
+  return &loaded.Library;
+}
+
+bool WaylandLibrary::HasCursors() const {
+  LoadedLibraries& loaded = Loaded();
+  std::lock_guard lock(loaded.Mutex);
+  LoadOptional(loaded.CursorTried, loaded.Names.Cursor, &LoadCursor);
+  return CursorImageGetBuffer != nullptr;
+}
+
+bool WaylandLibrary::HasKeyboard() const {
+  LoadedLibraries& loaded = Loaded();
+  std::lock_guard lock(loaded.Mutex);
+  LoadOptional(loaded.KeyboardTried, loaded.Names.Keyboard, &LoadKeyboard);
+  return StateModNameIsActive != nullptr;
 }
 
 }  // namespace platform

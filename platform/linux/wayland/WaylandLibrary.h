@@ -3,8 +3,10 @@
 // (dlopen) so that only a program that opens a Wayland connection pays for
 // them. The client library is required: without it, or without any one of
 // the functions used from it, there is no Wayland backend. The other two
-// are optional: without the cursor library the compositor's default
-// pointer shows, and without xkbcommon no keys arrive.
+// are optional, and loaded only when first wanted (the cursor library at
+// the first cursor, xkbcommon at the first keymap), so that a start pays
+// for neither: without the cursor library the compositor's default pointer
+// shows, and without xkbcommon no keys arrive.
 //
 // The libraries stay loaded for the rest of the process once they are.
 
@@ -32,14 +34,15 @@ struct WaylandLibrary {
   decltype(&::wl_display_flush) DisplayFlush = nullptr;
   decltype(&::wl_display_get_error) DisplayGetError = nullptr;
 
-  // Null when libwayland-cursor is missing.
+  // Null until HasCursors() has found libwayland-cursor.
   decltype(&::wl_cursor_theme_load) CursorThemeLoad = nullptr;
   decltype(&::wl_cursor_theme_destroy) CursorThemeDestroy = nullptr;
   decltype(&::wl_cursor_theme_get_cursor) CursorThemeGetCursor = nullptr;
   decltype(&::wl_cursor_image_get_buffer) CursorImageGetBuffer = nullptr;
-  bool HasCursors() const { return CursorImageGetBuffer != nullptr; }
+  // Loads libwayland-cursor at the first call; false when it is missing.
+  bool HasCursors() const;
 
-  // Null when libxkbcommon is missing.
+  // Null until HasKeyboard() has found libxkbcommon.
   decltype(&::xkb_context_new) ContextNew = nullptr;
   decltype(&::xkb_context_unref) ContextUnref = nullptr;
   decltype(&::xkb_keymap_new_from_string) KeymapNewFromString = nullptr;
@@ -50,7 +53,8 @@ struct WaylandLibrary {
   decltype(&::xkb_state_update_mask) StateUpdateMask = nullptr;
   decltype(&::xkb_state_key_get_one_sym) StateKeyGetOneSym = nullptr;
   decltype(&::xkb_state_mod_name_is_active) StateModNameIsActive = nullptr;
-  bool HasKeyboard() const { return StateModNameIsActive != nullptr; }
+  // Loads libxkbcommon at the first call; false when it is missing.
+  bool HasKeyboard() const;
 };
 
 }  // namespace platform
