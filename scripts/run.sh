@@ -13,7 +13,7 @@ build="$root/build-run"
 "$root/scripts/install-deps.sh" program
 # build.ninja is written last: a configure cut short is done again.
 if [ ! -f "$build/build.ninja" ]; then
-  echo "run.sh: building quellon in build-run/ (first start only: about 3 minutes on two cores)" >&2
+  echo "run.sh: building quellon in build-run/ (first start only: about a minute on two cores)" >&2
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DQUELLON_TESTS=OFF -DQUELLON_BENCHMARKS=OFF >/dev/null
 fi
