@@ -28,6 +28,7 @@ int RunQuellon(const PlatformServices& services, std::vector<std::string> args) 
   }
   platform::StartupMark("form_created");
   Application->Run();
+  platform::StartupMark("loop_ended");
 
   OrvThemesFinalize();
   return 0;

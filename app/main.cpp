@@ -32,5 +32,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   platform::StartupMark("platform_up");
-  return RunQuellon({native->Backend(), native->System(), native->Text()}, std::move(args));
+  const int code =
+      RunQuellon({native->Backend(), native->System(), native->Text()}, std::move(args));
+  platform::StartupMark("units_down");
+  native.reset();
+  platform::StartupMark("platform_down");
+  return code;
 }
