@@ -7,6 +7,7 @@
 #include "framework/Application.h"
 #include "framework/Form.h"
 #include "framework/FrameworkScope.h"
+#include "platform/StartupMarks.h"
 
 int RunQuellon(const PlatformServices& services, std::vector<std::string> args) {
   TFrameworkScope framework(services, std::move(args));
@@ -14,6 +15,7 @@ int RunQuellon(const PlatformServices& services, std::vector<std::string> args) 
   OrvThemesInitialize();
   RegisterMainWindowClasses();
   RegisterMainWindowPictures();
+  platform::StartupMark("units_up");
 
   Application->Initialize();
   Application->SetTitle("Quellon 2007");
@@ -24,7 +26,9 @@ int RunQuellon(const PlatformServices& services, std::vector<std::string> args) 
     OrvThemesFinalize();
     return 1;
   }
+  platform::StartupMark("form_created");
   Application->Run();
+  platform::StartupMark("loop_ended");
 
   OrvThemesFinalize();
   return 0;

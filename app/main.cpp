@@ -6,8 +6,10 @@
 
 #include "app/Quellon.h"
 #include "platform/NativePlatform.h"
+#include "platform/StartupMarks.h"
 
 int main(int argc, char** argv) {
+  platform::StartStartupMarks();
   std::vector<std::string> args(argv, argv + argc);
   // Switches ask for a request right away: the system may get ready for it
   // while the rest starts.
@@ -29,5 +31,11 @@ int main(int argc, char** argv) {
                  quoted("DISPLAY").c_str());
     return 1;
   }
-  return RunQuellon({native->Backend(), native->System(), native->Text()}, std::move(args));
+  platform::StartupMark("platform_up");
+  const int code =
+      RunQuellon({native->Backend(), native->System(), native->Text()}, std::move(args));
+  platform::StartupMark("units_down");
+  native.reset();
+  platform::StartupMark("platform_down");
+  return code;
 }

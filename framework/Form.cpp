@@ -12,6 +12,7 @@
 #include "framework/Screen.h"
 #include "graphics/DrawText.h"
 #include "platform/DesktopScale.h"
+#include "platform/StartupMarks.h"
 
 const EnumInfo& GetEnumInfo(TFormBorderStyle*) {
   static const EnumInfo info{
@@ -200,6 +201,7 @@ void ScaleControl(TControl* control, long long m, long long d) {
 }  // namespace
 
 void TForm::Loaded() {
+  platform::StartupMark("layout_applied");
   TCustomControl::Loaded();
   // The layout was drawn at a density and for a text height. The screen's
   // density scales it, and a font that measures another text height here
@@ -221,6 +223,7 @@ void TForm::Loaded() {
   pixelsPerInch_ = screenDpi;
   ApplyStoredClientSize();
   NoteScaledLayout();
+  platform::StartupMark("form_scaled");
 }
 
 void TForm::NoteLayout() {
@@ -600,6 +603,7 @@ void TForm::UpdateWindow() {
   painting_ = true;
   PaintControl(buffer_, {0, 0}, area);
   painting_ = false;
+  platform::StartupMark("painted");
   Backend()->Present(window_, buffer_.View(), area);
 }
 

@@ -5,6 +5,7 @@
 
 #include "framework/Form.h"
 #include "platform/AsciiText.h"
+#include "platform/StartupMarks.h"
 
 namespace {
 
@@ -376,6 +377,7 @@ class Reader {
 
 void ReadComponentLayout(TComponent& root, std::string_view text) {
   LayoutObject tree = ParseLayout(text);
+  platform::StartupMark("layout_parsed");
   Reader(root, tree).Read();
 }
 

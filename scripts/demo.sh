@@ -27,10 +27,7 @@ cleanup() {
     wait "$quellon_pid" 2>/dev/null || true
   fi
   "${mock[@]}" stop --dir "$work/bus" >/dev/null 2>&1 || true
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
+  stop_xvfb
   rm -rf "$work"
 }
 trap cleanup EXIT

@@ -22,6 +22,14 @@ start_xvfb() {
   export DISPLAY=":$(head -n1 "$work/display")"
 }
 
+# stop_xvfb: ends the server start_xvfb started, if any.
+stop_xvfb() {
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+}
+
 # start_wine_session NAME: a work folder (set as `work`) holding a private
 # Xvfb's files and a private 64-bit Wine prefix, which the caller then
 # boots. When the script exits, the prefix's wineserver and the Xvfb (by
@@ -39,9 +47,6 @@ start_wine_session() {
 
 end_wine_session() {
   WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
+  stop_xvfb
   rm -rf "$work"
 }

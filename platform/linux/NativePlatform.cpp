@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/StartupMarks.h"
 #include "platform/TextEngine.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/linux/BackendChoice.h"
@@ -26,13 +27,17 @@ class LinuxPlatform : public NativePlatform {
     // What the main window's start-up allocates (measured: about 540 KiB
     // by its first frame), with room to spare.
     PopulateStartupHeap(640 * 1024);
+    StartupMark("startup_heap");
     // Text and system requests get ready on threads of their own; they go
     // first so that they do so while the display connection is made.
     text_ = (ownedText_ = std::make_unique<FreeTypeText>()).get();
+    StartupMark("text_engine");
     LogindSystem::Options systemOptions;
     systemOptions.PrepareBuses = requests == SystemRequests::Expected;
     system_ = (ownedSystem_ = std::make_unique<LogindSystem>(systemOptions)).get();
+    StartupMark("system");
     if (wantDisplay) OpenDisplay();
+    StartupMark("display");
     if (backend_ != nullptr) {
       hasDisplay_ = true;
     } else {

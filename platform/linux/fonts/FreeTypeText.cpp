@@ -13,6 +13,7 @@
 
 #include "platform/AsciiText.h"
 #include "platform/FixedMetricText.h"
+#include "platform/StartupMarks.h"
 #include "platform/linux/fonts/FontMatchCache.h"
 #include "platform/linux/fonts/FontconfigLibrary.h"
 #include "platform/linux/fonts/FreeTypeLibrary.h"
@@ -105,6 +106,7 @@ struct FreeTypeText::Impl {
       StartFreeType();
       OpenCachedFacesAhead();
     }
+    StartupMark("fonts_started");
   }
 
   // FreeType, loaded on first need; false when it cannot be.
@@ -427,6 +429,7 @@ FreeTypeText::FreeTypeText(const Options& options) : impl_(std::make_unique<Impl
   // Reading the caches costs less than a thread to read them would: its
   // start and its competing for the processor delayed the first frame more.
   impl->ReadCaches();
+  StartupMark("font_caches_read");
   if (impl->GlyphsLoaded) return;
   try {
     impl->Starter = std::thread([impl] {

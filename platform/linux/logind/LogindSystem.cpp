@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/AsciiText.h"
+#include "platform/StartupMarks.h"
 #include "platform/linux/sdbus/SdBusError.h"
 #include "platform/linux/sdbus/SdBusHandshake.h"
 #include "platform/linux/sdbus/SdBusMessagePtr.h"
@@ -179,12 +180,15 @@ void LogindSystem::StartPreparation() {
 
 void LogindSystem::Prepare() {
   library_ = SdBusLibrary::Load(options_.BusLibrary);
+  StartupMark("bus_library");
   if (library_ == nullptr) return;
   systemBus_ = OpenBus(library_->sd_bus_open_system);
   sessionBus_ = OpenBus(library_->sd_bus_open_user);
+  StartupMark("buses_connected");
   systemReadyBy_ = sessionReadyBy_ = HandshakeDeadline();
   SdBusPtr* const buses[] = {&systemBus_, &sessionBus_};
   CompleteHandshakes(buses, handoverFd_, systemReadyBy_);
+  StartupMark("hello_done");
 }
 
 void LogindSystem::FinishPreparation() {
@@ -226,6 +230,7 @@ void LogindSystem::Connect(SdBusPtr& bus, std::uint64_t& readyBy, int (*open)(sd
   if (bus && LibraryOf(bus).sd_bus_is_ready(bus.get()) <= 0) {
     SdBusPtr* const buses[] = {&bus};
     CompleteHandshakes(buses, -1, readyBy);
+    StartupMark("hello_done");
   }
 }
 
@@ -277,10 +282,12 @@ std::string LogindSystem::OwnSessionId(SdBusPtr& bus) {
       sd.sd_bus_path_decode(path, kLogindSessionPrefix, &id) <= 0) {
     // Outside any session (started by a user service, say): logind then
     // picks the caller's graphical session itself.
+    StartupMark("session_looked_up");
     return kAutoSession;
   }
   std::string session(id);
   std::free(id);
+  StartupMark("session_looked_up");
   return session;
 }
 
@@ -289,6 +296,7 @@ BOOL LogindSystem::CallForOwnSession(LogindMethod method) {
   const std::string session = OwnSessionId(systemBus_);
   const int result =
       CallMethod(systemBus_, kLogind, MethodName(method), nullptr, "s", session.c_str());
+  StartupMark("call_answered");
   return Succeeded(systemBus_, result) ? TRUE_ : FALSE_;
 }
 
@@ -335,10 +343,14 @@ FARPROC LogindSystem::GetProcAddress(HMODULE module, const char* procName) noexc
 }
 
 BOOL LogindSystem::LockWorkStation() noexcept {
-  if (SessionBus() != nullptr && HasOwner(sessionBus_, kScreenSaver.Service) &&
+  const bool sessionBus = SessionBus() != nullptr;
+  StartupMark("session_bus");
+  if (sessionBus && HasOwner(sessionBus_, kScreenSaver.Service) &&
       Succeeded(sessionBus_, CallMethod(sessionBus_, kScreenSaver, "Lock", nullptr, ""))) {
+    StartupMark("call_answered");
     return TRUE_;
   }
+  StartupMark("no_screensaver");
   // No locker on the session bus, or it refused: logind's lock reaches the
   // lockers that follow it, so the screen still gets locked.
   return CallForOwnSession(LogindMethod::LockSession);

@@ -16,6 +16,7 @@
 #include "platform/DefaultSystemColors.h"
 #include "platform/DesktopScale.h"
 #include "platform/Monitors.h"
+#include "platform/StartupMarks.h"
 #include "platform/TextEngine.h"
 #include "platform/linux/atspi/AtSpiBridge.h"
 #include "platform/linux/x11/X11AppIcon.h"
@@ -209,6 +210,7 @@ std::unique_ptr<X11Backend> X11Backend::OpenAndWait(const Options& options) {
   _XDisplay* display =
       XOpenDisplay(options.DisplayName.empty() ? nullptr : options.DisplayName.c_str());
   if (display == nullptr) return nullptr;
+  StartupMark("x11_connected");
   return std::unique_ptr<X11Backend>(new X11Backend(display, options));
 }
 
@@ -218,13 +220,16 @@ X11Backend::X11Backend(_XDisplay* display, const Options& options)
   screen_ = DefaultScreen(display_);
   root_ = RootWindow(display_, screen_);
   atoms_.Intern(display_, screen_);
+  StartupMark("x11_atoms");
   cursors_ = std::make_unique<X11Cursors>(display_);
   XVisualInfo info{};
   if (XMatchVisualInfo(display_, screen_, 32, TrueColor, &info)) argbVisual_ = info.visual;
   ReadDesktopSettings();
+  StartupMark("x11_settings");
   accessibility_ = std::make_unique<AtSpiBridge>(
       AtSpiBridge::BackendHooks(*this, [this](const Event& event) { Queue(event); }),
       AtSpiBridge::Options{});
+  StartupMark("x11_ready");
 }
 
 bool X11Backend::ShapesInput() {
@@ -566,6 +571,7 @@ void X11Backend::ShowNativeWindow(WindowId window, bool visible) {
     XWithdrawWindow(display_, r->Handle, screen_);
   }
   XFlush(display_);
+  if (visible) StartupMark("window_mapped");
 }
 
 void X11Backend::SetWindowTitle(WindowId window, const std::string& title) {
@@ -814,10 +820,12 @@ void X11Backend::Present(WindowId window, const PixelView& pixels, const Rect& d
             std::min(dirty.Right, r->Bounds.Width()), std::min(dirty.Bottom, r->Bounds.Height())};
   if (area.Left >= area.Right || area.Top >= area.Bottom) return;
   r->Image->Store(pixels, area, r->Margins.Left, r->Margins.Top);
+  StartupMark("image_stored");
   if (!Alive(r) || !r->Visible) return;
   r->Image->Put(r->Handle, r->Gc,
                 {area.Left + r->Margins.Left, area.Top + r->Margins.Top,
                  area.Right + r->Margins.Left, area.Bottom + r->Margins.Top});
+  StartupMark("image_put");
   presented_ = true;
 }
 
