@@ -469,9 +469,7 @@ void WaylandBackend::DestroyNativeWindow(WindowId window) {
   }
   if (accessibility_ != nullptr) accessibility_->SetContent(window, nullptr);
   // Tool tips on this window go with it: the compositor would end them anyway.
-  for (auto& [id, other] : windows_) {
-    if (other->Popup != nullptr && other->Owner == window) DestroyRole(*other);
-  }
+  HideToolTipsOn(window);
   DestroyRole(r);
   if (r.FrameDone != nullptr) wl_callback_destroy(r.FrameDone);
   if (r.Fractional != nullptr) wp_fractional_scale_v1_destroy(r.Fractional);
@@ -502,13 +500,8 @@ void WaylandBackend::SetWindowBounds(WindowId window, const Rect& bounds) {
   int oldHeight = r->LogicalHeight;
   UpdateLogicalSize(*r);
   bool logicalChanged = oldWidth != r->LogicalWidth || oldHeight != r->LogicalHeight;
-  if (r->Layer != nullptr && logicalChanged) {
-    zwlr_layer_surface_v1_set_size(r->Layer, static_cast<std::uint32_t>(r->LogicalWidth),
-                                   static_cast<std::uint32_t>(r->LogicalHeight));
-  } else if (r->Toplevel != nullptr && logicalChanged) {
-    xdg_toplevel_set_min_size(r->Toplevel, r->LogicalWidth, r->LogicalHeight);
-    xdg_toplevel_set_max_size(r->Toplevel, r->LogicalWidth, r->LogicalHeight);
-    xdg_surface_set_window_geometry(r->XdgSurface, 0, 0, r->LogicalWidth, r->LogicalHeight);
+  if ((r->Layer != nullptr || r->Toplevel != nullptr) && logicalChanged) {
+    ApplySize(*r);
   } else if (r->Popup != nullptr && (sized || moved)) {
     // A popup goes where it is put when it is made: made again there.
     DestroyRole(*r);
@@ -530,9 +523,7 @@ void WaylandBackend::ShowNativeWindow(WindowId window, bool visible) {
     if (int scale = std::exchange(r->ScaleBeforeShown, 0); scale > 0) OnSurfaceScale(*r, scale);
     CreateRole(*r);
   } else {
-    for (auto& [id, other] : windows_) {
-      if (other->Popup != nullptr && other->Owner == window) DestroyRole(*other);
-    }
+    HideToolTipsOn(window);
     DestroyRole(*r);
   }
   Flush();
@@ -563,15 +554,11 @@ void WaylandBackend::CreateRole(WindowRecord& r) {
         .closed =
             [](void* data, zwlr_layer_surface_v1*) {
               auto& record = *static_cast<WindowRecord*>(data);
-              Event event;
-              event.Type = Event::Kind::CloseRequest;
-              event.Window = record.Id;
-              record.Backend->Queue(event);
+              record.Backend->QueueWindowEvent(Event::Kind::CloseRequest, record.Id);
             },
     };
     zwlr_layer_surface_v1_add_listener(r.Layer, &kLayer, &r);
-    zwlr_layer_surface_v1_set_size(r.Layer, static_cast<std::uint32_t>(r.LogicalWidth),
-                                   static_cast<std::uint32_t>(r.LogicalHeight));
+    ApplySize(r);
     zwlr_layer_surface_v1_set_anchor(r.Layer, 0);
     bool onDemand = zwlr_layer_surface_v1_get_version(r.Layer) >= 4;
     zwlr_layer_surface_v1_set_keyboard_interactivity(
@@ -587,10 +574,7 @@ void WaylandBackend::CreateRole(WindowRecord& r) {
       .close =
           [](void* data, xdg_toplevel*) {
             auto& record = *static_cast<WindowRecord*>(data);
-            Event event;
-            event.Type = Event::Kind::CloseRequest;
-            event.Window = record.Id;
-            record.Backend->Queue(event);
+            record.Backend->QueueWindowEvent(Event::Kind::CloseRequest, record.Id);
           },
       .configure_bounds = Ignore<xdg_toplevel*, std::int32_t, std::int32_t>,
       .wm_capabilities = Ignore<xdg_toplevel*, wl_array*>,
@@ -598,9 +582,7 @@ void WaylandBackend::CreateRole(WindowRecord& r) {
   xdg_toplevel_add_listener(r.Toplevel, &kToplevel, &r);
   xdg_toplevel_set_app_id(r.Toplevel, "quellon");
   ApplyTitle(r);
-  xdg_toplevel_set_min_size(r.Toplevel, r.LogicalWidth, r.LogicalHeight);
-  xdg_toplevel_set_max_size(r.Toplevel, r.LogicalWidth, r.LogicalHeight);
-  xdg_surface_set_window_geometry(r.XdgSurface, 0, 0, r.LogicalWidth, r.LogicalHeight);
+  ApplySize(r);
   if (decorations_ != nullptr) {
     // The program draws its own caption bar.
     r.Decoration = zxdg_decoration_manager_v1_get_toplevel_decoration(decorations_, r.Toplevel);
@@ -718,6 +700,23 @@ void WaylandBackend::ApplyTitle(WindowRecord& r) {
   std::string title =
       TextToUtf8(!framed && !applicationTitle_.empty() ? applicationTitle_ : r.Caption);
   xdg_toplevel_set_title(r.Toplevel, title.c_str());
+}
+
+void WaylandBackend::ApplySize(WindowRecord& r) {
+  if (r.Layer != nullptr) {
+    zwlr_layer_surface_v1_set_size(r.Layer, static_cast<std::uint32_t>(r.LogicalWidth),
+                                   static_cast<std::uint32_t>(r.LogicalHeight));
+  } else if (r.Toplevel != nullptr) {
+    xdg_toplevel_set_min_size(r.Toplevel, r.LogicalWidth, r.LogicalHeight);
+    xdg_toplevel_set_max_size(r.Toplevel, r.LogicalWidth, r.LogicalHeight);
+    xdg_surface_set_window_geometry(r.XdgSurface, 0, 0, r.LogicalWidth, r.LogicalHeight);
+  }
+}
+
+void WaylandBackend::HideToolTipsOn(WindowId owner) {
+  for (auto& [id, other] : windows_) {
+    if (other->Popup != nullptr && other->Owner == owner) DestroyRole(*other);
+  }
 }
 
 void WaylandBackend::SetWindowTitle(WindowId window, const std::string& title) {
@@ -901,14 +900,7 @@ void WaylandBackend::OnPointerEnter(std::uint32_t serial, wl_surface* surface, w
   ApplyCursor();
   Point at = DevicePoint(*r, x, y);
   // A press may follow without a motion.
-  lastPointer_ = at;
-  Event event;
-  event.Type = Event::Kind::MouseMove;
-  event.Window = r->Id;
-  event.X = at.X;
-  event.Y = at.Y;
-  event.Shift = static_cast<std::uint16_t>(keys_->Modifiers() | buttonsHeld_);
-  Queue(event);
+  QueuePointerMove(*r, at, 0);
   Flush();
 }
 
@@ -920,31 +912,32 @@ void WaylandBackend::OnPointerLeave() {
   // then means the compositor took it away.
   if (capture_ == window && buttonsHeld_ != 0) {
     capture_ = 0;
-    Event lost;
-    lost.Type = Event::Kind::CaptureLost;
-    lost.Window = window;
-    Queue(lost);
+    QueueWindowEvent(Event::Kind::CaptureLost, window);
   }
   buttonsHeld_ = 0;
-  Event event;
-  event.Type = Event::Kind::MouseLeave;
-  event.Window = window;
-  Queue(event);
+  QueueWindowEvent(Event::Kind::MouseLeave, window);
 }
 
 void WaylandBackend::OnPointerMotion(std::uint32_t time, wl_fixed_t x, wl_fixed_t y) {
   WindowRecord* r = Find(pointerWindow_);
   if (r == nullptr) return;
-  Point at = DevicePoint(*r, x, y);
+  QueuePointerMove(*r, DevicePoint(*r, x, y), time);
+}
+
+void WaylandBackend::QueuePointerMove(const WindowRecord& r, Point at, std::uint32_t time) {
+  lastPointer_ = at;
   Event event;
   event.Type = Event::Kind::MouseMove;
-  event.Window = r->Id;
+  event.Window = r.Id;
   event.X = at.X;
   event.Y = at.Y;
   event.TimeMs = time;
-  event.Shift = static_cast<std::uint16_t>(keys_->Modifiers() | buttonsHeld_);
+  event.Shift = HeldShift();
   Queue(event);
-  lastPointer_ = at;
+}
+
+std::uint16_t WaylandBackend::HeldShift() const {
+  return static_cast<std::uint16_t>(keys_->Modifiers() | buttonsHeld_);
 }
 
 void WaylandBackend::OnPointerButton(std::uint32_t serial, std::uint32_t time, std::uint32_t button,
@@ -981,7 +974,7 @@ void WaylandBackend::OnPointerButton(std::uint32_t serial, std::uint32_t time, s
   event.X = lastPointer_.X;
   event.Y = lastPointer_.Y;
   event.TimeMs = time;
-  event.Shift = static_cast<std::uint16_t>(keys_->Modifiers() | buttonsHeld_);
+  event.Shift = HeldShift();
   Queue(event);
 }
 
@@ -1047,10 +1040,7 @@ void WaylandBackend::OnKeyboardEnter(wl_surface* surface, wl_array* keys) {
   WindowRecord* r = FindBySurface(surface);
   keyboardWindow_ = r != nullptr ? r->Id : 0;
   if (r == nullptr) return;
-  Event event;
-  event.Type = Event::Kind::FocusIn;
-  event.Window = r->Id;
-  Queue(event);
+  QueueWindowEvent(Event::Kind::FocusIn, r->Id);
   // Keys already down as the window gets the keyboard count as pressed
   // here: a keyboard that appears with its first key held (a virtual one)
   // or a press that moved the focus would otherwise lose that key.
@@ -1066,8 +1056,12 @@ void WaylandBackend::OnKeyboardLeave() {
   WindowId window = keyboardWindow_;
   keyboardWindow_ = 0;
   if (window == 0) return;
+  QueueWindowEvent(Event::Kind::FocusOut, window);
+}
+
+void WaylandBackend::QueueWindowEvent(Event::Kind kind, WindowId window) {
   Event event;
-  event.Type = Event::Kind::FocusOut;
+  event.Type = kind;
   event.Window = window;
   Queue(event);
 }
@@ -1080,7 +1074,7 @@ void WaylandBackend::QueueKey(Event::Kind kind, std::uint32_t key, std::uint32_t
   event.Window = keyboardWindow_;
   event.KeyCode = info.Code;
   event.Char = info.Char;
-  event.Shift = static_cast<std::uint16_t>(keys_->Modifiers() | buttonsHeld_);
+  event.Shift = HeldShift();
   event.TimeMs = time;
   event.Repeat = repeat;
   Queue(event);

@@ -187,6 +187,11 @@ class WaylandBackend : public IWindowBackend {
   WindowRecord* OwnerOf(const WindowRecord& record) const;
   void OnConfigured(WindowRecord& record);
   void ApplyTitle(WindowRecord& record);
+  // The role's fixed logical size: the layer surface's, or the toplevel's
+  // minimum, maximum and geometry.
+  void ApplySize(WindowRecord& record);
+  // Ends the roles of the tool tips shown on `owner`.
+  void HideToolTipsOn(WindowId owner);
   void UpdateLogicalSize(WindowRecord& record);
   // Shows the window's latest picture, when it may and a buffer is free.
   void Commit(WindowRecord& record);
@@ -208,6 +213,10 @@ class WaylandBackend : public IWindowBackend {
   void ApplyCursor();
   // Window coordinates of a surface-local position.
   Point DevicePoint(const WindowRecord& record, std::int32_t x, std::int32_t y) const;
+  // The pointer is at `at` in the window: a move, and where a press goes.
+  void QueuePointerMove(const WindowRecord& record, Point at, std::uint32_t time);
+  // The modifier keys and buttons held, as events carry them.
+  std::uint16_t HeldShift() const;
 
   // Events.
   void AwaitInput(int timeoutMs);
@@ -217,6 +226,8 @@ class WaylandBackend : public IWindowBackend {
   // Ends the program when the connection has failed.
   void CheckConnection(int result);
   void Queue(const Event& event) { events_.Push(event); }
+  // An event that carries nothing but its kind and window.
+  void QueueWindowEvent(Event::Kind kind, WindowId window);
   std::uint64_t Clock() const;
 
   const WaylandLibrary& lib_;

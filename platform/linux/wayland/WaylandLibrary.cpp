@@ -2,14 +2,16 @@
 
 #include <dlfcn.h>
 
+#include <functional>
 #include <mutex>
-#include <utility>
+#include <vector>
 
 namespace platform {
 
 namespace {
 
-// Looks up every symbol into its pointer; all or nothing.
+// Looks up every symbol into its pointer; all or nothing: when one is
+// missing, Finish leaves every pointer it read null again.
 class SymbolReader {
  public:
   explicit SymbolReader(void* library) : library_(library) {}
@@ -19,12 +21,20 @@ class SymbolReader {
     void* symbol = library_ != nullptr ? dlsym(library_, name) : nullptr;
     if (symbol == nullptr) complete_ = false;
     target = reinterpret_cast<Function>(symbol);
+    undo_.push_back([&target] { target = nullptr; });
   }
-  bool Complete() const { return library_ != nullptr && complete_; }
+  bool Finish() {
+    bool complete = library_ != nullptr && complete_;
+    if (!complete) {
+      for (const auto& undo : undo_) undo();
+    }
+    return complete;
+  }
 
  private:
   void* library_;
   bool complete_ = true;
+  std::vector<std::function<void()>> undo_;
 };
 
 void* OpenLibrary(const std::string& name) {
@@ -44,63 +54,37 @@ bool LoadClient(WaylandLibrary& lib, void* library) {
   read.Read(lib.DisplayCancelRead, "wl_display_cancel_read");
   read.Read(lib.DisplayFlush, "wl_display_flush");
   read.Read(lib.DisplayGetError, "wl_display_get_error");
-  WaylandProxyCalls calls;
-  read.Read(calls.MarshalFlags, "wl_proxy_marshal_flags");
-  read.Read(calls.AddListener, "wl_proxy_add_listener");
-  read.Read(calls.Destroy, "wl_proxy_destroy");
-  read.Read(calls.GetVersion, "wl_proxy_get_version");
-  read.Read(calls.SetUserData, "wl_proxy_set_user_data");
-  read.Read(calls.GetUserData, "wl_proxy_get_user_data");
-  if (!read.Complete()) return false;
-  WaylandProxyCalls::MarshalFlags = calls.MarshalFlags;
-  WaylandProxyCalls::AddListener = calls.AddListener;
-  WaylandProxyCalls::Destroy = calls.Destroy;
-  WaylandProxyCalls::GetVersion = calls.GetVersion;
-  WaylandProxyCalls::SetUserData = calls.SetUserData;
-  WaylandProxyCalls::GetUserData = calls.GetUserData;
-  return true;
+  read.Read(WaylandProxyCalls::MarshalFlags, "wl_proxy_marshal_flags");
+  read.Read(WaylandProxyCalls::AddListener, "wl_proxy_add_listener");
+  read.Read(WaylandProxyCalls::Destroy, "wl_proxy_destroy");
+  read.Read(WaylandProxyCalls::GetVersion, "wl_proxy_get_version");
+  read.Read(WaylandProxyCalls::SetUserData, "wl_proxy_set_user_data");
+  read.Read(WaylandProxyCalls::GetUserData, "wl_proxy_get_user_data");
+  return read.Finish();
 }
 
 bool LoadCursor(WaylandLibrary& lib, void* library) {
-  WaylandLibrary found;
   SymbolReader read(library);
-  read.Read(found.CursorThemeLoad, "wl_cursor_theme_load");
-  read.Read(found.CursorThemeDestroy, "wl_cursor_theme_destroy");
-  read.Read(found.CursorThemeGetCursor, "wl_cursor_theme_get_cursor");
-  read.Read(found.CursorImageGetBuffer, "wl_cursor_image_get_buffer");
-  if (!read.Complete()) return false;
-  lib.CursorThemeLoad = found.CursorThemeLoad;
-  lib.CursorThemeDestroy = found.CursorThemeDestroy;
-  lib.CursorThemeGetCursor = found.CursorThemeGetCursor;
-  lib.CursorImageGetBuffer = found.CursorImageGetBuffer;
-  return true;
+  read.Read(lib.CursorThemeLoad, "wl_cursor_theme_load");
+  read.Read(lib.CursorThemeDestroy, "wl_cursor_theme_destroy");
+  read.Read(lib.CursorThemeGetCursor, "wl_cursor_theme_get_cursor");
+  read.Read(lib.CursorImageGetBuffer, "wl_cursor_image_get_buffer");
+  return read.Finish();
 }
 
 bool LoadKeyboard(WaylandLibrary& lib, void* library) {
-  WaylandLibrary found;
   SymbolReader read(library);
-  read.Read(found.ContextNew, "xkb_context_new");
-  read.Read(found.ContextUnref, "xkb_context_unref");
-  read.Read(found.KeymapNewFromString, "xkb_keymap_new_from_string");
-  read.Read(found.KeymapUnref, "xkb_keymap_unref");
-  read.Read(found.KeymapKeyRepeats, "xkb_keymap_key_repeats");
-  read.Read(found.StateNew, "xkb_state_new");
-  read.Read(found.StateUnref, "xkb_state_unref");
-  read.Read(found.StateUpdateMask, "xkb_state_update_mask");
-  read.Read(found.StateKeyGetOneSym, "xkb_state_key_get_one_sym");
-  read.Read(found.StateModNameIsActive, "xkb_state_mod_name_is_active");
-  if (!read.Complete()) return false;
-  lib.ContextNew = found.ContextNew;
-  lib.ContextUnref = found.ContextUnref;
-  lib.KeymapNewFromString = found.KeymapNewFromString;
-  lib.KeymapUnref = found.KeymapUnref;
-  lib.KeymapKeyRepeats = found.KeymapKeyRepeats;
-  lib.StateNew = found.StateNew;
-  lib.StateUnref = found.StateUnref;
-  lib.StateUpdateMask = found.StateUpdateMask;
-  lib.StateKeyGetOneSym = found.StateKeyGetOneSym;
-  lib.StateModNameIsActive = found.StateModNameIsActive;
-  return true;
+  read.Read(lib.ContextNew, "xkb_context_new");
+  read.Read(lib.ContextUnref, "xkb_context_unref");
+  read.Read(lib.KeymapNewFromString, "xkb_keymap_new_from_string");
+  read.Read(lib.KeymapUnref, "xkb_keymap_unref");
+  read.Read(lib.KeymapKeyRepeats, "xkb_keymap_key_repeats");
+  read.Read(lib.StateNew, "xkb_state_new");
+  read.Read(lib.StateUnref, "xkb_state_unref");
+  read.Read(lib.StateUpdateMask, "xkb_state_update_mask");
+  read.Read(lib.StateKeyGetOneSym, "xkb_state_key_get_one_sym");
+  read.Read(lib.StateModNameIsActive, "xkb_state_mod_name_is_active");
+  return read.Finish();
 }
 
 // The loaded library, and the names of the optional ones still to load.
