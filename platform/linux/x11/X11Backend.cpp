@@ -340,8 +340,7 @@ WindowId X11Backend::CreateNativeWindow(const WindowParams& params) {
   int height = std::clamp(params.Height, 1, kMaxSide);
   r.Bounds = {params.X, params.Y, params.X + width, params.Y + height};
 
-  bool shadow = (params.ClassStyle & kClassStyleDropShadow) != 0 && argbVisual_ != nullptr &&
-                CompositorRunning() && WindowManagerSupports(atoms_.GtkFrameExtents);
+  bool shadow = (params.ClassStyle & kClassStyleDropShadow) != 0 && ShadowsShowable();
   r.VisualPtr = shadow ? static_cast<Visual*>(argbVisual_) : DefaultVisual(display_, screen_);
   r.Depth = shadow ? 32 : DefaultDepth(display_, screen_);
   if (shadow) r.Margins = DropShadowMargins();
@@ -771,6 +770,11 @@ bool X11Backend::CompositorRunning() {
   return XGetSelectionOwner(display_, atoms_.CompositorSelection) != kXNone;
 }
 
+bool X11Backend::ShadowsShowable() {
+  return argbVisual_ != nullptr && CompositorRunning() &&
+         WindowManagerSupports(atoms_.GtkFrameExtents);
+}
+
 std::vector<Rect> X11Backend::Monitors() {
   std::vector<Rect> found;
   // Monitors came with RandR 1.5; older servers get the whole screen.
@@ -877,8 +881,7 @@ BackendCapabilities X11Backend::Capabilities() {
   BackendCapabilities capabilities;
   capabilities.PlacesWindows = true;
   capabilities.MovesAndSizesWindows = WindowManagerSupports(atoms_.NetWmMoveResize);
-  capabilities.DropShadows = argbVisual_ != nullptr && CompositorRunning() &&
-                             WindowManagerSupports(atoms_.GtkFrameExtents);
+  capabilities.DropShadows = ShadowsShowable();
   capabilities.WindowStates = true;
   return capabilities;
 }

@@ -182,6 +182,9 @@ class X11Backend : public IWindowBackend {
   bool WindowManagerRunning();
   bool WindowManagerSupports(unsigned long atom);
   bool CompositorRunning();
+  // A shadow margin would show as a shadow: an ARGB visual, a compositing
+  // manager, and a window manager that leaves the margin unframed.
+  bool ShadowsShowable();
   bool ShapesInput();
   // Double-click settings and the desktop's scale, read once at start.
   // The monitors RandR lists, the primary one first; the whole screen
