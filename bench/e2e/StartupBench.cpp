@@ -152,11 +152,11 @@ void RegisterWayland(std::unique_ptr<WaylandStartupProbe>& probe) {
   // One start first, with a cache of its own (the measured starts keep
   // theirs as they are): a program without a Wayland backend ends or shows
   // nothing, and costs one timeout, not one per repetition.
-  const e2ebench::Measurement trial =
-      probe->FirstFrame(program, programFrame, kCentredWindow, std::chrono::seconds(10),
-                        {"QUELLON_BACKEND=wayland", "DISPLAY=",
-                         std::string("XDG_CACHE_HOME=") +
-                             std::getenv("QUELLON_BENCH_WAYLAND_RUNTIME_DIR") + "/../trial-cache"});
+  Environment trialEnvironment = kOnWayland;
+  trialEnvironment.push_back(std::string("XDG_CACHE_HOME=") +
+                             std::getenv("QUELLON_BENCH_WAYLAND_RUNTIME_DIR") + "/../trial-cache");
+  const e2ebench::Measurement trial = probe->FirstFrame(program, programFrame, kCentredWindow,
+                                                        std::chrono::seconds(10), trialEnvironment);
   if (trial.Ok) {
     Register("FirstFrame/quellon_wayland", WaylandFirstFrame, program, programFrame, kOnWayland);
   } else {
