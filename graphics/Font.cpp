@@ -1,6 +1,6 @@
 #include "graphics/Font.h"
 
-#include <cmath>
+#include "platform/Rounding.h"
 
 void TCustomFont::Assign(const TCustomFont& source) {
   name_ = source.name_;
@@ -29,11 +29,12 @@ void TCustomFont::SetHeight(int height) {
 }
 
 int TCustomFont::GetSize(int pixelsPerInch) const {
-  return static_cast<int>(std::lround(-static_cast<double>(height_) * 72.0 / pixelsPerInch));
+  return static_cast<int>(
+      platform::RoundToLong(-static_cast<double>(height_) * 72.0 / pixelsPerInch));
 }
 
 void TCustomFont::SetSize(int points, int pixelsPerInch) {
-  SetHeight(-static_cast<int>(std::lround(points * pixelsPerInch / 72.0)));
+  SetHeight(-static_cast<int>(platform::RoundToLong(points * pixelsPerInch / 72.0)));
 }
 
 void TCustomFont::SetStyle(TFontStyles style) {

@@ -1,8 +1,9 @@
 #include "graphics/RoundEven.h"
 
 #include <bit>
-#include <cmath>
 #include <cstdlib>
+
+#include "platform/Rounding.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ std::uint64_t RoundShifted(UInt128 value, int shift) {
 }  // namespace
 
 std::int64_t RoundEven(double x) {
-  double floor = std::floor(x);
+  double floor = platform::Floor(x);
   // x - floor(x) is exact for every finite double.
   double fraction = x - floor;
   auto whole = static_cast<std::int64_t>(floor);

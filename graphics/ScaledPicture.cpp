@@ -1,11 +1,11 @@
 #include "graphics/ScaledPicture.h"
 
 #include <algorithm>
-#include <cmath>
 #include <map>
 #include <tuple>
 
 #include "graphics/PictureKeyHash.h"
+#include "platform/Rounding.h"
 
 namespace {
 
@@ -192,10 +192,10 @@ TScaledPicture ResamplePicture(const TScaledPicture& source, int width, int heig
       const double x0 = x * sx, x1 = (x + 1) * sx;
       double total = 0, opaque = 0, r = 0, g = 0, b = 0;
       for (int iy = static_cast<int>(y0);
-           iy < std::min(source.Height(), static_cast<int>(std::ceil(y1))); ++iy) {
+           iy < std::min(source.Height(), static_cast<int>(platform::Ceil(y1))); ++iy) {
         const double wy = std::min<double>(iy + 1, y1) - std::max<double>(iy, y0);
         for (int ix = static_cast<int>(x0);
-             ix < std::min(source.Width(), static_cast<int>(std::ceil(x1))); ++ix) {
+             ix < std::min(source.Width(), static_cast<int>(platform::Ceil(x1))); ++ix) {
           const double w = wy * (std::min<double>(ix + 1, x1) - std::max<double>(ix, x0));
           if (w <= 0) continue;
           total += w;
@@ -214,7 +214,8 @@ TScaledPicture ResamplePicture(const TScaledPicture& source, int width, int heig
         continue;
       }
       auto channel = [opaque](double sum) {
-        return static_cast<std::uint32_t>(std::clamp(std::lround(sum / opaque), 0L, 255L));
+        return static_cast<std::uint32_t>(
+            std::clamp(platform::RoundToLong(sum / opaque), 0L, 255L));
       };
       result.Pixels.Set(x, y, channel(r) << 16 | channel(g) << 8 | channel(b));
     }

@@ -1,9 +1,11 @@
 #include "platform/DesktopScale.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+
+#include "platform/DecimalNumber.h"
+#include "platform/Rounding.h"
 
 namespace platform {
 
@@ -14,16 +16,10 @@ int UsablePixelsPerInch(int dpi) {
 }
 
 std::optional<int> PixelsPerInchFromScaleFactor(std::string_view factor) {
-  // from_chars reads no locale, no sign other than '-', no blanks and no
-  // hexadecimal here; anything left over makes the whole text invalid.
-  double value = 0;
-  const char* end = factor.data() + factor.size();
-  auto [stop, error] = std::from_chars(factor.data(), end, value, std::chars_format::fixed);
-  if (factor.empty() || error != std::errc() || stop != end || !std::isfinite(value)) {
-    return std::nullopt;
-  }
+  std::optional<double> value = ParseDecimal(factor, DecimalForm::Fixed);
+  if (!value) return std::nullopt;
   // Halves away from zero, as MulDivRounded rounds.
-  double dpi = std::round(value * Scale::kNormalPixelsPerInch);
+  double dpi = RoundHalfAway(*value * Scale::kNormalPixelsPerInch);
   if (dpi < Scale::kMinPixelsPerInch || dpi > Scale::kMaxPixelsPerInch) return std::nullopt;
   return static_cast<int>(dpi);
 }

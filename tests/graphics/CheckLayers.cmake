@@ -9,7 +9,7 @@
 # Outside platform/ no file includes an operating-system header: every
 # <...> include is one of the standard library's, whose names have neither
 # a dot nor a slash (<windows.h>, <unistd.h> and <X11/Xlib.h> all do).
-set(below_graphics "graphics/[A-Za-z]+|platform/Geometry|platform/Scale|platform/TextEngine")
+set(below_graphics "graphics/[A-Za-z]+|platform/Geometry|platform/Rounding|platform/Scale|platform/TextEngine")
 set(below_framework "framework/[A-Za-z]+|graphics/[A-Za-z]+|platform/[A-Za-z]+")
 set(below_components "components/[A-Za-z]+|${below_framework}")
 set(below_app "app/[A-Za-z]+|${below_components}")

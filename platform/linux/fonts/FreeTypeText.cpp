@@ -1,7 +1,6 @@
 #include "platform/linux/fonts/FreeTypeText.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -13,6 +12,7 @@
 
 #include "platform/AsciiText.h"
 #include "platform/FixedMetricText.h"
+#include "platform/Rounding.h"
 #include "platform/StartupMarks.h"
 #include "platform/linux/fonts/FontMatchCache.h"
 #include "platform/linux/fonts/FontconfigLibrary.h"
@@ -61,7 +61,7 @@ std::string Renderer() {
 }
 
 int Round(double value) {
-  return static_cast<int>(std::lround(value));
+  return static_cast<int>(RoundToLong(value));
 }
 
 }  // namespace
@@ -296,7 +296,7 @@ struct FreeTypeText::Impl {
     FT_Size size = nullptr;
     if (Ft->FT_New_Size(handle, &size) != 0) return std::nullopt;
     Ft->FT_Activate_Size(size);
-    if (Ft->FT_Set_Char_Size(handle, 0, std::max<FT_F26Dot6>(1, std::lround(em * 64)), 72, 72) !=
+    if (Ft->FT_Set_Char_Size(handle, 0, std::max<FT_F26Dot6>(1, RoundToLong(em * 64)), 72, 72) !=
         0) {
       Ft->FT_Done_Size(size);
       return std::nullopt;

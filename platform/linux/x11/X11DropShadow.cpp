@@ -1,8 +1,10 @@
 #include "platform/linux/x11/X11DropShadow.h"
 
 #include <algorithm>
-#include <cmath>
+#include <array>
 #include <vector>
+
+#include "platform/Rounding.h"
 
 namespace platform {
 
@@ -14,11 +16,33 @@ constexpr int kOffsetY = 3;     // and down
 constexpr double kOpacity = 0.32;
 constexpr int kReach = 8;  // about 3 sigma: beyond it the shadow is invisible
 
+// The blur's edges and the pixel centres are half a pixel apart, so erf is
+// only ever asked at (k - 1/2) / (sigma × sqrt 2) for whole k. The table is
+// worked out by the compiler: this keeps the maths library out of the
+// program. Beyond its ends erf is ±1 to the last bit of a double.
+constexpr int kErfSteps = 24;
+constexpr double kErfScale = 1.0 / (kSigma * 1.4142135623730950488);
+
+constexpr std::array<double, 2 * kErfSteps> MakeErfTable() {
+  std::array<double, 2 * kErfSteps> table{};
+  for (int k = -kErfSteps + 1; k <= kErfSteps; ++k) {
+    table[static_cast<std::size_t>(k + kErfSteps - 1)] = __builtin_erf((k - 0.5) * kErfScale);
+  }
+  return table;
+}
+constexpr std::array<double, 2 * kErfSteps> kErfTable = MakeErfTable();
+static_assert(kErfTable.back() == 1.0 && kErfTable.front() == -1.0);
+
+// erf((k - 1/2) / (sigma × sqrt 2)).
+double ErfAtHalfStep(int k) {
+  if (k <= -kErfSteps + 1) return -1.0;
+  if (k >= kErfSteps) return 1.0;
+  return kErfTable[static_cast<std::size_t>(k + kErfSteps - 1)];
+}
+
 // How much of the blurred span [from, to) covers the pixel centred at x + 0.5.
 double Coverage(int x, int from, int to) {
-  const double scale = 1.0 / (kSigma * std::sqrt(2.0));
-  double centre = x + 0.5;
-  return 0.5 * (std::erf((to - centre) * scale) - std::erf((from - centre) * scale));
+  return 0.5 * (ErfAtHalfStep(to - x) - ErfAtHalfStep(from - x));
 }
 
 }  // namespace
@@ -49,7 +73,7 @@ void RenderDropShadow(std::uint32_t* pixels, int stride, int width, int height,
       }
       double alpha = std::clamp(kOpacity * across[x] * down, 0.0, 1.0);
       // Black, premultiplied: only the alpha byte is set.
-      row[x] = static_cast<std::uint32_t>(std::lround(alpha * 255.0)) << 24;
+      row[x] = static_cast<std::uint32_t>(RoundToLong(alpha * 255.0)) << 24;
     }
   }
 }

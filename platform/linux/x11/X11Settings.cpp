@@ -1,10 +1,11 @@
 #include "platform/linux/x11/X11Settings.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
+#include "platform/DecimalNumber.h"
 #include "platform/DesktopScale.h"
+#include "platform/Rounding.h"
 
 namespace platform {
 
@@ -136,20 +137,17 @@ int DesktopPixelsPerInch(std::span<const std::uint8_t> xsettings, std::string_vi
     int scale = factor && *factor >= 1 && *factor <= 8 ? *factor : 1;
     if (auto unscaled = FindXSettingsInteger(xsettings, "Gdk/UnscaledDPI"); unscaled) {
       double dpi = scale * (*unscaled / 1024.0);
-      if (usable(dpi)) return static_cast<int>(std::lround(dpi));
+      if (usable(dpi)) return static_cast<int>(RoundToLong(dpi));
     }
     if (auto xft = FindXSettingsInteger(xsettings, "Xft/DPI"); xft) {
       double dpi = std::max(*xft / 1024.0, double{Scale::kNormalPixelsPerInch} * scale);
-      if (usable(dpi)) return static_cast<int>(std::lround(dpi));
+      if (usable(dpi)) return static_cast<int>(RoundToLong(dpi));
     }
     if (scale > 1) return Scale::kNormalPixelsPerInch * scale;
   }
   if (std::optional<std::string_view> text = FindXResource(resources, "Xft.dpi")) {
-    double dpi = 0;
-    auto [stop, error] = std::from_chars(text->data(), text->data() + text->size(), dpi);
-    if (error == std::errc() && stop == text->data() + text->size() && usable(dpi)) {
-      return static_cast<int>(std::lround(dpi));
-    }
+    std::optional<double> dpi = ParseDecimal(*text, DecimalForm::General);
+    if (dpi && usable(*dpi)) return static_cast<int>(RoundToLong(*dpi));
   }
   return Scale::kNormalPixelsPerInch;
 }
