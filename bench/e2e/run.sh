@@ -159,7 +159,7 @@ quellon = ms('FirstFrame/quellon')
 floor = ms('FirstFrame/bare_xlib')
 gtk = ms('FirstFrame/gtk_window')
 if quellon and floor:
-    line('first frame: quellon / bare Xlib', f'{quellon / floor:5.2f}x', 'at most 2x')
+    line('first frame: quellon / bare Xlib', f'{quellon / floor:5.2f}x', 'at most 1.5x')
 if gtk and floor:
     line('first frame: GTK 3 / bare Xlib', f'{gtk / floor:5.2f}x', 'GTK peers take 15x to 20x')
 if quellon and gtk:
@@ -180,7 +180,7 @@ for kind in ('FirstFrame', 'Lock'):
 lock = ms('Lock/quellon')
 busctl = ms('Lock/busctl')
 if lock and busctl:
-    line('/LOCK: quellon / busctl', f'{lock / busctl:5.2f}x', 'at most 1.5x')
+    line('/LOCK: quellon / busctl', f'{lock / busctl:5.2f}x', 'at most 1.1x')
 wayland = ms('FirstFrame/quellon_wayland')
 bare_wayland = ms('FirstFrame/bare_wayland')
 if wayland and bare_wayland:
@@ -191,8 +191,13 @@ if wayland and bare_wayland:
     line('Wayland peak RSS: quellon / bare wl_shm', f'{rss_ratio:5.2f}x', 'at most 1.1x')
 elif bare_wayland:
     print('  Wayland: no figures of the program (see e2e_bench\'s line above); the bare client\'s only')
+def rss(name):
+    return medians[name].get('peak_rss_KiB', 0) / 1024 if name in medians else None
+
+if rss('FirstFrame/quellon') and rss('FirstFrame/bare_xlib'):
+    line('peak RSS: quellon / bare Xlib',
+         f'{rss("FirstFrame/quellon") / rss("FirstFrame/bare_xlib"):5.2f}x', 'at most 1.1x')
 for name in ('FirstFrame/quellon', 'Lock/quellon'):
-    if name in medians:
-        rss = medians[name].get('peak_rss_KiB', 0) / 1024
-        line(f'peak RSS, {name}', f'{rss:5.2f} MiB', 'under 8 MiB')
+    if rss(name):
+        line(f'peak RSS, {name}', f'{rss(name):5.2f} MiB', 'under 8 MiB')
 EOF
