@@ -11,8 +11,8 @@ namespace platform {
 
 // `name` from the system's folder only, so that a DLL of that name beside
 // the program is never loaded in its place; null when it is not there.
-inline HMODULE LoadSystemLibrary(const wchar_t* name) {
-  HMODULE module = LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+inline ::HMODULE LoadSystemLibrary(const wchar_t* name) {
+  ::HMODULE module = LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   if (module != nullptr || GetLastError() != ERROR_INVALID_PARAMETER) return module;
   // A system without the search flags (Windows 7 before KB2533623): the
   // folder is named in full.
@@ -25,7 +25,7 @@ inline HMODULE LoadSystemLibrary(const wchar_t* name) {
 
 // The function `name` of `module` as `Function`; null when either is missing.
 template <typename Function>
-Function LookUp(HMODULE module, const char* name) {
+Function LookUp(::HMODULE module, const char* name) {
   if (module == nullptr) return nullptr;
   return reinterpret_cast<Function>(
       reinterpret_cast<std::uintptr_t>(::GetProcAddress(module, name)));

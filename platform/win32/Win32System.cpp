@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/win32/SystemLibrary.h"
+
 namespace platform {
 
 namespace {
@@ -19,6 +21,8 @@ static_assert(offsetof(platform::TOKEN_PRIVILEGES, Privileges) ==
               offsetof(::TOKEN_PRIVILEGES, Privileges));
 
 using SetSuspendStateEntry = ::BOOLEAN(WINAPI*)(::BOOLEAN, ::BOOLEAN, ::BOOLEAN);
+using ShellExecuteEntry = ::HINSTANCE(WINAPI*)(::HWND, const char*, const char*, const char*,
+                                               const char*, int);
 
 }  // namespace
 
@@ -102,9 +106,18 @@ HINSTANCE Win32System::ShellExecuteA(WindowId owner, const char* operation, cons
                                      int showCommand) noexcept {
   ::HWND ownerHandle = nullptr;
   if (owner != 0 && resolver_) ownerHandle = static_cast<::HWND>(resolver_(owner));
+  // The shell library is large and pulls in more of its own: loaded when a
+  // target is first opened, not with the program. It stays loaded, as it
+  // would have been had the program imported it.
+  static const ShellExecuteEntry shellExecute =
+      LookUp<ShellExecuteEntry>(LoadSystemLibrary(L"shell32.dll"), "ShellExecuteA");
+  // ShellExecute's own code for a system that cannot start the file.
+  if (shellExecute == nullptr) {
+    return reinterpret_cast<::HINSTANCE>(static_cast<std::uintptr_t>(SE_ERR_NOASSOC));
+  }
   // The target goes to the shell as one argument, never through a command
   // interpreter, so nothing in it is read as a command.
-  return ::ShellExecuteA(ownerHandle, operation, file, parameters, directory, showCommand);
+  return shellExecute(ownerHandle, operation, file, parameters, directory, showCommand);
 }
 
 }  // namespace platform

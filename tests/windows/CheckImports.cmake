@@ -5,13 +5,14 @@
 # added, and the DLL search setting an update to Windows 7 brought:
 # importing one would keep the program from starting on an older system.
 # The accessibility library is loaded when assistive technology first asks
-# for the window, so that a start without it loads nothing more.
-set(allowed ADVAPI32.dll GDI32.dll KERNEL32.dll msvcrt.dll SHELL32.dll USER32.dll)
+# for the window, and the shell library when a target is first opened, so
+# that a start without them loads nothing more.
+set(allowed ADVAPI32.dll GDI32.dll KERNEL32.dll msvcrt.dll USER32.dll)
 set(looked_up_at_run_time
     GetDpiForMonitor GetDpiForSystem GetDpiForWindow GetSystemMetricsForDpi
     SetProcessDpiAwarenessContext SetThreadDpiAwarenessContext AdjustWindowRectExForDpi
     SetProcessDpiAwareness GetProcessDpiAwareness SetDefaultDllDirectories
-    LresultFromObject CreateStdAccessibleObject CoInitializeEx SysAllocStringLen)
+    LresultFromObject CreateStdAccessibleObject CoInitializeEx SysAllocStringLen ShellExecuteA)
 execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} RESULT_VARIABLE result OUTPUT_VARIABLE dump
                 ERROR_VARIABLE error)
 if(NOT result EQUAL 0)
