@@ -405,6 +405,9 @@ const FontMatchCache::Stamps::Entry* FontMatchCache::Stamps::FindAnyOrder(
 void FontMatchCache::Stamps::Sort() {
   std::sort(Entries.begin(), Entries.end(),
             [this](const Entry& a, const Entry& b) { return NameOf(a) < NameOf(b); });
+  // Kept for the engine's life: without the room reserved while reading.
+  Names.shrink_to_fit();
+  Entries.shrink_to_fit();
 }
 
 const FontMatchCache::Stamps::Entry* FontMatchCache::Stamps::Find(std::string_view name) const {
