@@ -100,29 +100,29 @@ TEST_F(FontMatchCacheTest, StampsAreThoseOfTheFileAsSavedOrLoaded) {
   const std::string face = (fonts_.FontDirectory() / "DejaVuSans.ttf").string();
   const std::string directory = fonts_.FontDirectory().string();
   FontMatchCache cache(File());
-  EXPECT_EQ(cache.StampOf(face), nullptr);
+  EXPECT_EQ(cache.StampOf(face), std::nullopt);
   cache.Set({"tahoma", false, false}, {face, 0, "DejaVu Sans", 80, 0});
   ASSERT_TRUE(cache.Save(kSettings, {directory, "/no/such/place"}));
-  ASSERT_NE(cache.StampOf(face), nullptr);
-  ASSERT_NE(cache.StampOf(directory), nullptr);
+  ASSERT_NE(cache.StampOf(face), std::nullopt);
+  ASSERT_NE(cache.StampOf(directory), std::nullopt);
   EXPECT_NE(*cache.StampOf(face), *cache.StampOf(directory));
-  EXPECT_EQ(cache.StampOf("/no/such/place"), nullptr);              // stamped as absent
-  EXPECT_EQ(cache.StampOf(fonts_.ConfigFile().string()), nullptr);  // not stamped
+  EXPECT_EQ(cache.StampOf("/no/such/place"), std::nullopt);              // stamped as absent
+  EXPECT_EQ(cache.StampOf(fonts_.ConfigFile().string()), std::nullopt);  // not stamped
   const std::string saved = *cache.StampOf(face);
   EXPECT_EQ(saved.find_first_of("\t\n"), std::string::npos);
 
   FontMatchCache loaded(File());
   ASSERT_TRUE(loaded.Load(kSettings));
-  ASSERT_NE(loaded.StampOf(face), nullptr);
+  ASSERT_NE(loaded.StampOf(face), std::nullopt);
   EXPECT_EQ(*loaded.StampOf(face), saved);
 
   texttest::WriteFile(face, texttest::ReadFile(texttest::SystemFace("DejaVuSans-Oblique.ttf")));
   fonts_.Backdate(std::chrono::minutes(30));
   FontMatchCache stale(File());
   EXPECT_FALSE(stale.Load(kSettings));
-  EXPECT_EQ(stale.StampOf(face), nullptr);
+  EXPECT_EQ(stale.StampOf(face), std::nullopt);
   ASSERT_TRUE(loaded.Save(kSettings, {directory}));
-  ASSERT_NE(loaded.StampOf(face), nullptr);
+  ASSERT_NE(loaded.StampOf(face), std::nullopt);
   EXPECT_NE(*loaded.StampOf(face), saved);
 }
 

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -26,38 +28,27 @@ constexpr std::size_t kMaxFileSize = 4 << 20;
 // recently is not trusted to show its next change.
 constexpr std::int64_t kRacyNanoseconds = 2'000'000'000;
 
-// What stat says of a path, as far as a change shows in it.
-struct PathState {
-  bool Exists = false;
-  std::uint64_t Device = 0;
-  std::uint64_t Inode = 0;
-  std::int64_t Size = 0;
-  std::int64_t ModifiedNs = 0;
-  std::int64_t ChangedNs = 0;
-  bool operator==(const PathState&) const = default;
-};
+using PathState = FontMatchCache::PathStamp;
 
 std::int64_t Nanoseconds(const timespec& time) {
   return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
 }
 
-PathState StateOf(const std::string& path) {
+// `regular`: whether the path is a regular file.
+PathState StateOf(const char* path, bool* regular = nullptr) {
   struct stat info {};
   PathState state;
+  if (regular != nullptr) *regular = false;
   // Any failure counts as absence: fontconfig cannot read it either.
-  if (stat(path.c_str(), &info) != 0) return state;
+  if (stat(path, &info) != 0) return state;
   state.Exists = true;
   state.Device = info.st_dev;
   state.Inode = info.st_ino;
   state.Size = info.st_size;
   state.ModifiedNs = Nanoseconds(info.st_mtim);
   state.ChangedNs = Nanoseconds(info.st_ctim);
+  if (regular != nullptr) *regular = S_ISREG(info.st_mode);
   return state;
-}
-
-bool IsRegularFile(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 std::uint64_t Fnv1a(std::string_view text) {
@@ -92,54 +83,62 @@ std::string Escaped(std::string_view field) {
   return out;
 }
 
-std::optional<std::string> Unescaped(std::string_view field) {
-  std::string out;
-  out.reserve(field.size());
+// Whether every escape in a field is one that Escaped() writes.
+bool ValidEscapes(std::string_view field) {
+  for (std::size_t i = field.find('\\'); i != std::string_view::npos; i = field.find('\\', i + 2)) {
+    if (i + 1 == field.size()) return false;
+    char next = field[i + 1];
+    if (next != '\\' && next != 't' && next != 'n') return false;
+  }
+  return true;
+}
+
+// A field's text into `out` (whose storage is reused from line to line);
+// its escapes must be valid.
+void UnescapeInto(std::string_view field, std::string& out) {
+  out.clear();
   for (std::size_t i = 0; i < field.size(); ++i) {
     if (field[i] != '\\') {
       out += field[i];
       continue;
     }
-    if (++i == field.size()) return std::nullopt;
-    switch (field[i]) {
-      case '\\':
-        out += '\\';
-        break;
-      case 't':
-        out += '\t';
-        break;
-      case 'n':
-        out += '\n';
-        break;
-      default:
-        return std::nullopt;
-    }
+    char next = field[++i];
+    out += next == 't' ? '\t' : next == 'n' ? '\n' : next;
   }
-  return out;
 }
 
-std::optional<std::vector<std::string>> Fields(std::string_view line) {
-  std::vector<std::string> fields;
-  for (std::size_t start = 0;;) {
-    std::size_t end = line.find('\t', start);
-    std::optional<std::string> field =
-        Unescaped(line.substr(start, end == std::string_view::npos ? end : end - start));
-    if (!field) return std::nullopt;
-    fields.push_back(std::move(*field));
-    if (end == std::string_view::npos) return fields;
-    start = end + 1;
+// The most fields a line of this file has.
+constexpr std::size_t kMaxFields = 9;
+
+// A line's fields as they stand in the text, escapes and all.
+struct Record {
+  std::array<std::string_view, kMaxFields> Fields;
+  std::size_t Count = 0;
+};
+
+// Nothing when the line has more fields than any record or a bad escape.
+std::optional<Record> Split(std::string_view line) {
+  Record record;
+  for (;;) {
+    if (record.Count == kMaxFields) return std::nullopt;
+    std::size_t tab = line.find('\t');
+    std::string_view field = line.substr(0, tab);
+    if (!ValidEscapes(field)) return std::nullopt;
+    record.Fields[record.Count++] = field;
+    if (tab == std::string_view::npos) return record;
+    line.remove_prefix(tab + 1);
   }
 }
 
 template <typename Number>
-bool Parse(const std::string& text, Number& value) {
+bool Parse(std::string_view text, Number& value) {
   if (text.empty()) return false;
   const char* end = text.data() + text.size();
   auto [stop, error] = std::from_chars(text.data(), end, value);
   return error == std::errc() && stop == end;
 }
 
-bool ParseFlag(const std::string& text, bool& value) {
+bool ParseFlag(std::string_view text, bool& value) {
   if (text != "0" && text != "1") return false;
   value = text == "1";
   return true;
@@ -172,14 +171,14 @@ std::string StampText(const PathState& state) {
          std::to_string(state.ChangedNs);
 }
 
-std::optional<PathState> ParsePathState(const std::vector<std::string>& fields) {
+std::optional<PathState> ParsePathState(const Record& record) {
   PathState state;
-  if (fields.size() == 3 && fields[2] == "-") return state;
-  if (fields.size() != 7) return std::nullopt;
+  const auto& f = record.Fields;
+  if (record.Count == 3 && f[2] == "-") return state;
+  if (record.Count != 7) return std::nullopt;
   state.Exists = true;
-  if (!Parse(fields[2], state.Device) || !Parse(fields[3], state.Inode) ||
-      !Parse(fields[4], state.Size) || !Parse(fields[5], state.ModifiedNs) ||
-      !Parse(fields[6], state.ChangedNs)) {
+  if (!Parse(f[2], state.Device) || !Parse(f[3], state.Inode) || !Parse(f[4], state.Size) ||
+      !Parse(f[5], state.ModifiedNs) || !Parse(f[6], state.ChangedNs)) {
     return std::nullopt;
   }
   return state;
@@ -195,18 +194,29 @@ std::optional<std::string> ReadSmallFile(const std::filesystem::path& file, std:
   // Another user's file is not taken: it could name any font file.
   if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
       static_cast<std::size_t>(info.st_size) <= maxSize) {
-    text.emplace();
-    text->reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[16384];
+    // One byte more than the size, so that a file grown since is seen.
+    const std::size_t expected = static_cast<std::size_t>(info.st_size);
+    text.emplace(std::min(expected + 1, maxSize + 1), '\0');
+    std::size_t size = 0;
     for (;;) {
-      ssize_t got = read(fd, buffer, sizeof buffer);
+      if (size == text->size()) {
+        if (size > maxSize) {
+          text.reset();
+          break;
+        }
+        text->resize(std::min(size * 2, maxSize + 1));
+      }
+      ssize_t got = read(fd, text->data() + size, text->size() - size);
       if (got < 0 && errno == EINTR) continue;
-      if (got < 0 || text->size() + static_cast<std::size_t>(got) > maxSize) {
+      if (got < 0) {
         text.reset();
         break;
       }
-      if (got == 0) break;
-      text->append(buffer, static_cast<std::size_t>(got));
+      if (got == 0) {
+        text->resize(size);
+        break;
+      }
+      size += static_cast<std::size_t>(got);
     }
   }
   close(fd);
@@ -253,7 +263,7 @@ std::filesystem::path FontMatchCache::DefaultFile() {
 
 bool FontMatchCache::Load(const std::vector<FontSetting>& settings) {
   matches_.clear();
-  stamps_.clear();
+  stamps_ = {};
   if (file_.empty()) return false;
   std::optional<std::string> text = ReadSealed(file_, kMaxFileSize);
   return text && LoadText(*text, settings);
@@ -261,58 +271,69 @@ bool FontMatchCache::Load(const std::vector<FontSetting>& settings) {
 
 bool FontMatchCache::LoadText(std::string_view text, const std::vector<FontSetting>& settings) {
   matches_.clear();
-  stamps_.clear();
+  stamps_ = {};
   // Whole lines only: the last one ends with a newline too.
-  if (!text.starts_with(std::string(kHeader) + '\n') || !text.ends_with('\n')) return false;
+  if (!text.starts_with(kHeader) || text.substr(kHeader.size(), 1) != "\n" ||
+      !text.ends_with('\n')) {
+    return false;
+  }
 
   std::map<FontRequest, FontMatch> matches;
-  std::map<std::string, std::string> stamps;
-  std::set<std::string> stamped;
+  Stamps stamps;
+  stamps.Names.reserve(text.size());
+  std::string field;  // a field's text without escapes, reused line to line
   std::size_t settingCount = 0;
   for (std::size_t start = kHeader.size() + 1; start < text.size();) {
     std::size_t end = text.find('\n', start);
-    std::string_view line = text.substr(start, end - start);
+    std::optional<Record> record = Split(text.substr(start, end - start));
     start = end + 1;
-    std::optional<std::vector<std::string>> fields = Fields(line);
-    if (!fields || fields->empty()) return false;
-    const std::string& kind = fields->front();
+    if (!record) return false;
+    const auto& f = record->Fields;
+    const std::string_view kind = f[0];
     if (kind == "setting") {
-      if (fields->size() != 3 || settingCount >= settings.size()) return false;
-      const std::string& value = (*fields)[2];
-      FontSetting setting{(*fields)[1], std::nullopt};
-      if (value.starts_with('=')) {
-        setting.Value = value.substr(1);
-      } else if (value != "-") {
+      if (record->Count != 3 || settingCount >= settings.size()) return false;
+      const FontSetting& expected = settings[settingCount++];
+      UnescapeInto(f[1], field);
+      if (field != expected.Name) return false;
+      if (f[2] == "-") {
+        if (expected.Value) return false;
+      } else if (f[2].starts_with('=')) {
+        UnescapeInto(f[2].substr(1), field);
+        if (!expected.Value || field != *expected.Value) return false;
+      } else {
         return false;
       }
-      if (setting != settings[settingCount++]) return false;
     } else if (kind == "path") {
-      std::optional<PathState> state = ParsePathState(*fields);
-      if (!state || StateOf((*fields)[1]) != *state) return false;
-      stamped.insert((*fields)[1]);
-      if (state->Exists) stamps[(*fields)[1]] = StampText(*state);
+      std::optional<PathState> state = ParsePathState(*record);
+      if (!state) return false;
+      UnescapeInto(f[1], field);
+      bool regular = false;
+      if (StateOf(field.c_str(), &regular) != *state) return false;
+      if (state->Exists) stamps.Add(field, *state, regular);
     } else if (kind == "match") {
-      if (fields->size() != 9) return false;
+      if (record->Count != 9) return false;
       FontRequest request;
       FontMatch match;
-      request.Family = (*fields)[1];
-      match.File = (*fields)[4];
-      match.Family = (*fields)[6];
-      if (!ParseFlag((*fields)[2], request.Bold) || !ParseFlag((*fields)[3], request.Italic) ||
-          !Parse((*fields)[5], match.Index) || !Parse((*fields)[7], match.Weight) ||
-          !Parse((*fields)[8], match.Slant) || match.Index < 0) {
+      UnescapeInto(f[1], request.Family);
+      UnescapeInto(f[4], match.File);
+      UnescapeInto(f[6], match.Family);
+      if (!ParseFlag(f[2], request.Bold) || !ParseFlag(f[3], request.Italic) ||
+          !Parse(f[5], match.Index) || !Parse(f[7], match.Weight) || !Parse(f[8], match.Slant) ||
+          match.Index < 0) {
         return false;
       }
       // Only a matched file whose own stamp was checked above is trusted,
       // and only a regular one: opening a FIFO named here would wait for a
       // writer that never comes.
-      if (!stamped.contains(match.File) || !IsRegularFile(match.File)) return false;
+      const Stamps::Entry* stamp = stamps.FindAnyOrder(match.File);
+      if (stamp == nullptr || !stamp->Regular) return false;
       if (!matches.emplace(std::move(request), std::move(match)).second) return false;
     } else {
       return false;
     }
   }
   if (settingCount != settings.size()) return false;
+  stamps.Sort();
   matches_ = std::move(matches);
   stamps_ = std::move(stamps);
   return true;
@@ -335,15 +356,16 @@ bool FontMatchCache::Save(const std::vector<FontSetting>& settings,
 
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  std::map<std::string, std::string> stamps;
+  Stamps stamps;
   std::string text(kHeader);
   text += '\n';
   for (const FontSetting& setting : settings) text += SettingLine(setting);
   for (const std::string& path : paths) {
-    PathState state = StateOf(path);
+    bool regular = false;
+    PathState state = StateOf(path.c_str(), &regular);
     if (state.Exists && state.ModifiedNs > Nanoseconds(now) - kRacyNanoseconds) return false;
     text += PathLine(path, state);
-    if (state.Exists) stamps[path] = StampText(state);
+    if (state.Exists) stamps.Add(path, state, regular);
   }
   for (const auto& [request, match] : matches_) {
     text += Line({"match", request.Family, request.Bold ? "1" : "0", request.Italic ? "1" : "0",
@@ -351,13 +373,48 @@ bool FontMatchCache::Save(const std::vector<FontSetting>& settings,
                   std::to_string(match.Weight), std::to_string(match.Slant)});
   }
   if (!WriteSealed(file_, std::move(text))) return false;
+  stamps.Sort();
   stamps_ = std::move(stamps);
   return true;
 }
 
-const std::string* FontMatchCache::StampOf(const std::string& path) const {
-  auto found = stamps_.find(path);
-  return found != stamps_.end() ? &found->second : nullptr;
+std::optional<std::string> FontMatchCache::StampOf(std::string_view path) const {
+  const Stamps::Entry* entry = stamps_.Find(path);
+  if (entry == nullptr) return std::nullopt;
+  return StampText(entry->Stamp);
+}
+
+void FontMatchCache::Stamps::Add(std::string_view name, const PathStamp& stamp, bool regular) {
+  Entries.push_back({static_cast<std::uint32_t>(Names.size()),
+                     static_cast<std::uint32_t>(name.size()), stamp, regular});
+  Names += name;
+}
+
+std::string_view FontMatchCache::Stamps::NameOf(const Entry& entry) const {
+  return std::string_view(Names).substr(entry.Offset, entry.Length);
+}
+
+const FontMatchCache::Stamps::Entry* FontMatchCache::Stamps::FindAnyOrder(
+    std::string_view name) const {
+  for (const Entry& entry : Entries) {
+    if (NameOf(entry) == name) return &entry;
+  }
+  return nullptr;
+}
+
+void FontMatchCache::Stamps::Sort() {
+  std::sort(Entries.begin(), Entries.end(),
+            [this](const Entry& a, const Entry& b) { return NameOf(a) < NameOf(b); });
+  // Kept for the engine's life: without the room reserved while reading.
+  Names.shrink_to_fit();
+  Entries.shrink_to_fit();
+}
+
+const FontMatchCache::Stamps::Entry* FontMatchCache::Stamps::Find(std::string_view name) const {
+  auto found = std::lower_bound(
+      Entries.begin(), Entries.end(), name,
+      [this](const Entry& entry, std::string_view key) { return NameOf(entry) < key; });
+  return found != Entries.end() && NameOf(*found) == name ? &*found : nullptr;
 }
 
 bool FontMatchCache::WriteSealed(const std::filesystem::path& file, std::string body) {

@@ -9,6 +9,7 @@
 // fontconfig again and saves anew. Saving writes a temporary file and renames
 // it over the old one, so readers see the old file or the new, never a part.
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -63,9 +64,20 @@ class FontMatchCache {
 
   // The stamp of an existing path in the file as last loaded or saved (the
   // file on disk vouches for it: a change to the path makes the file
-  // invalid); null when the file has none. Opaque text without tabs or
+  // invalid); nothing when the file has none. Opaque text without tabs or
   // newlines, equal for equal stamps.
-  const std::string* StampOf(const std::string& path) const;
+  std::optional<std::string> StampOf(std::string_view path) const;
+
+  // What stat says of a path, as far as a change shows in it.
+  struct PathStamp {
+    bool Exists = false;
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
+    std::int64_t Size = 0;
+    std::int64_t ModifiedNs = 0;
+    std::int64_t ChangedNs = 0;
+    bool operator==(const PathStamp&) const = default;
+  };
 
   // The way of this file, for the files kept beside it: `body` (whole lines)
   // followed by a closing line with its hash, written to a temporary file
@@ -80,9 +92,29 @@ class FontMatchCache {
   static std::optional<std::string> Unseal(std::string text);
 
  private:
+  // The stamps of the existing paths, their names one after another in one
+  // string rather than a string each: loading makes one per stamped path.
+  struct Stamps {
+    struct Entry {
+      std::uint32_t Offset = 0;
+      std::uint32_t Length = 0;
+      PathStamp Stamp;
+      bool Regular = false;  // a regular file, as a matched file must be
+    };
+    std::string Names;
+    std::vector<Entry> Entries;  // by name once Sort() has run
+
+    void Add(std::string_view name, const PathStamp& stamp, bool regular);
+    std::string_view NameOf(const Entry& entry) const;
+    // Before Sort(): the few matched files are looked up among all paths.
+    const Entry* FindAnyOrder(std::string_view name) const;
+    void Sort();
+    const Entry* Find(std::string_view name) const;
+  };
+
   std::filesystem::path file_;
   std::map<FontRequest, FontMatch> matches_;
-  std::map<std::string, std::string> stamps_;
+  Stamps stamps_;
 };
 
 }  // namespace platform

@@ -426,22 +426,25 @@ FreeTypeText::FreeTypeText() : FreeTypeText(DefaultOptions()) {}
 
 FreeTypeText::FreeTypeText(const Options& options) : impl_(std::make_unique<Impl>(options)) {
   Impl* impl = impl_.get();
-  // Reading the caches costs less than a thread to read them would: its
-  // start and its competing for the processor delayed the first frame more.
-  impl->ReadCaches();
-  StartupMark("font_caches_read");
-  if (impl->GlyphsLoaded) return;
+  // The caches are read (each of their stamped paths stat-ed) while the
+  // program connects to its display, which leaves this thread waiting on
+  // the server's answers anyway.
+  auto start = [impl] {
+    impl->ReadCaches();
+    StartupMark("font_caches_read");
+    if (!impl->GlyphsLoaded) impl->StartLibraries();
+  };
   try {
-    impl->Starter = std::thread([impl] {
+    impl->Starter = std::thread([start] {
       // Nothing may escape a thread; a start cut short leaves fonts to the
       // fixed metrics, as a missing library does.
       try {
-        impl->StartLibraries();
+        start();
       } catch (const std::exception&) {
       }
     });
   } catch (const std::system_error&) {
-    impl->StartLibraries();  // no thread to spare: start here
+    start();  // no thread to spare: start here
   }
 }
 

@@ -20,11 +20,12 @@
 // without them are not hinted), whole-pixel advances, and anti-aliased
 // glyphs blended over the target.
 //
-// Making the engine reads the caches; when they answer, that is all of its
-// start. Otherwise FreeType (and fontconfig, without the cache's answers) is
-// started on a thread of its own, the faces the cache names opened too,
-// while the program connects to its display; the first call waits for that
-// start, and from then on the engine is used from one thread only.
+// Making the engine starts a thread of its own that reads the caches while
+// the program connects to its display; when they answer, that is all of its
+// start. Otherwise that thread goes on to start FreeType (and fontconfig,
+// without the cache's answers) and open the faces the cache names. The
+// first call waits for that start, and from then on the engine is used from
+// one thread only.
 // Leaves out: kerning, ligatures and shaping, glyph fallback to other faces
 // for characters the face lacks (they show its missing-glyph box), and
 // bitmap-only faces. A font that cannot be opened at all is measured and

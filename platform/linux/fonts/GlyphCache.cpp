@@ -200,8 +200,8 @@ bool GlyphCache::LoadText(std::string_view text, const FontMatchCache& matches) 
       }
       next.File = (*fields)[5];
       if (!faces.insert(next).second) return false;
-      const std::string* stamp = matches.StampOf(next.File);
-      if (stamp == nullptr || *stamp != (*fields)[4]) unvouched.insert(next);
+      std::optional<std::string> stamp = matches.StampOf(next.File);
+      if (!stamp || *stamp != (*fields)[4]) unvouched.insert(next);
       face = std::move(next);
       size = nullptr;
     } else if (kind == "size") {
@@ -234,8 +234,8 @@ bool GlyphCache::Save(const FontMatchCache& matches) {
   for (const auto& [key, size] : sizes_) {
     if (face == nullptr || key.Face != *face) {
       face = &key.Face;
-      const std::string* stamp = matches.StampOf(face->File);
-      kept = stamp != nullptr && face->File.find('\n') == std::string::npos;
+      const std::optional<std::string> stamp = matches.StampOf(face->File);
+      kept = stamp && face->File.find('\n') == std::string::npos;
       anyKept = anyKept || kept;
       if (kept) {
         text += "face\t" + Number(face->Index) + '\t' + (face->SynthBold ? '1' : '0') + '\t' +
