@@ -170,7 +170,7 @@ TEST(FontMatchCacheDefaultFileTest, FollowsTheXdgCacheDirectoryThenTheHomeDirect
        }) {
     ScopedVariable cacheHome("XDG_CACHE_HOME", c.CacheHome);
     ScopedVariable home("HOME", c.Home);
-    EXPECT_EQ(FontMatchCache::DefaultFile().string(), c.Expected)
+    EXPECT_EQ(FontMatchCache::DefaultFile(), c.Expected)
         << c.CacheHome.value_or("(unset)") << ", " << c.Home.value_or("(unset)");
   }
 }

@@ -15,6 +15,8 @@
 #include <set>
 #include <string_view>
 
+#include "platform/linux/fonts/PathText.h"
+
 namespace platform {
 
 namespace {
@@ -184,7 +186,7 @@ std::optional<PathState> ParsePathState(const Record& record) {
   return state;
 }
 
-std::optional<std::string> ReadSmallFile(const std::filesystem::path& file, std::size_t maxSize) {
+std::optional<std::string> ReadSmallFile(const std::string& file, std::size_t maxSize) {
   // Without O_NONBLOCK a FIFO in the file's place would hold open() until
   // something writes to it; a regular file reads the same either way.
   int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
@@ -225,12 +227,13 @@ std::optional<std::string> ReadSmallFile(const std::filesystem::path& file, std:
 
 // Makes the directory and those above it, private to the user as the XDG
 // directories are meant to be.
-bool MakeDirectories(const std::filesystem::path& directory) {
-  std::filesystem::path partial;
-  for (const std::filesystem::path& part : directory) {
-    partial /= part;
+bool MakeDirectories(const std::string& directory) {
+  for (std::size_t slash = directory.find('/', 1); slash != std::string::npos;
+       slash = directory.find('/', slash + 1)) {
+    const std::string partial = directory.substr(0, slash);
     if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
   }
+  if (mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) return false;
   struct stat info {};
   return stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
@@ -245,19 +248,23 @@ bool WriteAll(int fd, std::string_view text) {
   return true;
 }
 
-std::optional<std::filesystem::path> AbsoluteVariable(const char* name) {
+std::optional<std::string> AbsoluteVariable(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr || value[0] != '/') return std::nullopt;
-  return std::filesystem::path(value);
+  return std::string(value);
 }
 
 }  // namespace
 
-FontMatchCache::FontMatchCache(std::filesystem::path file) : file_(std::move(file)) {}
+FontMatchCache::FontMatchCache(std::string file) : file_(std::move(file)) {}
 
-std::filesystem::path FontMatchCache::DefaultFile() {
-  if (auto cache = AbsoluteVariable("XDG_CACHE_HOME")) return *cache / "quellon" / kFileName;
-  if (auto home = AbsoluteVariable("HOME")) return *home / ".cache" / "quellon" / kFileName;
+std::string FontMatchCache::DefaultFile() {
+  if (auto cache = AbsoluteVariable("XDG_CACHE_HOME")) {
+    return JoinPath(JoinPath(*cache, "quellon"), kFileName);
+  }
+  if (auto home = AbsoluteVariable("HOME")) {
+    return JoinPath(JoinPath(*home, ".cache/quellon"), kFileName);
+  }
   return {};
 }
 
@@ -417,15 +424,15 @@ const FontMatchCache::Stamps::Entry* FontMatchCache::Stamps::Find(std::string_vi
   return found != Entries.end() && NameOf(*found) == name ? &*found : nullptr;
 }
 
-bool FontMatchCache::WriteSealed(const std::filesystem::path& file, std::string body) {
+bool FontMatchCache::WriteSealed(const std::string& file, std::string body) {
   if (file.empty()) return false;
   char hash[17];
   std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(Fnv1a(body)));
   body += Line({"end", hash});
 
-  const std::filesystem::path directory = file.parent_path();
+  const std::string directory(ParentPath(file));
   if (!MakeDirectories(directory)) return false;
-  std::string temporary = (directory / ("." + file.filename().string() + "-XXXXXX")).string();
+  std::string temporary = JoinPath(directory, "." + std::string(FileName(file)) + "-XXXXXX");
   int fd = mkstemp(temporary.data());
   if (fd < 0) return false;
   // Not synced: a file cut short by a crash fails its hash and is rewritten.
@@ -438,7 +445,7 @@ bool FontMatchCache::WriteSealed(const std::filesystem::path& file, std::string 
   return true;
 }
 
-std::optional<std::string> FontMatchCache::ReadSealed(const std::filesystem::path& file,
+std::optional<std::string> FontMatchCache::ReadSealed(const std::string& file,
                                                       std::size_t maxSize) {
   if (file.empty()) return std::nullopt;
   std::optional<std::string> text = ReadSmallFile(file, maxSize);

@@ -10,7 +10,6 @@
 // it over the old one, so readers see the old file or the new, never a part.
 
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -32,16 +31,16 @@ struct FontSetting {
 class FontMatchCache {
  public:
   // An empty `file` keeps no cache: nothing is read or written.
-  explicit FontMatchCache(std::filesystem::path file);
+  explicit FontMatchCache(std::string file);
 
   // The user's cache: $XDG_CACHE_HOME/quellon/font-matches, or
   // ~/.cache/quellon/font-matches without it; empty when neither variable
   // names an absolute directory.
-  static std::filesystem::path DefaultFile();
+  static std::string DefaultFile();
   // The file's name within the cache directory.
   static constexpr const char* kFileName = "font-matches";
 
-  const std::filesystem::path& File() const { return file_; }
+  const std::string& File() const { return file_; }
 
   // Takes the file's answers when the file is whole and this user's, its
   // settings equal `settings`, no path it was stamped with has changed, and
@@ -84,9 +83,8 @@ class FontMatchCache {
   // renamed over the old one; read back only when whole, this user's, a
   // regular file and at most `maxSize` bytes, and then without the closing
   // line.
-  static bool WriteSealed(const std::filesystem::path& file, std::string body);
-  static std::optional<std::string> ReadSealed(const std::filesystem::path& file,
-                                               std::size_t maxSize);
+  static bool WriteSealed(const std::string& file, std::string body);
+  static std::optional<std::string> ReadSealed(const std::string& file, std::size_t maxSize);
   // ReadSealed's checks on a whole file's bytes: its text without the
   // closing line, or nothing unless whole and sealed.
   static std::optional<std::string> Unseal(std::string text);
@@ -112,7 +110,7 @@ class FontMatchCache {
     const Entry* Find(std::string_view name) const;
   };
 
-  std::filesystem::path file_;
+  std::string file_;
   std::map<FontRequest, FontMatch> matches_;
   Stamps stamps_;
 };

@@ -6,8 +6,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <set>
+
+#include "platform/linux/fonts/PathText.h"
 
 namespace platform {
 
@@ -84,11 +85,11 @@ std::string Text(const FcChar8* text) {
 
 // A directory named by the environment as the XDG rules read it: absolute,
 // or the default under the home directory.
-std::optional<std::filesystem::path> XdgDirectory(const char* variable, const char* underHome) {
+std::optional<std::string> XdgDirectory(const char* variable, const char* underHome) {
   const char* value = std::getenv(variable);
-  if (value != nullptr && value[0] == '/') return std::filesystem::path(value);
+  if (value != nullptr && value[0] == '/') return std::string(value);
   const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] == '/') return std::filesystem::path(home) / underHome;
+  if (home != nullptr && home[0] == '/') return JoinPath(home, underHome);
   return std::nullopt;
 }
 
@@ -183,7 +184,7 @@ std::vector<std::string> FontconfigLibrary::WatchedPaths() const {
   // directory's time stamp.
   for (const std::string& file : files) {
     paths.insert(file);
-    paths.insert(std::filesystem::path(file).parent_path().string());
+    paths.insert(std::string(ParentPath(file)));
   }
   impl_->AddAll(impl_->Fc.ConfigGetConfigDirs(impl_->Config), paths);
   impl_->AddAll(impl_->Fc.ConfigGetFontDirs(impl_->Config), paths);
@@ -191,17 +192,18 @@ std::vector<std::string> FontconfigLibrary::WatchedPaths() const {
   // The user's places that the system configuration includes when they
   // exist; their creation must count as a change.
   if (auto config = XdgDirectory("XDG_CONFIG_HOME", ".config")) {
-    paths.insert((*config / "fontconfig").string());
-    paths.insert((*config / "fontconfig" / "fonts.conf").string());
-    paths.insert((*config / "fontconfig" / "conf.d").string());
+    const std::string fontconfig = JoinPath(*config, "fontconfig");
+    paths.insert(fontconfig);
+    paths.insert(JoinPath(fontconfig, "fonts.conf"));
+    paths.insert(JoinPath(fontconfig, "conf.d"));
   }
   if (auto data = XdgDirectory("XDG_DATA_HOME", ".local/share")) {
-    paths.insert((*data / "fonts").string());
+    paths.insert(JoinPath(*data, "fonts"));
   }
   const char* home = std::getenv("HOME");
   if (home != nullptr && home[0] == '/') {
     for (const char* name : {".fonts.conf", ".fonts.conf.d", ".fonts"}) {
-      paths.insert((std::filesystem::path(home) / name).string());
+      paths.insert(JoinPath(home, name));
     }
   }
 
@@ -226,9 +228,7 @@ std::vector<FontSetting> FontconfigLibrary::Settings() {
   ssize_t length = readlink("/proc/self/exe", executable, sizeof executable - 1);
   std::optional<std::string> program;
   if (length > 0) {
-    program = std::filesystem::path(std::string(executable, static_cast<std::size_t>(length)))
-                  .filename()
-                  .string();
+    program = std::string(FileName(std::string_view(executable, static_cast<std::size_t>(length))));
   }
   settings.push_back({"program", program});
   return settings;

@@ -417,7 +417,7 @@ struct FreeTypeText::Impl {
 
 FreeTypeText::Options FreeTypeText::DefaultOptions() {
   Options options;
-  options.CacheFile = FontMatchCache::DefaultFile().string();
+  options.CacheFile = FontMatchCache::DefaultFile();
   options.FontconfigLibrary = FontconfigLibrary::kSystemLibrary;
   return options;
 }

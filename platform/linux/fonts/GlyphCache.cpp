@@ -9,6 +9,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/linux/fonts/PathText.h"
+
 namespace platform {
 
 namespace {
@@ -136,12 +138,12 @@ void AppendGlyph(std::string& text, char32_t code, const Glyph& glyph) {
 
 }  // namespace
 
-GlyphCache::GlyphCache(std::filesystem::path file, std::string renderer)
+GlyphCache::GlyphCache(std::string file, std::string renderer)
     : file_(std::move(file)), renderer_(std::move(renderer)) {}
 
-std::filesystem::path GlyphCache::BesideMatches(const std::filesystem::path& matchFile) {
+std::string GlyphCache::BesideMatches(const std::string& matchFile) {
   if (matchFile.empty()) return {};
-  return matchFile.parent_path() / kFileName;
+  return JoinPath(ParentPath(matchFile), kFileName);
 }
 
 bool GlyphCache::Has(const GlyphFace& face) const {

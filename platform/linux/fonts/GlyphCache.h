@@ -18,7 +18,6 @@
 
 #include <compare>
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
@@ -60,13 +59,13 @@ class GlyphCache {
  public:
   // An empty `file` keeps nothing on disk. `renderer` names how glyphs are
   // rendered; a file written by another renderer is not taken.
-  GlyphCache(std::filesystem::path file, std::string renderer);
+  GlyphCache(std::string file, std::string renderer);
 
   // The file beside a font-match cache file; empty without one.
-  static std::filesystem::path BesideMatches(const std::filesystem::path& matchFile);
+  static std::string BesideMatches(const std::string& matchFile);
   static constexpr const char* kFileName = "glyphs";
 
-  const std::filesystem::path& File() const { return file_; }
+  const std::string& File() const { return file_; }
 
   // Takes the file's faces whose stamps `matches` (as loaded) has too.
   // False, with nothing taken, when the file cannot be read or is not whole,
@@ -98,7 +97,7 @@ class GlyphCache {
     auto operator<=>(const SizeKey&) const = default;
   };
 
-  std::filesystem::path file_;
+  std::string file_;
   std::string renderer_;
   std::map<SizeKey, GlyphSize> sizes_;
   bool added_ = false;
