@@ -54,5 +54,5 @@ print('\nFirst frame under Wine (medians)')
 for name, value in medians.items():
     print(f'  {name:<28} {value:8.1f} ms')
 ratio = medians['FirstFrame/Quellon.exe'] / medians['FirstFrame/bare_win32.exe']
-print(f'  {"Quellon.exe / bare Win32":<28} {ratio:8.2f}x   (goal: at most 1.5x)')
+print(f'  {"Quellon.exe / bare Win32":<28} {ratio:8.2f}x   (goal: at most 1.1x)')
 PY
