@@ -873,6 +873,37 @@ TEST_F(X11BackendTest, PrimaryScreenIsThePrimaryMonitorOfSeveralAndAWindowHasIts
   EXPECT_EQ(none, primary);
 }
 
+TEST_F(X11BackendTest, MonitorsAreAskedAgainOnceTheProgramHasLookedForEvents) {
+  // The server sends no event for a monitor declared or deleted: the list a
+  // backend held from before would go on naming the old layout.
+  OpenBackend();
+  WindowId window = MakeWindow({700, 10, 928, 79});
+  const Rect whole{0, 0, 1024, 768};
+  ASSERT_EQ(backend_->PrimaryScreenBounds(), whole);
+  ASSERT_EQ(backend_->MonitorBounds(window), whole);
+
+  Atom name = XInternAtom(probe_, "QUELLON-TEST-CHANGE", False);
+  XRRMonitorInfo monitor{};
+  monitor.name = name;
+  monitor.primary = True;
+  monitor.x = 600;
+  monitor.width = 424;
+  monitor.height = 500;
+  XRRSetMonitor(probe_, root_, &monitor);
+  XSync(probe_, False);
+  PumpUntil([] { return true; });
+  Rect added = backend_->PrimaryScreenBounds();
+  Rect holding = backend_->MonitorBounds(window);
+
+  XRRDeleteMonitor(probe_, root_, name);
+  XSync(probe_, False);
+  PumpUntil([] { return true; });
+  Rect deleted = backend_->PrimaryScreenBounds();
+  EXPECT_EQ(added, (Rect{600, 0, 1024, 500}));
+  EXPECT_EQ(holding, (Rect{600, 0, 1024, 500}));
+  EXPECT_EQ(deleted, whole);
+}
+
 // Owns a per-screen selection, as a compositing or settings manager does.
 class SelectionOwner {
  public:

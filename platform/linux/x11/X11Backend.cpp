@@ -775,16 +775,16 @@ bool X11Backend::ShadowsShowable() {
          WindowManagerSupports(atoms_.GtkFrameExtents);
 }
 
-std::vector<Rect> X11Backend::Monitors() {
-  std::vector<Rect> found;
+const std::vector<Rect>& X11Backend::Monitors() {
+  if (!monitors_.empty()) return monitors_;
   // Monitors came with RandR 1.5; older servers get the whole screen.
-  int major = 0;
-  int minor = 0;
-  int count = 0;
-  XRRMonitorInfo* monitors = nullptr;
-  if (XRRQueryVersion(display_, &major, &minor) && (major > 1 || minor >= 5)) {
-    monitors = XRRGetMonitors(display_, root_, True, &count);
+  if (!randr15_.has_value()) {
+    int major = 0;
+    int minor = 0;
+    randr15_ = XRRQueryVersion(display_, &major, &minor) && (major > 1 || minor >= 5);
   }
+  int count = 0;
+  XRRMonitorInfo* monitors = *randr15_ ? XRRGetMonitors(display_, root_, True, &count) : nullptr;
   bool primaryFound = false;
   for (int i = 0; monitors != nullptr && i < count; ++i) {
     const XRRMonitorInfo& m = monitors[i];
@@ -792,16 +792,16 @@ std::vector<Rect> X11Backend::Monitors() {
     Rect bounds{m.x, m.y, m.x + m.width, m.y + m.height};
     // The primary monitor first; without one, the first listed.
     if (m.primary && !primaryFound) {
-      found.insert(found.begin(), bounds);
+      monitors_.insert(monitors_.begin(), bounds);
       primaryFound = true;
     } else {
-      found.push_back(bounds);
+      monitors_.push_back(bounds);
     }
   }
   if (monitors != nullptr) XRRFreeMonitors(monitors);
-  if (found.empty())
-    found.push_back({0, 0, DisplayWidth(display_, screen_), DisplayHeight(display_, screen_)});
-  return found;
+  if (monitors_.empty())
+    monitors_.push_back({0, 0, DisplayWidth(display_, screen_), DisplayHeight(display_, screen_)});
+  return monitors_;
 }
 
 Rect X11Backend::PrimaryScreenBounds() {
@@ -809,7 +809,7 @@ Rect X11Backend::PrimaryScreenBounds() {
 }
 
 Rect X11Backend::MonitorBounds(WindowId window) {
-  std::vector<Rect> monitors = Monitors();
+  const std::vector<Rect>& monitors = Monitors();
   const WindowRecord* r = Find(window);
   return r != nullptr ? monitors[MonitorHolding(monitors, r->Bounds)] : monitors.front();
 }
@@ -1002,6 +1002,9 @@ void X11Backend::AwaitInput(int timeoutMs) {
 }
 
 void X11Backend::Pump() {
+  // The layout may have changed since: the server tells of no change of its
+  // monitors (RRSetMonitor sends no event), so they are asked again.
+  monitors_.clear();
   while (XPending(display_) > 0) {
     XEvent event;
     XNextEvent(display_, &event);

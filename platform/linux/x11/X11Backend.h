@@ -186,10 +186,12 @@ class X11Backend : public IWindowBackend {
   // manager, and a window manager that leaves the margin unframed.
   bool ShadowsShowable();
   bool ShapesInput();
-  // Double-click settings and the desktop's scale, read once at start.
   // The monitors RandR lists, the primary one first; the whole screen
-  // when it lists none.
-  std::vector<Rect> Monitors();
+  // when it lists none. Asked of the server once for a stretch of the
+  // program's work (the four sides of a centring), again after the backend
+  // has next looked for events.
+  const std::vector<Rect>& Monitors();
+  // Double-click settings and the desktop's scale, read once at start.
   void ReadDesktopSettings();
   // The scale from the settings manager's data, or from `resources` without it.
   int ReadXSettings(std::string_view resources);
@@ -219,6 +221,8 @@ class X11Backend : public IWindowBackend {
   std::unique_ptr<X11Cursors> cursors_;
   void* argbVisual_ = nullptr;      // a 32-bit TrueColor Visual*, when the server has one
   std::optional<bool> inputShape_;  // the SHAPE extension can shape input
+  std::optional<bool> randr15_;     // the server lists monitors (RandR 1.5)
+  std::vector<Rect> monitors_;      // empty until asked, and after each look for events
   std::map<WindowId, std::unique_ptr<WindowRecord>> windows_;
   WindowId nextWindow_ = 1;
   WindowId capture_ = 0;
