@@ -402,6 +402,8 @@ TEST_P(X11PresentTest, PresentedPixelsReachTheScreenAndSurviveExposure) {
   WindowId window = MakeWindow(kMainRect);
   // The first frame goes out plainly, without the set-up a segment needs;
   // the frames after it through shared memory where that was asked for.
+  // Puts of the blank picture before it (for the mapping's Expose) are no
+  // frame.
   EXPECT_FALSE(backend_->PresentsThroughSharedMemory(window));
   ShowAndWait(window);
   const int w = kMainRect.Width();
@@ -410,7 +412,7 @@ TEST_P(X11PresentTest, PresentedPixelsReachTheScreenAndSurviveExposure) {
 
   std::vector<std::uint32_t> first = Pattern(w, h, 1);
   Present(window, first, w, h, whole);
-  EXPECT_EQ(backend_->PresentsThroughSharedMemory(window), GetParam());
+  EXPECT_FALSE(backend_->PresentsThroughSharedMemory(window));
   std::vector<std::uint32_t> shown = ReadBack(window, whole);
   ASSERT_EQ(shown.size(), first.size());
   for (std::size_t i = 0; i < first.size(); ++i) {
@@ -421,6 +423,7 @@ TEST_P(X11PresentTest, PresentedPixelsReachTheScreenAndSurviveExposure) {
   std::vector<std::uint32_t> second = Pattern(w, h, 99);
   const Rect dirty{10, 5, 60, 25};
   Present(window, second, w, h, dirty);
+  EXPECT_EQ(backend_->PresentsThroughSharedMemory(window), GetParam());
   shown = ReadBack(window, whole);
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
@@ -441,6 +444,38 @@ TEST_P(X11PresentTest, PresentedPixelsReachTheScreenAndSurviveExposure) {
   XClearArea(probe_, Handle(window), 0, 0, 0, 0, True);
   XSync(probe_, False);
   EXPECT_TRUE(PumpUntil([&] { return ReadBack(window, whole) == expected; }));
+}
+
+TEST_P(X11PresentTest, AFramePutOnAWindowDestroyedElsewhereIsAnErrorSurvived) {
+  OpenBackend(GetParam());
+  WindowId gone = MakeWindow(kMainRect);
+  WindowId kept = MakeWindow({10, 10, 238, 79});
+  ShowAndWait(gone);
+  ShowAndWait(kept);
+  const Rect whole{0, 0, 228, 69};
+  std::vector<std::uint32_t> pixels = Pattern(228, 69, 5);
+  // Past the first frame, so that the puts below take the window's own way.
+  Present(gone, pixels, 228, 69, whole);
+  Present(gone, pixels, 228, 69, whole);
+  ASSERT_EQ(backend_->PresentsThroughSharedMemory(gone), GetParam());
+
+  XDestroyWindow(probe_, Handle(gone));
+  XSync(probe_, False);
+  std::uint64_t before = platform::X11ErrorCount();
+  Present(gone, pixels, 228, 69, whole);
+  Present(gone, Pattern(228, 69, 6), 228, 69, whole);
+  XSync(backend_->Connection(), False);
+  EXPECT_GT(platform::X11ErrorCount(), before);
+
+  // The other window's frames still arrive whole.
+  std::vector<std::uint32_t> later = Pattern(228, 69, 7);
+  Present(kept, later, 228, 69, whole);
+  Present(kept, later, 228, 69, {0, 0, 1, 1});
+  std::vector<std::uint32_t> shown = ReadBack(kept, whole);
+  ASSERT_EQ(shown.size(), later.size());
+  for (std::size_t i = 0; i < later.size(); ++i) {
+    ASSERT_EQ(shown[i] & 0xFFFFFF, later[i]) << "pixel " << i % 228 << "," << i / 228;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedAndPlain, X11PresentTest, ::testing::Bool(),
