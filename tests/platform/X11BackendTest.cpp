@@ -25,6 +25,7 @@
 #include "platform/linux/x11/X11AppIcon.h"
 #include "platform/linux/x11/X11ErrorHandler.h"
 #include "platform/linux/x11/X11Headers.h"
+#include "platform/linux/x11/X11SelectionOwners.h"
 #include "tests/platform/WindowManagerAnnouncement.h"
 #include "tests/platform/XvfbServer.h"
 
@@ -975,6 +976,44 @@ void PublishIntegerSettings(Display* display, const SelectionOwner& manager,
   XChangeProperty(display, manager.Handle(), settings, settings, 8, PropModeReplace, blob.data(),
                   static_cast<int>(blob.size()));
   XSync(display, False);
+}
+
+TEST_F(X11BackendTest, SelectionOwnersAskedTogetherComeBackInTheirOrder) {
+  SelectionOwner first(probe_, "QUELLON_TEST_FIRST");
+  SelectionOwner last(probe_, "QUELLON_TEST_LAST");
+  auto atom = [&](const char* name) { return XInternAtom(probe_, name, False); };
+  struct Case {
+    std::vector<unsigned long> Selections;
+    std::vector<unsigned long> Owners;
+  };
+  const Case cases[] = {
+      {{atom("QUELLON_TEST_FIRST"), atom("QUELLON_TEST_NOBODY"), atom("QUELLON_TEST_LAST")},
+       {first.Handle(), 0, last.Handle()}},
+      {{atom("QUELLON_TEST_LAST"), atom("QUELLON_TEST_FIRST")}, {last.Handle(), first.Handle()}},
+      {{atom("QUELLON_TEST_NOBODY")}, {0}},
+      {{}, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::ReadSelectionOwners(probe_, c.Selections), c.Owners);
+  }
+  // Xlib's queue is left as it was: a later plain request is answered as usual.
+  EXPECT_EQ(XGetSelectionOwner(probe_, atom("QUELLON_TEST_FIRST")), first.Handle());
+}
+
+TEST_F(X11BackendTest, ACompositorStartedAfterOpeningShadowsTheWindowsMadeAfterIt) {
+  // The owner asked for when the display was opened holds for the first
+  // window only until the backend looks for events.
+  testsupport::WindowManagerAnnouncement wm(probe_, {"_NET_WM_STATE", "_GTK_FRAME_EXTENTS"});
+  OpenBackend();
+  WindowId before =
+      MakeWindow(kMainRect, platform::kStylePopup, 0, platform::kClassStyleDropShadow);
+  EXPECT_EQ(backend_->Margins(before), platform::ShadowMargins{});
+  PumpUntil([] { return true; });
+  SelectionOwner compositor(probe_, "_NET_WM_CM_S0");
+  PumpUntil([] { return true; });
+  WindowId after = MakeWindow(kMainRect, platform::kStylePopup, 0, platform::kClassStyleDropShadow);
+  EXPECT_GT(backend_->Margins(after).Right, 0);
+  EXPECT_TRUE(backend_->Capabilities().DropShadows);
 }
 
 TEST_F(X11BackendTest, DropShadowIsDrawnInAMarginWhenACompositorRuns) {

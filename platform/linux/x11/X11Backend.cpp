@@ -24,6 +24,7 @@
 #include "platform/linux/x11/X11ErrorHandler.h"
 #include "platform/linux/x11/X11Headers.h"
 #include "platform/linux/x11/X11Image.h"
+#include "platform/linux/x11/X11SelectionOwners.h"
 #include "platform/linux/x11/X11Settings.h"
 
 namespace platform {
@@ -224,7 +225,12 @@ X11Backend::X11Backend(_XDisplay* display, const Options& options)
   cursors_ = std::make_unique<X11Cursors>(display_);
   XVisualInfo info{};
   if (XMatchVisualInfo(display_, screen_, 32, TrueColor, &info)) argbVisual_ = info.visual;
-  ReadDesktopSettings();
+  // Both owners in one round trip: the settings manager's for the scale, the
+  // compositing manager's for the first window's shadow.
+  const unsigned long selections[] = {atoms_.XSettingsSelection, atoms_.CompositorSelection};
+  std::vector<unsigned long> owners = ReadSelectionOwners(display_, selections);
+  compositorRunning_ = owners[1] != kXNone;
+  ReadDesktopSettings(owners[0]);
   StartupMark("x11_settings");
   accessibility_ = std::make_unique<AtSpiBridge>(
       AtSpiBridge::BackendHooks(*this, [this](const Event& event) { Queue(event); }),
@@ -257,15 +263,14 @@ std::uint64_t X11Backend::Clock() const {
   return SteadyMs() - clockStart_;
 }
 
-void X11Backend::ReadDesktopSettings() {
+void X11Backend::ReadDesktopSettings(unsigned long settingsOwner) {
   // Xlib read the resource text when it connected: no round trip for it.
   const char* resourceText = XResourceManagerString(display_);
   std::string_view resources = resourceText != nullptr ? resourceText : "";
-  pixelsPerInch_ = ReadDesktopScale(ReadXSettings(resources)).PixelsPerInch;
+  pixelsPerInch_ = ReadDesktopScale(ReadXSettings(resources, settingsOwner)).PixelsPerInch;
 }
 
-int X11Backend::ReadXSettings(std::string_view resources) {
-  Window owner = XGetSelectionOwner(display_, atoms_.XSettingsSelection);
+int X11Backend::ReadXSettings(std::string_view resources, unsigned long owner) {
   if (owner == kXNone) return DesktopPixelsPerInch({}, resources);
   // The owner may vanish at any moment; its property is read under a trap.
   X11ErrorTrap trap(display_);
@@ -767,7 +772,10 @@ bool X11Backend::WindowManagerSupports(unsigned long atom) {
 }
 
 bool X11Backend::CompositorRunning() {
-  return XGetSelectionOwner(display_, atoms_.CompositorSelection) != kXNone;
+  if (!compositorRunning_.has_value()) {
+    compositorRunning_ = XGetSelectionOwner(display_, atoms_.CompositorSelection) != kXNone;
+  }
+  return *compositorRunning_;
 }
 
 bool X11Backend::ShadowsShowable() {
@@ -1003,8 +1011,10 @@ void X11Backend::AwaitInput(int timeoutMs) {
 
 void X11Backend::Pump() {
   // The layout may have changed since: the server tells of no change of its
-  // monitors (RRSetMonitor sends no event), so they are asked again.
+  // monitors (RRSetMonitor sends no event), so they are asked again; a
+  // compositing manager may have started or ended.
   monitors_.clear();
+  compositorRunning_.reset();
   while (XPending(display_) > 0) {
     XEvent event;
     XNextEvent(display_, &event);

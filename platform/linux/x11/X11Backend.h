@@ -181,6 +181,8 @@ class X11Backend : public IWindowBackend {
                                            unsigned long type);
   bool WindowManagerRunning();
   bool WindowManagerSupports(unsigned long atom);
+  // Whether a compositing manager owns its selection, asked once for a
+  // stretch of work like the monitors.
   bool CompositorRunning();
   // A shadow margin would show as a shadow: an ARGB visual, a compositing
   // manager, and a window manager that leaves the margin unframed.
@@ -191,10 +193,11 @@ class X11Backend : public IWindowBackend {
   // program's work (the four sides of a centring), again after the backend
   // has next looked for events.
   const std::vector<Rect>& Monitors();
-  // Double-click settings and the desktop's scale, read once at start.
-  void ReadDesktopSettings();
+  // Double-click settings and the desktop's scale, read once at start from
+  // the settings manager's window (0 without one).
+  void ReadDesktopSettings(unsigned long settingsOwner);
   // The scale from the settings manager's data, or from `resources` without it.
-  int ReadXSettings(std::string_view resources);
+  int ReadXSettings(std::string_view resources, unsigned long owner);
 
   // Events.
   // Returns when the connection has something to read, at once when Xlib
@@ -219,10 +222,11 @@ class X11Backend : public IWindowBackend {
   unsigned long root_ = 0;
   X11Atoms atoms_;
   std::unique_ptr<X11Cursors> cursors_;
-  void* argbVisual_ = nullptr;      // a 32-bit TrueColor Visual*, when the server has one
-  std::optional<bool> inputShape_;  // the SHAPE extension can shape input
-  std::optional<bool> randr15_;     // the server lists monitors (RandR 1.5)
-  std::vector<Rect> monitors_;      // empty until asked, and after each look for events
+  void* argbVisual_ = nullptr;             // a 32-bit TrueColor Visual*, when the server has one
+  std::optional<bool> inputShape_;         // the SHAPE extension can shape input
+  std::optional<bool> randr15_;            // the server lists monitors (RandR 1.5)
+  std::optional<bool> compositorRunning_;  // unknown after each look for events
+  std::vector<Rect> monitors_;             // empty until asked, and after each look for events
   std::map<WindowId, std::unique_ptr<WindowRecord>> windows_;
   WindowId nextWindow_ = 1;
   WindowId capture_ = 0;
