@@ -1162,6 +1162,33 @@ TEST_F(X11BackendTest, AnErrorTrapCatchesItsOwnRequestsErrorsOnly) {
   EXPECT_EQ(platform::X11ErrorCount(), reported + 1);
 }
 
+TEST_F(X11BackendTest, AnIgnoredRequestsErrorIsDroppedAndTheOnesAroundItAreReported) {
+  OpenBackend();
+  Display* display = backend_->Connection();
+  const Window missing = 0x3FFFFFF;  // no client owns this id
+  auto failingRequest = [&] { XUnmapWindow(display, missing); };
+  XSync(display, False);
+  std::uint64_t reported = platform::X11ErrorCount();
+  failingRequest();
+  platform::X11IgnoreErrorOfNextRequest(display);
+  failingRequest();
+  failingRequest();
+  XSync(display, False);
+  EXPECT_EQ(platform::X11ErrorCount(), reported + 2);
+  // Ignored and answered already: nothing is waited for, nothing reported.
+  platform::X11IgnoreErrorOfNextRequest(display);
+  failingRequest();
+  XSync(display, False);
+  EXPECT_EQ(platform::X11ErrorCount(), reported + 2);
+  // Inside a trap, an ignored error is not the trap's either.
+  {
+    platform::X11ErrorTrap trap(display);
+    platform::X11IgnoreErrorOfNextRequest(display);
+    failingRequest();
+    EXPECT_EQ(trap.Finish(), 0);
+  }
+}
+
 // Whether a library of that file name is mapped into this process.
 bool LibraryMapped(const std::string& fileName) {
   std::ifstream maps("/proc/self/maps");

@@ -256,6 +256,7 @@ bool X11Backend::ShapesInput() {
 X11Backend::~X11Backend() {
   while (!windows_.empty()) DestroyNativeWindow(windows_.begin()->first);
   cursors_.reset();
+  X11ForgetIgnoredErrors(display_);
   XCloseDisplay(display_);
 }
 
@@ -1195,10 +1196,9 @@ void X11Backend::TakeFocus(WindowRecord& r) {
     XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
   } else {
     // Mapped is not yet viewable to a server that has moved on: a refusal
-    // changes nothing.
-    X11ErrorTrap trap(display_);
+    // changes nothing, and is not waited for.
+    X11IgnoreErrorOfNextRequest(display_);
     XSetInputFocus(display_, r.Handle, RevertToParent, CurrentTime);
-    trap.Finish();
   }
   XFlush(display_);
 }
