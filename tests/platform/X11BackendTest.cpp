@@ -165,6 +165,18 @@ class X11BackendTest : public ::testing::Test {
     return Next([=](const Event& e) { return e.Type == kind && e.Window == window; });
   }
 
+  // The backend waits for input once, as the program does when idle; the
+  // events it takes meanwhile are kept.
+  void WaitForInputOnce() {
+    XSync(probe_, False);
+    platform::TimerId timer = backend_->StartTimer(1);
+    Event event;
+    while (backend_->WaitEvent(event) && !(event.Type == Kind::Timer && event.Timer == timer)) {
+      events_.push_back(event);
+    }
+    backend_->StopTimer(timer);
+  }
+
   void ShowAndWait(WindowId window) {
     backend_->ShowNativeWindow(window, true);
     ASSERT_TRUE(PumpUntil([&] { return MapState(window) == IsViewable; }));
@@ -909,7 +921,7 @@ TEST_F(X11BackendTest, PrimaryScreenIsThePrimaryMonitorOfSeveralAndAWindowHasIts
   EXPECT_EQ(none, primary);
 }
 
-TEST_F(X11BackendTest, MonitorsAreAskedAgainOnceTheProgramHasLookedForEvents) {
+TEST_F(X11BackendTest, MonitorsAreAskedAgainOnceTheProgramHasWaitedForInput) {
   // The server sends no event for a monitor declared or deleted: the list a
   // backend held from before would go on naming the old layout.
   OpenBackend();
@@ -927,13 +939,13 @@ TEST_F(X11BackendTest, MonitorsAreAskedAgainOnceTheProgramHasLookedForEvents) {
   monitor.height = 500;
   XRRSetMonitor(probe_, root_, &monitor);
   XSync(probe_, False);
-  PumpUntil([] { return true; });
+  WaitForInputOnce();
   Rect added = backend_->PrimaryScreenBounds();
   Rect holding = backend_->MonitorBounds(window);
 
   XRRDeleteMonitor(probe_, root_, name);
   XSync(probe_, False);
-  PumpUntil([] { return true; });
+  WaitForInputOnce();
   Rect deleted = backend_->PrimaryScreenBounds();
   EXPECT_EQ(added, (Rect{600, 0, 1024, 500}));
   EXPECT_EQ(holding, (Rect{600, 0, 1024, 500}));
@@ -1002,15 +1014,15 @@ TEST_F(X11BackendTest, SelectionOwnersAskedTogetherComeBackInTheirOrder) {
 
 TEST_F(X11BackendTest, ACompositorStartedAfterOpeningShadowsTheWindowsMadeAfterIt) {
   // The owner asked for when the display was opened holds for the first
-  // window only until the backend looks for events.
+  // window only until the backend waits for input.
   testsupport::WindowManagerAnnouncement wm(probe_, {"_NET_WM_STATE", "_GTK_FRAME_EXTENTS"});
   OpenBackend();
   WindowId before =
       MakeWindow(kMainRect, platform::kStylePopup, 0, platform::kClassStyleDropShadow);
   EXPECT_EQ(backend_->Margins(before), platform::ShadowMargins{});
-  PumpUntil([] { return true; });
+  WaitForInputOnce();
   SelectionOwner compositor(probe_, "_NET_WM_CM_S0");
-  PumpUntil([] { return true; });
+  WaitForInputOnce();
   WindowId after = MakeWindow(kMainRect, platform::kStylePopup, 0, platform::kClassStyleDropShadow);
   EXPECT_GT(backend_->Margins(after).Right, 0);
   EXPECT_TRUE(backend_->Capabilities().DropShadows);

@@ -993,6 +993,11 @@ void X11Backend::RunMoveSizeLoop(WindowId window, MoveSizeEdge edge) {
 // --- Events ---
 
 void X11Backend::AwaitInput(int timeoutMs) {
+  // The desktop may change while the program waits: the server tells of no
+  // change of its monitors (RRSetMonitor sends no event), and a compositing
+  // manager may start or end. They are asked again after.
+  monitors_.clear();
+  compositorRunning_.reset();
   // Flushing, and any round trip before it, reads what has come in into
   // Xlib's queue, where poll() cannot see it: only an empty queue may wait
   // on the socket.
@@ -1011,11 +1016,6 @@ void X11Backend::AwaitInput(int timeoutMs) {
 }
 
 void X11Backend::Pump() {
-  // The layout may have changed since: the server tells of no change of its
-  // monitors (RRSetMonitor sends no event), so they are asked again; a
-  // compositing manager may have started or ended.
-  monitors_.clear();
-  compositorRunning_.reset();
   while (XPending(display_) > 0) {
     XEvent event;
     XNextEvent(display_, &event);

@@ -182,7 +182,7 @@ class X11Backend : public IWindowBackend {
   bool WindowManagerRunning();
   bool WindowManagerSupports(unsigned long atom);
   // Whether a compositing manager owns its selection, asked once for a
-  // stretch of work like the monitors.
+  // stretch of work like the monitors (at opening for the first one).
   bool CompositorRunning();
   // A shadow margin would show as a shadow: an ARGB visual, a compositing
   // manager, and a window manager that leaves the margin unframed.
@@ -190,8 +190,8 @@ class X11Backend : public IWindowBackend {
   bool ShapesInput();
   // The monitors RandR lists, the primary one first; the whole screen
   // when it lists none. Asked of the server once for a stretch of the
-  // program's work (the four sides of a centring), again after the backend
-  // has next looked for events.
+  // program's work (the four sides of a centring, the start-up), again
+  // after the backend has next waited for input.
   const std::vector<Rect>& Monitors();
   // Double-click settings and the desktop's scale, read once at start from
   // the settings manager's window (0 without one).
@@ -225,8 +225,8 @@ class X11Backend : public IWindowBackend {
   void* argbVisual_ = nullptr;             // a 32-bit TrueColor Visual*, when the server has one
   std::optional<bool> inputShape_;         // the SHAPE extension can shape input
   std::optional<bool> randr15_;            // the server lists monitors (RandR 1.5)
-  std::optional<bool> compositorRunning_;  // unknown after each look for events
-  std::vector<Rect> monitors_;             // empty until asked, and after each look for events
+  std::optional<bool> compositorRunning_;  // unknown after each wait for input
+  std::vector<Rect> monitors_;             // empty until asked, and after each wait
   std::map<WindowId, std::unique_ptr<WindowRecord>> windows_;
   WindowId nextWindow_ = 1;
   WindowId capture_ = 0;
