@@ -5,6 +5,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xrandr.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -25,7 +26,7 @@
 #include "platform/linux/x11/X11AppIcon.h"
 #include "platform/linux/x11/X11ErrorHandler.h"
 #include "platform/linux/x11/X11Headers.h"
-#include "platform/linux/x11/X11SelectionOwners.h"
+#include "platform/linux/x11/X11Queries.h"
 #include "tests/platform/WindowManagerAnnouncement.h"
 #include "tests/platform/XvfbServer.h"
 
@@ -921,6 +922,23 @@ TEST_F(X11BackendTest, PrimaryScreenIsThePrimaryMonitorOfSeveralAndAWindowHasIts
   EXPECT_EQ(none, primary);
 }
 
+TEST_F(X11BackendTest, AServerRefusingTheMonitorsListGivesNoneAndNoReportedError) {
+  // XFIXES stands for a RandR older than 1.5: its version request has the
+  // same form, and its request 42 does not exist.
+  OpenBackend();
+  Display* display = backend_->Connection();
+  int older = 0;
+  int event = 0;
+  int error = 0;
+  ASSERT_TRUE(XQueryExtension(display, "XFIXES", &older, &event, &error));
+  std::uint64_t reported = platform::X11ErrorCount();
+  EXPECT_FALSE(platform::ReadRandrMonitors(display, older, DefaultRootWindow(display)).has_value());
+  EXPECT_FALSE(platform::ReadRandrMonitors(display, 0, DefaultRootWindow(display)).has_value());
+  XSync(display, False);
+  EXPECT_EQ(platform::X11ErrorCount(), reported);
+  EXPECT_EQ(backend_->PrimaryScreenBounds(), (Rect{0, 0, 1024, 768}));
+}
+
 TEST_F(X11BackendTest, MonitorsAreAskedAgainOnceTheProgramHasWaitedForInput) {
   // The server sends no event for a monitor declared or deleted: the list a
   // backend held from before would go on naming the old layout.
@@ -990,23 +1008,37 @@ void PublishIntegerSettings(Display* display, const SelectionOwner& manager,
   XSync(display, False);
 }
 
-TEST_F(X11BackendTest, SelectionOwnersAskedTogetherComeBackInTheirOrder) {
+TEST_F(X11BackendTest, SelectionOwnersAndAnExtensionAskedTogetherComeBackInTheirOrder) {
   SelectionOwner first(probe_, "QUELLON_TEST_FIRST");
   SelectionOwner last(probe_, "QUELLON_TEST_LAST");
   auto atom = [&](const char* name) { return XInternAtom(probe_, name, False); };
+  int randr = 0;
+  int event = 0;
+  int error = 0;
+  ASSERT_TRUE(XQueryExtension(probe_, "RANDR", &randr, &event, &error));
   struct Case {
     std::vector<unsigned long> Selections;
+    const char* Extension;
     std::vector<unsigned long> Owners;
+    int Opcode;
   };
   const Case cases[] = {
       {{atom("QUELLON_TEST_FIRST"), atom("QUELLON_TEST_NOBODY"), atom("QUELLON_TEST_LAST")},
-       {first.Handle(), 0, last.Handle()}},
-      {{atom("QUELLON_TEST_LAST"), atom("QUELLON_TEST_FIRST")}, {last.Handle(), first.Handle()}},
-      {{atom("QUELLON_TEST_NOBODY")}, {0}},
-      {{}, {}},
+       "RANDR",
+       {first.Handle(), 0, last.Handle()},
+       randr},
+      {{atom("QUELLON_TEST_LAST"), atom("QUELLON_TEST_FIRST")},
+       "QUELLON-NO-SUCH-EXTENSION",
+       {last.Handle(), first.Handle()},
+       0},
+      {{atom("QUELLON_TEST_NOBODY")}, "RANDR", {0}, randr},
+      {{}, "RANDR", {}, randr},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(platform::ReadSelectionOwners(probe_, c.Selections), c.Owners);
+    platform::OwnersAndExtension answers =
+        platform::ReadSelectionOwnersAndExtension(probe_, c.Selections, c.Extension);
+    EXPECT_EQ(answers.Owners, c.Owners) << c.Extension;
+    EXPECT_EQ(answers.ExtensionOpcode, c.Opcode) << c.Extension;
   }
   // Xlib's queue is left as it was: a later plain request is answered as usual.
   EXPECT_EQ(XGetSelectionOwner(probe_, atom("QUELLON_TEST_FIRST")), first.Handle());

@@ -24,7 +24,7 @@
 #include "platform/linux/x11/X11ErrorHandler.h"
 #include "platform/linux/x11/X11Headers.h"
 #include "platform/linux/x11/X11Image.h"
-#include "platform/linux/x11/X11SelectionOwners.h"
+#include "platform/linux/x11/X11Queries.h"
 #include "platform/linux/x11/X11Settings.h"
 
 namespace platform {
@@ -225,12 +225,13 @@ X11Backend::X11Backend(_XDisplay* display, const Options& options)
   cursors_ = std::make_unique<X11Cursors>(display_);
   XVisualInfo info{};
   if (XMatchVisualInfo(display_, screen_, 32, TrueColor, &info)) argbVisual_ = info.visual;
-  // Both owners in one round trip: the settings manager's for the scale, the
-  // compositing manager's for the first window's shadow.
+  // In one round trip: the settings manager for the scale, the compositing
+  // manager for the first window's shadow, RandR for its place.
   const unsigned long selections[] = {atoms_.XSettingsSelection, atoms_.CompositorSelection};
-  std::vector<unsigned long> owners = ReadSelectionOwners(display_, selections);
-  compositorRunning_ = owners[1] != kXNone;
-  ReadDesktopSettings(owners[0]);
+  OwnersAndExtension answers = ReadSelectionOwnersAndExtension(display_, selections, "RANDR");
+  randrOpcode_ = answers.ExtensionOpcode;
+  compositorRunning_ = answers.Owners[1] != kXNone;
+  ReadDesktopSettings(answers.Owners[0]);
   StartupMark("x11_settings");
   accessibility_ = std::make_unique<AtSpiBridge>(
       AtSpiBridge::BackendHooks(*this, [this](const Event& event) { Queue(event); }),
@@ -787,27 +788,19 @@ bool X11Backend::ShadowsShowable() {
 const std::vector<Rect>& X11Backend::Monitors() {
   if (!monitors_.empty()) return monitors_;
   // Monitors came with RandR 1.5; older servers get the whole screen.
-  if (!randr15_.has_value()) {
-    int major = 0;
-    int minor = 0;
-    randr15_ = XRRQueryVersion(display_, &major, &minor) && (major > 1 || minor >= 5);
-  }
-  int count = 0;
-  XRRMonitorInfo* monitors = *randr15_ ? XRRGetMonitors(display_, root_, True, &count) : nullptr;
+  std::optional<std::vector<RandrMonitor>> listed =
+      ReadRandrMonitors(display_, randrOpcode_, root_);
   bool primaryFound = false;
-  for (int i = 0; monitors != nullptr && i < count; ++i) {
-    const XRRMonitorInfo& m = monitors[i];
-    if (m.width <= 0 || m.height <= 0) continue;
-    Rect bounds{m.x, m.y, m.x + m.width, m.y + m.height};
+  for (const RandrMonitor& m : listed.value_or(std::vector<RandrMonitor>{})) {
+    if (m.Bounds.Width() <= 0 || m.Bounds.Height() <= 0) continue;
     // The primary monitor first; without one, the first listed.
-    if (m.primary && !primaryFound) {
-      monitors_.insert(monitors_.begin(), bounds);
+    if (m.Primary && !primaryFound) {
+      monitors_.insert(monitors_.begin(), m.Bounds);
       primaryFound = true;
     } else {
-      monitors_.push_back(bounds);
+      monitors_.push_back(m.Bounds);
     }
   }
-  if (monitors != nullptr) XRRFreeMonitors(monitors);
   if (monitors_.empty())
     monitors_.push_back({0, 0, DisplayWidth(display_, screen_), DisplayHeight(display_, screen_)});
   return monitors_;

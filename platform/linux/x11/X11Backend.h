@@ -224,7 +224,7 @@ class X11Backend : public IWindowBackend {
   std::unique_ptr<X11Cursors> cursors_;
   void* argbVisual_ = nullptr;             // a 32-bit TrueColor Visual*, when the server has one
   std::optional<bool> inputShape_;         // the SHAPE extension can shape input
-  std::optional<bool> randr15_;            // the server lists monitors (RandR 1.5)
+  int randrOpcode_ = 0;                    // RandR's major opcode; 0 on a server without it
   std::optional<bool> compositorRunning_;  // unknown after each wait for input
   std::vector<Rect> monitors_;             // empty until asked, and after each wait
   std::map<WindowId, std::unique_ptr<WindowRecord>> windows_;
