@@ -671,6 +671,8 @@ TEST_F(X11BackendTest, ErrorsOnAWindowDestroyedElsewhereAreSurvived) {
 
   // Once it has heard, nothing more is sent to the window.
   ASSERT_TRUE(PumpUntil([&] { return Handle(window) == 0; }));
+  // A put made while it had not heard (for an Expose) fails on its own time.
+  XSync(backend_->Connection(), False);
   std::uint64_t heard = platform::X11ErrorCount();
   Present(window, pixels, 228, 69, {0, 0, 228, 69});
   backend_->ShowNativeWindow(window, false);
