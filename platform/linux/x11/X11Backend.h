@@ -13,9 +13,9 @@
 //   window (override-redirect, _NET_WM_WINDOW_TYPE_TOOLTIP), raised when
 //   shown. Any other window is managed by the window manager.
 // - Pixels: each window keeps the picture last presented in the visual's own
-//   format and puts it through MIT-SHM when the server shares memory, with
-//   XPutImage otherwise. Expose is served from that copy, so the framework
-//   repaints only what changed.
+//   format. Its first frame goes out with XPutImage; the ones after it through
+//   MIT-SHM when the server shares memory, with XPutImage otherwise. Expose
+//   is served from that copy, so the framework repaints only what changed.
 // - Pointer: moves, presses and releases of the left, middle and right
 //   buttons (the wheel is ignored), entering (as a move) and leaving; capture
 //   by an active pointer grab, told lost (CaptureLost) when the grab fails or
@@ -35,7 +35,8 @@
 //   without the margin. Otherwise (no compositing manager, no window
 //   manager, or one that would frame the margin) there is no shadow and
 //   the window is exactly its bounds.
-// - The primary monitor and the one holding a window from XRandR; the
+// - The primary monitor and the one holding a window from RandR 1.5's
+//   monitors, asked again after each wait for input; the
 //   double-click time and distance from
 //   XSETTINGS (Net/DoubleClickTime, Net/DoubleClickDistance), else 400 ms
 //   and 2 pixels, read when the display is opened.
