@@ -716,9 +716,8 @@ std::vector<unsigned long> X11Backend::ReadCardinals(unsigned long window, unsig
   return values;
 }
 
-bool X11Backend::RefuseUnaskedStates(WindowRecord& r) {
+bool X11Backend::RefuseUnaskedStates(WindowRecord& r, const std::vector<unsigned long>& states) {
   if (!FixedSize(r)) return false;
-  std::vector<unsigned long> states = ReadCardinals(r.Handle, atoms_.NetWmState, XA_ATOM);
   auto has = [&states](unsigned long atom) {
     return std::find(states.begin(), states.end(), atom) != states.end();
   };
@@ -736,10 +735,9 @@ bool X11Backend::RefuseUnaskedStates(WindowRecord& r) {
   return true;
 }
 
-WindowState X11Backend::ReadState(const WindowRecord& r) {
+WindowState X11Backend::ReadState(const WindowRecord& r, const std::vector<unsigned long>& states) {
   std::vector<unsigned long> wmState = ReadCardinals(r.Handle, atoms_.WmState, atoms_.WmState);
   if (!wmState.empty() && wmState[0] == IconicState) return WindowState::Minimized;
-  std::vector<unsigned long> states = ReadCardinals(r.Handle, atoms_.NetWmState, XA_ATOM);
   auto has = [&states](unsigned long atom) {
     return std::find(states.begin(), states.end(), atom) != states.end();
   };
@@ -1113,8 +1111,10 @@ void X11Backend::Translate(XEvent& event) {
     case PropertyNotify:
       if ((event.xproperty.atom == atoms_.NetWmState || event.xproperty.atom == atoms_.WmState) &&
           r->Visible && !r->Tooltip && Alive(r)) {
-        if (RefuseUnaskedStates(*r)) break;
-        WindowState state = ReadState(*r);
+        // Read once for both: each read is a round trip.
+        std::vector<unsigned long> states = ReadCardinals(r->Handle, atoms_.NetWmState, XA_ATOM);
+        if (RefuseUnaskedStates(*r, states)) break;
+        WindowState state = ReadState(*r, states);
         if (state != r->State) {
           r->State = state;
           out.Type = Event::Kind::StateChanged;

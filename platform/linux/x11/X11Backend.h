@@ -170,14 +170,14 @@ class X11Backend : public IWindowBackend {
   // Whether the window keeps the size the program gives it.
   static bool FixedSize(const WindowRecord& record);
   // Takes back a maximized or full-screen state the program did not ask
-  // for; true when there was one.
-  bool RefuseUnaskedStates(WindowRecord& record);
+  // for among `states` (the window's _NET_WM_STATE); true when there was one.
+  bool RefuseUnaskedStates(WindowRecord& record, const std::vector<unsigned long>& states);
   void SetInitialIconic(WindowRecord& record, bool iconic);
   void WriteStateProperty(WindowRecord& record, bool maximized);
   void SendStateMessage(WindowRecord& record, bool add, unsigned long first, unsigned long second);
   void ResizeImage(WindowRecord& record);
   void MoveResizeX(WindowRecord& record);
-  WindowState ReadState(const WindowRecord& record);
+  WindowState ReadState(const WindowRecord& record, const std::vector<unsigned long>& states);
   std::vector<unsigned long> ReadCardinals(unsigned long window, unsigned long property,
                                            unsigned long type);
   bool WindowManagerRunning();
