@@ -166,6 +166,21 @@ class X11BackendTest : public ::testing::Test {
     return Next([=](const Event& e) { return e.Type == kind && e.Window == window; });
   }
 
+  // Declares a monitor on the screen, as a desktop with several does.
+  void DeclareMonitor(Atom name, const Rect& bounds, bool primary, RROutput* output = nullptr) {
+    XRRMonitorInfo monitor{};
+    monitor.name = name;
+    monitor.primary = primary ? True : False;
+    monitor.x = bounds.Left;
+    monitor.y = bounds.Top;
+    monitor.width = bounds.Width();
+    monitor.height = bounds.Height();
+    monitor.noutput = output != nullptr ? 1 : 0;
+    monitor.outputs = output;
+    XRRSetMonitor(probe_, root_, &monitor);
+    XSync(probe_, False);
+  }
+
   // The backend waits for input once, as the program does when idle; the
   // events it takes meanwhile are kept.
   void WaitForInputOnce() {
@@ -883,29 +898,15 @@ TEST_F(X11BackendTest, PrimaryScreenIsThePrimaryMonitorOfSeveralAndAWindowHasIts
   // screens declares them.
   Atom left = XInternAtom(probe_, "QUELLON-TEST-LEFT", False);
   Atom right = XInternAtom(probe_, "QUELLON-TEST-RIGHT", False);
-  XRRMonitorInfo monitor{};
-  monitor.name = left;
-  monitor.width = 400;
-  monitor.height = 768;
   // The left one takes the server's only output, whose own monitor covering
   // the whole screen then goes until the left one is deleted.
   XRRScreenResources* resources = XRRGetScreenResources(probe_, root_);
   ASSERT_NE(resources, nullptr);
   ASSERT_GT(resources->noutput, 0);
   RROutput output = resources->outputs[0];
-  monitor.noutput = 1;
-  monitor.outputs = &output;
-  XRRSetMonitor(probe_, root_, &monitor);
   XRRFreeScreenResources(resources);
-  monitor.noutput = 0;
-  monitor.outputs = nullptr;
-  monitor.name = right;
-  monitor.primary = True;
-  monitor.x = 400;
-  monitor.width = 624;
-  monitor.height = 600;
-  XRRSetMonitor(probe_, root_, &monitor);
-  XSync(probe_, False);
+  DeclareMonitor(left, {0, 0, 400, 768}, false, &output);
+  DeclareMonitor(right, {400, 0, 1024, 600}, true);
 
   OpenBackend();
   Rect primary = backend_->PrimaryScreenBounds();
@@ -951,14 +952,7 @@ TEST_F(X11BackendTest, MonitorsAreAskedAgainOnceTheProgramHasWaitedForInput) {
   ASSERT_EQ(backend_->MonitorBounds(window), whole);
 
   Atom name = XInternAtom(probe_, "QUELLON-TEST-CHANGE", False);
-  XRRMonitorInfo monitor{};
-  monitor.name = name;
-  monitor.primary = True;
-  monitor.x = 600;
-  monitor.width = 424;
-  monitor.height = 500;
-  XRRSetMonitor(probe_, root_, &monitor);
-  XSync(probe_, False);
+  DeclareMonitor(name, {600, 0, 1024, 500}, true);
   WaitForInputOnce();
   Rect added = backend_->PrimaryScreenBounds();
   Rect holding = backend_->MonitorBounds(window);
