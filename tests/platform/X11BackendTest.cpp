@@ -935,8 +935,13 @@ TEST_F(X11BackendTest, AServerRefusingTheMonitorsListGivesNoneAndNoReportedError
   int error = 0;
   ASSERT_TRUE(XQueryExtension(display, "XFIXES", &older, &event, &error));
   std::uint64_t reported = platform::X11ErrorCount();
-  EXPECT_FALSE(platform::ReadRandrMonitors(display, older, DefaultRootWindow(display)).has_value());
-  EXPECT_FALSE(platform::ReadRandrMonitors(display, 0, DefaultRootWindow(display)).has_value());
+  for (int opcode : {older, 0}) {
+    std::optional<std::vector<platform::RandrMonitor>> monitors(std::in_place);
+    platform::X11Queries queries(display);
+    queries.AskRandrMonitors(opcode, DefaultRootWindow(display), monitors);
+    queries.Wait();
+    EXPECT_FALSE(monitors.has_value()) << opcode;
+  }
   XSync(display, False);
   EXPECT_EQ(platform::X11ErrorCount(), reported);
   EXPECT_EQ(backend_->PrimaryScreenBounds(), (Rect{0, 0, 1024, 768}));
@@ -1004,7 +1009,7 @@ void PublishIntegerSettings(Display* display, const SelectionOwner& manager,
   XSync(display, False);
 }
 
-TEST_F(X11BackendTest, SelectionOwnersAndAnExtensionAskedTogetherComeBackInTheirOrder) {
+TEST_F(X11BackendTest, QuestionsAskedTogetherComeBackInTheirPlaces) {
   SelectionOwner first(probe_, "QUELLON_TEST_FIRST");
   SelectionOwner last(probe_, "QUELLON_TEST_LAST");
   auto atom = [&](const char* name) { return XInternAtom(probe_, name, False); };
@@ -1027,17 +1032,38 @@ TEST_F(X11BackendTest, SelectionOwnersAndAnExtensionAskedTogetherComeBackInTheir
        "QUELLON-NO-SUCH-EXTENSION",
        {last.Handle(), first.Handle()},
        0},
-      {{atom("QUELLON_TEST_NOBODY")}, "RANDR", {0}, randr},
       {{}, "RANDR", {}, randr},
   };
   for (const Case& c : cases) {
-    platform::OwnersAndExtension answers =
-        platform::ReadSelectionOwnersAndExtension(probe_, c.Selections, c.Extension);
-    EXPECT_EQ(answers.Owners, c.Owners) << c.Extension;
-    EXPECT_EQ(answers.ExtensionOpcode, c.Opcode) << c.Extension;
+    std::vector<unsigned long> owners(c.Selections.size(), 99);
+    int opcode = -1;
+    std::optional<std::vector<platform::RandrMonitor>> monitors;
+    {
+      platform::X11Queries queries(probe_);
+      for (std::size_t i = 0; i < c.Selections.size(); ++i) {
+        queries.AskSelectionOwner(c.Selections[i], owners[i]);
+      }
+      queries.AskExtension(c.Extension, opcode);
+      queries.AskRandrMonitors(randr, root_, monitors);
+      queries.Wait();
+    }
+    EXPECT_EQ(owners, c.Owners) << c.Extension;
+    EXPECT_EQ(opcode, c.Opcode) << c.Extension;
+    ASSERT_TRUE(monitors.has_value());
+    ASSERT_EQ(monitors->size(), 1u);
+    EXPECT_EQ(monitors->front().Bounds, (Rect{0, 0, 1024, 768}));
   }
-  // Xlib's queue is left as it was: a later plain request is answered as usual.
-  EXPECT_EQ(XGetSelectionOwner(probe_, atom("QUELLON_TEST_FIRST")), first.Handle());
+
+  // Answered on the way to a later request's answer, with no wait of their
+  // own; Xlib's queue is left as it was.
+  int opcode = -1;
+  {
+    platform::X11Queries queries(probe_);
+    queries.AskExtension("RANDR", opcode);
+    EXPECT_EQ(XGetSelectionOwner(probe_, atom("QUELLON_TEST_FIRST")), first.Handle());
+    EXPECT_EQ(opcode, randr);
+  }
+  EXPECT_EQ(XGetSelectionOwner(probe_, atom("QUELLON_TEST_LAST")), last.Handle());
 }
 
 TEST_F(X11BackendTest, ACompositorStartedAfterOpeningShadowsTheWindowsMadeAfterIt) {

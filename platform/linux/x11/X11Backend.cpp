@@ -220,18 +220,31 @@ X11Backend::X11Backend(_XDisplay* display, const Options& options)
   clockStart_ = SteadyMs();
   screen_ = DefaultScreen(display_);
   root_ = RootWindow(display_, screen_);
-  atoms_.Intern(display_, screen_);
+  {
+    // RandR is looked for on the way: the atoms' round trip brings its answer.
+    X11Queries early(display_);
+    early.AskExtension("RANDR", randrOpcode_);
+    atoms_.Intern(display_, screen_);
+  }
   StartupMark("x11_atoms");
   cursors_ = std::make_unique<X11Cursors>(display_);
   XVisualInfo info{};
   if (XMatchVisualInfo(display_, screen_, 32, TrueColor, &info)) argbVisual_ = info.visual;
   // In one round trip: the settings manager for the scale, the compositing
-  // manager for the first window's shadow, RandR for its place.
-  const unsigned long selections[] = {atoms_.XSettingsSelection, atoms_.CompositorSelection};
-  OwnersAndExtension answers = ReadSelectionOwnersAndExtension(display_, selections, "RANDR");
-  randrOpcode_ = answers.ExtensionOpcode;
-  compositorRunning_ = answers.Owners[1] != kXNone;
-  ReadDesktopSettings(answers.Owners[0]);
+  // manager for the first window's shadow, the monitors for its place.
+  unsigned long settingsOwner = 0;
+  unsigned long compositorOwner = 0;
+  std::optional<std::vector<RandrMonitor>> listed;
+  {
+    X11Queries desktop(display_);
+    desktop.AskSelectionOwner(atoms_.XSettingsSelection, settingsOwner);
+    desktop.AskSelectionOwner(atoms_.CompositorSelection, compositorOwner);
+    desktop.AskRandrMonitors(randrOpcode_, root_, listed);
+    desktop.Wait();
+  }
+  compositorRunning_ = compositorOwner != kXNone;
+  SetMonitors(listed);
+  ReadDesktopSettings(settingsOwner);
   StartupMark("x11_settings");
   accessibility_ = std::make_unique<AtSpiBridge>(
       AtSpiBridge::BackendHooks(*this, [this](const Event& event) { Queue(event); }),
@@ -784,11 +797,20 @@ bool X11Backend::ShadowsShowable() {
 }
 
 const std::vector<Rect>& X11Backend::Monitors() {
-  if (!monitors_.empty()) return monitors_;
-  // Monitors came with RandR 1.5; older servers get the whole screen.
-  std::optional<std::vector<RandrMonitor>> listed =
-      ReadRandrMonitors(display_, randrOpcode_, root_);
+  if (monitors_.empty()) {
+    std::optional<std::vector<RandrMonitor>> listed;
+    X11Queries queries(display_);
+    queries.AskRandrMonitors(randrOpcode_, root_, listed);
+    queries.Wait();
+    SetMonitors(listed);
+  }
+  return monitors_;
+}
+
+void X11Backend::SetMonitors(const std::optional<std::vector<RandrMonitor>>& listed) {
+  monitors_.clear();
   bool primaryFound = false;
+  // Monitors came with RandR 1.5; older servers get the whole screen.
   for (const RandrMonitor& m : listed.value_or(std::vector<RandrMonitor>{})) {
     if (m.Bounds.Width() <= 0 || m.Bounds.Height() <= 0) continue;
     // The primary monitor first; without one, the first listed.
@@ -801,7 +823,6 @@ const std::vector<Rect>& X11Backend::Monitors() {
   }
   if (monitors_.empty())
     monitors_.push_back({0, 0, DisplayWidth(display_, screen_), DisplayHeight(display_, screen_)});
-  return monitors_;
 }
 
 Rect X11Backend::PrimaryScreenBounds() {

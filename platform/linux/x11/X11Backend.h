@@ -82,6 +82,7 @@
 #include "platform/linux/x11/X11Atoms.h"
 #include "platform/linux/x11/X11DropShadow.h"
 #include "platform/linux/x11/X11Keys.h"
+#include "platform/linux/x11/X11Queries.h"
 
 struct _XDisplay;
 union _XEvent;
@@ -190,10 +191,11 @@ class X11Backend : public IWindowBackend {
   bool ShadowsShowable();
   bool ShapesInput();
   // The monitors RandR lists, the primary one first; the whole screen
-  // when it lists none. Asked of the server once for a stretch of the
-  // program's work (the four sides of a centring, the start-up), again
-  // after the backend has next waited for input.
+  // when it lists none. Asked of the server when the display is opened,
+  // and again after each wait for input, once for the stretch of work that
+  // follows (the four sides of a centring).
   const std::vector<Rect>& Monitors();
+  void SetMonitors(const std::optional<std::vector<RandrMonitor>>& listed);
   // Double-click settings and the desktop's scale, read once at start from
   // the settings manager's window (0 without one).
   void ReadDesktopSettings(unsigned long settingsOwner);

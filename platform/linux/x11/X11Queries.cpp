@@ -1,5 +1,6 @@
 #include "platform/linux/x11/X11Queries.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/linux/x11/X11ErrorHandler.h"
@@ -12,145 +13,160 @@
 
 namespace platform {
 
-namespace {
-
 static_assert(sizeof(xRRMonitorInfo) == sz_xRRMonitorInfo);
 
-// Replies to requests nobody waits for, taken as they pass on the way to
-// the answer of the last one, which is waited for.
-struct PassingReplies {
-  unsigned long FirstRequest = 0;
-  unsigned long LastRequest = 0;
-  // Stores the reply `reply` (of `size` bytes, header included) to request
-  // number `index` of the batch.
-  void (*Take)(void* into, unsigned long index, const char* reply) = nullptr;
-  void* Into = nullptr;
-  int ReplySize = 0;
+namespace {
+
+enum class AnswerKind { Extension, SelectionOwner, RandrVersion, RandrMonitors };
+
+struct Question {
+  unsigned long Request = 0;
+  AnswerKind Kind = AnswerKind::Extension;
+  void* Place = nullptr;
 };
 
-Bool TakePassingReply(Display* display, xReply* reply, char* buffer, int length, XPointer data) {
-  auto* passing = reinterpret_cast<PassingReplies*>(data);
-  unsigned long request = display->last_request_read;
-  if (request < passing->FirstRequest || request > passing->LastRequest) return False;
-  // An error goes the usual way, to the error handler.
-  if (reply->generic.type == X_Error) return False;
-  alignas(8) char answer[32];
-  const char* whole = _XGetAsyncReply(display, answer, reply, buffer, length,
-                                      (passing->ReplySize - SIZEOF(xReply)) >> 2, True);
-  passing->Take(passing->Into, request - passing->FirstRequest, whole);
-  return True;
-}
+struct RandrVersion {
+  CARD32 Major = 0;
+  CARD32 Minor = 0;
+};
 
-// Xlib's request macros name the display `dpy`; the display is locked.
-void BeginPassing(Display* dpy, _XAsyncHandler& handler, PassingReplies& passing) {
-  passing.FirstRequest = NextRequest(dpy);
-  handler.next = dpy->async_handlers;
-  handler.handler = TakePassingReply;
-  handler.data = reinterpret_cast<XPointer>(&passing);
-  dpy->async_handlers = &handler;
-}
-
-void EndPassing(Display* dpy, _XAsyncHandler& handler) {
-  DeqAsyncHandler(dpy, &handler);
+std::optional<std::vector<RandrMonitor>> MonitorsOf(const xRRGetMonitorsReply& reply,
+                                                    const char* data, std::size_t size) {
+  std::optional<std::vector<RandrMonitor>> monitors(std::in_place);
+  std::size_t at = 0;
+  for (CARD32 i = 0; i < reply.nmonitors; ++i) {
+    if (at + sz_xRRMonitorInfo > size) break;
+    xRRMonitorInfo info;
+    std::memcpy(&info, data + at, sz_xRRMonitorInfo);
+    at += sz_xRRMonitorInfo + static_cast<std::size_t>(info.noutput) * 4;
+    monitors->push_back(
+        {{info.x, info.y, info.x + info.width, info.y + info.height}, info.primary != 0});
+  }
+  return monitors;
 }
 
 }  // namespace
 
-OwnersAndExtension ReadSelectionOwnersAndExtension(_XDisplay* display,
-                                                   std::span<const unsigned long> selections,
-                                                   const char* extension) {
-  OwnersAndExtension answers;
-  answers.Owners.assign(selections.size(), 0);
-  Display* dpy = display;
-  PassingReplies passing;
-  passing.ReplySize = SIZEOF(xGetSelectionOwnerReply);
-  passing.Into = answers.Owners.data();
-  passing.Take = [](void* into, unsigned long index, const char* reply) {
-    static_cast<unsigned long*>(into)[index] =
-        reinterpret_cast<const xGetSelectionOwnerReply*>(reply)->owner;
-  };
-  _XAsyncHandler handler{};
+struct X11Queries::Pending {
+  _XAsyncHandler Handler{};
+  std::vector<Question> Questions;  // in the order of their requests
+  RandrVersion Version;             // for the monitors asked after it
+
+  // Takes the answer to one of the batch's requests.
+  static Bool Take(Display* dpy, xReply* reply, char* buffer, int length, XPointer data) {
+    auto* pending = reinterpret_cast<Pending*>(data);
+    unsigned long request = dpy->last_request_read;
+    auto found = std::find_if(pending->Questions.begin(), pending->Questions.end(),
+                              [&](const Question& q) { return q.Request == request; });
+    if (found == pending->Questions.end()) return False;
+    Question question = *found;
+    pending->Questions.erase(found);
+    // An error goes the usual way, to the error handler.
+    if (reply->generic.type == X_Error) return False;
+    // The whole answer, its data included.
+    std::vector<char> whole(SIZEOF(xReply) + static_cast<std::size_t>(reply->generic.length) * 4);
+    const char* answer = _XGetAsyncReply(dpy, whole.data(), reply, buffer, length,
+                                         static_cast<int>(reply->generic.length), True);
+    switch (question.Kind) {
+      case AnswerKind::Extension: {
+        const auto* r = reinterpret_cast<const xQueryExtensionReply*>(answer);
+        *static_cast<int*>(question.Place) = r->present ? r->major_opcode : 0;
+        break;
+      }
+      case AnswerKind::SelectionOwner:
+        *static_cast<unsigned long*>(question.Place) =
+            reinterpret_cast<const xGetSelectionOwnerReply*>(answer)->owner;
+        break;
+      case AnswerKind::RandrVersion: {
+        const auto* r = reinterpret_cast<const xRRQueryVersionReply*>(answer);
+        pending->Version = {r->majorVersion, r->minorVersion};
+        break;
+      }
+      case AnswerKind::RandrMonitors: {
+        xRRGetMonitorsReply r;
+        std::memcpy(&r, answer, sizeof r);
+        if (pending->Version.Major > 1 || pending->Version.Minor >= 5) {
+          *static_cast<std::optional<std::vector<RandrMonitor>>*>(question.Place) =
+              MonitorsOf(r, answer + sz_xRRGetMonitorsReply, whole.size() - sz_xRRGetMonitorsReply);
+        }
+        break;
+      }
+    }
+    return True;
+  }
+};
+
+X11Queries::X11Queries(_XDisplay* display) : display_(display), pending_(new Pending) {
+  Display* dpy = display_;
   LockDisplay(dpy);
-  BeginPassing(dpy, handler, passing);
-  xResourceReq* owner = nullptr;
-  for (unsigned long selection : selections) {
-    GetResReq(GetSelectionOwner, selection, owner);
-  }
-  passing.LastRequest = NextRequest(dpy) - 1;
-  xQueryExtensionReq* query = nullptr;
-  GetReq(QueryExtension, query);
-  query->nbytes = static_cast<CARD16>(std::strlen(extension));
-  query->length += (query->nbytes + 3U) >> 2;
-  _XSend(dpy, extension, query->nbytes);
-  xQueryExtensionReply reply;
-  if (_XReply(dpy, reinterpret_cast<xReply*>(&reply), 0, True) && reply.present) {
-    answers.ExtensionOpcode = reply.major_opcode;
-  }
-  EndPassing(dpy, handler);
+  pending_->Handler.next = dpy->async_handlers;
+  pending_->Handler.handler = Pending::Take;
+  pending_->Handler.data = reinterpret_cast<XPointer>(pending_.get());
+  dpy->async_handlers = &pending_->Handler;
   UnlockDisplay(dpy);
-  SyncHandle();
-  return answers;
 }
 
-std::optional<std::vector<RandrMonitor>> ReadRandrMonitors(_XDisplay* display, int randrOpcode,
-                                                           unsigned long root) {
-  if (randrOpcode == 0) return std::nullopt;
-  Display* dpy = display;
+X11Queries::~X11Queries() {
+  Wait();
+  Display* dpy = display_;
+  LockDisplay(dpy);
+  DeqAsyncHandler(dpy, &pending_->Handler);
+  UnlockDisplay(dpy);
+}
+
+void X11Queries::Wait() {
+  // Answered already when a later request has been waited for.
+  if (!pending_->Questions.empty()) XSync(display_, False);
+}
+
+void X11Queries::AskExtension(const char* name, int& opcode) {
+  opcode = 0;
+  // Xlib's request macros name the display `dpy`.
+  Display* dpy = display_;
+  LockDisplay(dpy);
+  pending_->Questions.push_back({NextRequest(dpy), AnswerKind::Extension, &opcode});
+  xQueryExtensionReq* query = nullptr;
+  GetReq(QueryExtension, query);
+  query->nbytes = static_cast<CARD16>(std::strlen(name));
+  query->length += (query->nbytes + 3U) >> 2;
+  _XSend(dpy, name, query->nbytes);
+  UnlockDisplay(dpy);
+}
+
+void X11Queries::AskSelectionOwner(unsigned long selection, unsigned long& owner) {
+  owner = 0;
+  Display* dpy = display_;
+  LockDisplay(dpy);
+  pending_->Questions.push_back({NextRequest(dpy), AnswerKind::SelectionOwner, &owner});
+  xResourceReq* request = nullptr;
+  GetResReq(GetSelectionOwner, selection, request);
+  UnlockDisplay(dpy);
+}
+
+void X11Queries::AskRandrMonitors(int randrOpcode, unsigned long root,
+                                  std::optional<std::vector<RandrMonitor>>& monitors) {
+  monitors.reset();
+  if (randrOpcode == 0) return;
+  Display* dpy = display_;
+  LockDisplay(dpy);
   // The server wants to hear the client's version first; the monitors are
   // asked for at once after it, and refused by a server older than 1.5.
-  struct Version {
-    CARD32 Major = 0;
-    CARD32 Minor = 0;
-  } version;
-  PassingReplies passing;
-  passing.ReplySize = sz_xRRQueryVersionReply;
-  passing.Into = &version;
-  passing.Take = [](void* into, unsigned long, const char* reply) {
-    const auto* answer = reinterpret_cast<const xRRQueryVersionReply*>(reply);
-    *static_cast<Version*>(into) = {answer->majorVersion, answer->minorVersion};
-  };
-  _XAsyncHandler handler{};
-  LockDisplay(dpy);
-  BeginPassing(dpy, handler, passing);
-  xRRQueryVersionReq* ask = nullptr;
-  GetReq(RRQueryVersion, ask);
-  ask->reqType = static_cast<CARD8>(randrOpcode);
-  ask->randrReqType = X_RRQueryVersion;
-  ask->majorVersion = 1;
-  ask->minorVersion = 5;
-  passing.LastRequest = passing.FirstRequest;
+  pending_->Questions.push_back({NextRequest(dpy), AnswerKind::RandrVersion, nullptr});
+  xRRQueryVersionReq* version = nullptr;
+  GetReq(RRQueryVersion, version);
+  version->reqType = static_cast<CARD8>(randrOpcode);
+  version->randrReqType = X_RRQueryVersion;
+  version->majorVersion = 1;
+  version->minorVersion = 5;
   X11IgnoreErrorOfNextRequest(dpy);
+  pending_->Questions.push_back({NextRequest(dpy), AnswerKind::RandrMonitors, &monitors});
   xRRGetMonitorsReq* list = nullptr;
   GetReq(RRGetMonitors, list);
   list->reqType = static_cast<CARD8>(randrOpcode);
   list->randrReqType = X_RRGetMonitors;
   list->window = static_cast<CARD32>(root);
   list->get_active = True;
-  xRRGetMonitorsReply reply;
-  std::optional<std::vector<RandrMonitor>> monitors;
-  if (_XReply(dpy, reinterpret_cast<xReply*>(&reply), 0, False)) {
-    std::vector<char> data(static_cast<std::size_t>(reply.length) * 4);
-    _XRead(dpy, data.data(), static_cast<long>(data.size()));
-    bool fits = static_cast<std::size_t>(reply.nmonitors) * sz_xRRMonitorInfo +
-                    static_cast<std::size_t>(reply.noutputs) * 4 <=
-                data.size();
-    if (fits && (version.Major > 1 || version.Minor >= 5)) {
-      monitors.emplace();
-      std::size_t at = 0;
-      for (CARD32 i = 0; i < reply.nmonitors; ++i) {
-        xRRMonitorInfo info;
-        std::memcpy(&info, data.data() + at, sz_xRRMonitorInfo);
-        at += sz_xRRMonitorInfo + static_cast<std::size_t>(info.noutput) * 4;
-        if (at > data.size()) break;
-        monitors->push_back(
-            {{info.x, info.y, info.x + info.width, info.y + info.height}, info.primary != 0});
-      }
-    }
-  }
-  EndPassing(dpy, handler);
   UnlockDisplay(dpy);
-  SyncHandle();
-  return monitors;
 }
 
 }  // namespace platform
