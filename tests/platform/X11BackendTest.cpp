@@ -5,6 +5,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xrandr.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@
 #include "platform/linux/x11/X11AppIcon.h"
 #include "platform/linux/x11/X11ErrorHandler.h"
 #include "platform/linux/x11/X11Headers.h"
+#include "platform/linux/x11/X11Queries.h"
 #include "tests/platform/WindowManagerAnnouncement.h"
 #include "tests/platform/XvfbServer.h"
 
@@ -162,6 +164,33 @@ class X11BackendTest : public ::testing::Test {
   }
   std::optional<Event> Next(Kind kind, WindowId window) {
     return Next([=](const Event& e) { return e.Type == kind && e.Window == window; });
+  }
+
+  // Declares a monitor on the screen, as a desktop with several does.
+  void DeclareMonitor(Atom name, const Rect& bounds, bool primary, RROutput* output = nullptr) {
+    XRRMonitorInfo monitor{};
+    monitor.name = name;
+    monitor.primary = primary ? True : False;
+    monitor.x = bounds.Left;
+    monitor.y = bounds.Top;
+    monitor.width = bounds.Width();
+    monitor.height = bounds.Height();
+    monitor.noutput = output != nullptr ? 1 : 0;
+    monitor.outputs = output;
+    XRRSetMonitor(probe_, root_, &monitor);
+    XSync(probe_, False);
+  }
+
+  // The backend waits for input once, as the program does when idle; the
+  // events it takes meanwhile are kept.
+  void WaitForInputOnce() {
+    XSync(probe_, False);
+    platform::TimerId timer = backend_->StartTimer(1);
+    Event event;
+    while (backend_->WaitEvent(event) && !(event.Type == Kind::Timer && event.Timer == timer)) {
+      events_.push_back(event);
+    }
+    backend_->StopTimer(timer);
   }
 
   void ShowAndWait(WindowId window) {
@@ -402,6 +431,8 @@ TEST_P(X11PresentTest, PresentedPixelsReachTheScreenAndSurviveExposure) {
   WindowId window = MakeWindow(kMainRect);
   // The first frame goes out plainly, without the set-up a segment needs;
   // the frames after it through shared memory where that was asked for.
+  // Puts of the blank picture before it (for the mapping's Expose) are no
+  // frame.
   EXPECT_FALSE(backend_->PresentsThroughSharedMemory(window));
   ShowAndWait(window);
   const int w = kMainRect.Width();
@@ -410,7 +441,7 @@ TEST_P(X11PresentTest, PresentedPixelsReachTheScreenAndSurviveExposure) {
 
   std::vector<std::uint32_t> first = Pattern(w, h, 1);
   Present(window, first, w, h, whole);
-  EXPECT_EQ(backend_->PresentsThroughSharedMemory(window), GetParam());
+  EXPECT_FALSE(backend_->PresentsThroughSharedMemory(window));
   std::vector<std::uint32_t> shown = ReadBack(window, whole);
   ASSERT_EQ(shown.size(), first.size());
   for (std::size_t i = 0; i < first.size(); ++i) {
@@ -421,6 +452,7 @@ TEST_P(X11PresentTest, PresentedPixelsReachTheScreenAndSurviveExposure) {
   std::vector<std::uint32_t> second = Pattern(w, h, 99);
   const Rect dirty{10, 5, 60, 25};
   Present(window, second, w, h, dirty);
+  EXPECT_EQ(backend_->PresentsThroughSharedMemory(window), GetParam());
   shown = ReadBack(window, whole);
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
@@ -441,6 +473,38 @@ TEST_P(X11PresentTest, PresentedPixelsReachTheScreenAndSurviveExposure) {
   XClearArea(probe_, Handle(window), 0, 0, 0, 0, True);
   XSync(probe_, False);
   EXPECT_TRUE(PumpUntil([&] { return ReadBack(window, whole) == expected; }));
+}
+
+TEST_P(X11PresentTest, AFramePutOnAWindowDestroyedElsewhereIsAnErrorSurvived) {
+  OpenBackend(GetParam());
+  WindowId gone = MakeWindow(kMainRect);
+  WindowId kept = MakeWindow({10, 10, 238, 79});
+  ShowAndWait(gone);
+  ShowAndWait(kept);
+  const Rect whole{0, 0, 228, 69};
+  std::vector<std::uint32_t> pixels = Pattern(228, 69, 5);
+  // Past the first frame, so that the puts below take the window's own way.
+  Present(gone, pixels, 228, 69, whole);
+  Present(gone, pixels, 228, 69, whole);
+  ASSERT_EQ(backend_->PresentsThroughSharedMemory(gone), GetParam());
+
+  XDestroyWindow(probe_, Handle(gone));
+  XSync(probe_, False);
+  std::uint64_t before = platform::X11ErrorCount();
+  Present(gone, pixels, 228, 69, whole);
+  Present(gone, Pattern(228, 69, 6), 228, 69, whole);
+  XSync(backend_->Connection(), False);
+  EXPECT_GT(platform::X11ErrorCount(), before);
+
+  // The other window's frames still arrive whole.
+  std::vector<std::uint32_t> later = Pattern(228, 69, 7);
+  Present(kept, later, 228, 69, whole);
+  Present(kept, later, 228, 69, {0, 0, 1, 1});
+  std::vector<std::uint32_t> shown = ReadBack(kept, whole);
+  ASSERT_EQ(shown.size(), later.size());
+  for (std::size_t i = 0; i < later.size(); ++i) {
+    ASSERT_EQ(shown[i] & 0xFFFFFF, later[i]) << "pixel " << i % 228 << "," << i / 228;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedAndPlain, X11PresentTest, ::testing::Bool(),
@@ -622,6 +686,8 @@ TEST_F(X11BackendTest, ErrorsOnAWindowDestroyedElsewhereAreSurvived) {
 
   // Once it has heard, nothing more is sent to the window.
   ASSERT_TRUE(PumpUntil([&] { return Handle(window) == 0; }));
+  // A put made while it had not heard (for an Expose) fails on its own time.
+  XSync(backend_->Connection(), False);
   std::uint64_t heard = platform::X11ErrorCount();
   Present(window, pixels, 228, 69, {0, 0, 228, 69});
   backend_->ShowNativeWindow(window, false);
@@ -832,29 +898,15 @@ TEST_F(X11BackendTest, PrimaryScreenIsThePrimaryMonitorOfSeveralAndAWindowHasIts
   // screens declares them.
   Atom left = XInternAtom(probe_, "QUELLON-TEST-LEFT", False);
   Atom right = XInternAtom(probe_, "QUELLON-TEST-RIGHT", False);
-  XRRMonitorInfo monitor{};
-  monitor.name = left;
-  monitor.width = 400;
-  monitor.height = 768;
   // The left one takes the server's only output, whose own monitor covering
   // the whole screen then goes until the left one is deleted.
   XRRScreenResources* resources = XRRGetScreenResources(probe_, root_);
   ASSERT_NE(resources, nullptr);
   ASSERT_GT(resources->noutput, 0);
   RROutput output = resources->outputs[0];
-  monitor.noutput = 1;
-  monitor.outputs = &output;
-  XRRSetMonitor(probe_, root_, &monitor);
   XRRFreeScreenResources(resources);
-  monitor.noutput = 0;
-  monitor.outputs = nullptr;
-  monitor.name = right;
-  monitor.primary = True;
-  monitor.x = 400;
-  monitor.width = 624;
-  monitor.height = 600;
-  XRRSetMonitor(probe_, root_, &monitor);
-  XSync(probe_, False);
+  DeclareMonitor(left, {0, 0, 400, 768}, false, &output);
+  DeclareMonitor(right, {400, 0, 1024, 600}, true);
 
   OpenBackend();
   Rect primary = backend_->PrimaryScreenBounds();
@@ -871,6 +923,52 @@ TEST_F(X11BackendTest, PrimaryScreenIsThePrimaryMonitorOfSeveralAndAWindowHasIts
   EXPECT_EQ(mostlyLeft, (Rect{0, 0, 400, 768}));
   EXPECT_EQ(mostlyRight, (Rect{400, 0, 1024, 600}));
   EXPECT_EQ(none, primary);
+}
+
+TEST_F(X11BackendTest, AServerRefusingTheMonitorsListGivesNoneAndNoReportedError) {
+  // XFIXES stands for a RandR older than 1.5: its version request has the
+  // same form, and its request 42 does not exist.
+  OpenBackend();
+  Display* display = backend_->Connection();
+  int older = 0;
+  int event = 0;
+  int error = 0;
+  ASSERT_TRUE(XQueryExtension(display, "XFIXES", &older, &event, &error));
+  std::uint64_t reported = platform::X11ErrorCount();
+  for (int opcode : {older, 0}) {
+    std::optional<std::vector<platform::RandrMonitor>> monitors(std::in_place);
+    platform::X11Queries queries(display);
+    queries.AskRandrMonitors(opcode, DefaultRootWindow(display), monitors);
+    queries.Wait();
+    EXPECT_FALSE(monitors.has_value()) << opcode;
+  }
+  XSync(display, False);
+  EXPECT_EQ(platform::X11ErrorCount(), reported);
+  EXPECT_EQ(backend_->PrimaryScreenBounds(), (Rect{0, 0, 1024, 768}));
+}
+
+TEST_F(X11BackendTest, MonitorsAreAskedAgainOnceTheProgramHasWaitedForInput) {
+  // The server sends no event for a monitor declared or deleted: the list a
+  // backend held from before would go on naming the old layout.
+  OpenBackend();
+  WindowId window = MakeWindow({700, 10, 928, 79});
+  const Rect whole{0, 0, 1024, 768};
+  ASSERT_EQ(backend_->PrimaryScreenBounds(), whole);
+  ASSERT_EQ(backend_->MonitorBounds(window), whole);
+
+  Atom name = XInternAtom(probe_, "QUELLON-TEST-CHANGE", False);
+  DeclareMonitor(name, {600, 0, 1024, 500}, true);
+  WaitForInputOnce();
+  Rect added = backend_->PrimaryScreenBounds();
+  Rect holding = backend_->MonitorBounds(window);
+
+  XRRDeleteMonitor(probe_, root_, name);
+  XSync(probe_, False);
+  WaitForInputOnce();
+  Rect deleted = backend_->PrimaryScreenBounds();
+  EXPECT_EQ(added, (Rect{600, 0, 1024, 500}));
+  EXPECT_EQ(holding, (Rect{600, 0, 1024, 500}));
+  EXPECT_EQ(deleted, whole);
 }
 
 // Owns a per-screen selection, as a compositing or settings manager does.
@@ -909,6 +1007,79 @@ void PublishIntegerSettings(Display* display, const SelectionOwner& manager,
   XChangeProperty(display, manager.Handle(), settings, settings, 8, PropModeReplace, blob.data(),
                   static_cast<int>(blob.size()));
   XSync(display, False);
+}
+
+TEST_F(X11BackendTest, QuestionsAskedTogetherComeBackInTheirPlaces) {
+  SelectionOwner first(probe_, "QUELLON_TEST_FIRST");
+  SelectionOwner last(probe_, "QUELLON_TEST_LAST");
+  auto atom = [&](const char* name) { return XInternAtom(probe_, name, False); };
+  int randr = 0;
+  int event = 0;
+  int error = 0;
+  ASSERT_TRUE(XQueryExtension(probe_, "RANDR", &randr, &event, &error));
+  struct Case {
+    std::vector<unsigned long> Selections;
+    const char* Extension;
+    std::vector<unsigned long> Owners;
+    int Opcode;
+  };
+  const Case cases[] = {
+      {{atom("QUELLON_TEST_FIRST"), atom("QUELLON_TEST_NOBODY"), atom("QUELLON_TEST_LAST")},
+       "RANDR",
+       {first.Handle(), 0, last.Handle()},
+       randr},
+      {{atom("QUELLON_TEST_LAST"), atom("QUELLON_TEST_FIRST")},
+       "QUELLON-NO-SUCH-EXTENSION",
+       {last.Handle(), first.Handle()},
+       0},
+      {{}, "RANDR", {}, randr},
+  };
+  for (const Case& c : cases) {
+    std::vector<unsigned long> owners(c.Selections.size(), 99);
+    int opcode = -1;
+    std::optional<std::vector<platform::RandrMonitor>> monitors;
+    {
+      platform::X11Queries queries(probe_);
+      for (std::size_t i = 0; i < c.Selections.size(); ++i) {
+        queries.AskSelectionOwner(c.Selections[i], owners[i]);
+      }
+      queries.AskExtension(c.Extension, opcode);
+      queries.AskRandrMonitors(randr, root_, monitors);
+      queries.Wait();
+    }
+    EXPECT_EQ(owners, c.Owners) << c.Extension;
+    EXPECT_EQ(opcode, c.Opcode) << c.Extension;
+    ASSERT_TRUE(monitors.has_value());
+    ASSERT_EQ(monitors->size(), 1u);
+    EXPECT_EQ(monitors->front().Bounds, (Rect{0, 0, 1024, 768}));
+  }
+
+  // Answered on the way to a later request's answer, with no wait of their
+  // own; Xlib's queue is left as it was.
+  int opcode = -1;
+  {
+    platform::X11Queries queries(probe_);
+    queries.AskExtension("RANDR", opcode);
+    EXPECT_EQ(XGetSelectionOwner(probe_, atom("QUELLON_TEST_FIRST")), first.Handle());
+    EXPECT_EQ(opcode, randr);
+  }
+  EXPECT_EQ(XGetSelectionOwner(probe_, atom("QUELLON_TEST_LAST")), last.Handle());
+}
+
+TEST_F(X11BackendTest, ACompositorStartedAfterOpeningShadowsTheWindowsMadeAfterIt) {
+  // The owner asked for when the display was opened holds for the first
+  // window only until the backend waits for input.
+  testsupport::WindowManagerAnnouncement wm(probe_, {"_NET_WM_STATE", "_GTK_FRAME_EXTENTS"});
+  OpenBackend();
+  WindowId before =
+      MakeWindow(kMainRect, platform::kStylePopup, 0, platform::kClassStyleDropShadow);
+  EXPECT_EQ(backend_->Margins(before), platform::ShadowMargins{});
+  WaitForInputOnce();
+  SelectionOwner compositor(probe_, "_NET_WM_CM_S0");
+  WaitForInputOnce();
+  WindowId after = MakeWindow(kMainRect, platform::kStylePopup, 0, platform::kClassStyleDropShadow);
+  EXPECT_GT(backend_->Margins(after).Right, 0);
+  EXPECT_TRUE(backend_->Capabilities().DropShadows);
 }
 
 TEST_F(X11BackendTest, DropShadowIsDrawnInAMarginWhenACompositorRuns) {
@@ -1055,6 +1226,33 @@ TEST_F(X11BackendTest, AnErrorTrapCatchesItsOwnRequestsErrorsOnly) {
     EXPECT_EQ(trap.Finish(), BadWindow);
   }
   EXPECT_EQ(platform::X11ErrorCount(), reported + 1);
+}
+
+TEST_F(X11BackendTest, AnIgnoredRequestsErrorIsDroppedAndTheOnesAroundItAreReported) {
+  OpenBackend();
+  Display* display = backend_->Connection();
+  const Window missing = 0x3FFFFFF;  // no client owns this id
+  auto failingRequest = [&] { XUnmapWindow(display, missing); };
+  XSync(display, False);
+  std::uint64_t reported = platform::X11ErrorCount();
+  failingRequest();
+  platform::X11IgnoreErrorOfNextRequest(display);
+  failingRequest();
+  failingRequest();
+  XSync(display, False);
+  EXPECT_EQ(platform::X11ErrorCount(), reported + 2);
+  // Ignored and answered already: nothing is waited for, nothing reported.
+  platform::X11IgnoreErrorOfNextRequest(display);
+  failingRequest();
+  XSync(display, False);
+  EXPECT_EQ(platform::X11ErrorCount(), reported + 2);
+  // Inside a trap, an ignored error is not the trap's either.
+  {
+    platform::X11ErrorTrap trap(display);
+    platform::X11IgnoreErrorOfNextRequest(display);
+    failingRequest();
+    EXPECT_EQ(trap.Finish(), 0);
+  }
 }
 
 // Whether a library of that file name is mapped into this process.

@@ -24,6 +24,7 @@
 #include "platform/linux/x11/X11ErrorHandler.h"
 #include "platform/linux/x11/X11Headers.h"
 #include "platform/linux/x11/X11Image.h"
+#include "platform/linux/x11/X11Queries.h"
 #include "platform/linux/x11/X11Settings.h"
 
 namespace platform {
@@ -219,12 +220,31 @@ X11Backend::X11Backend(_XDisplay* display, const Options& options)
   clockStart_ = SteadyMs();
   screen_ = DefaultScreen(display_);
   root_ = RootWindow(display_, screen_);
-  atoms_.Intern(display_, screen_);
+  {
+    // RandR is looked for on the way: the atoms' round trip brings its answer.
+    X11Queries early(display_);
+    early.AskExtension("RANDR", randrOpcode_);
+    atoms_.Intern(display_, screen_);
+  }
   StartupMark("x11_atoms");
   cursors_ = std::make_unique<X11Cursors>(display_);
   XVisualInfo info{};
   if (XMatchVisualInfo(display_, screen_, 32, TrueColor, &info)) argbVisual_ = info.visual;
-  ReadDesktopSettings();
+  // In one round trip: the settings manager for the scale, the compositing
+  // manager for the first window's shadow, the monitors for its place.
+  unsigned long settingsOwner = 0;
+  unsigned long compositorOwner = 0;
+  std::optional<std::vector<RandrMonitor>> listed;
+  {
+    X11Queries desktop(display_);
+    desktop.AskSelectionOwner(atoms_.XSettingsSelection, settingsOwner);
+    desktop.AskSelectionOwner(atoms_.CompositorSelection, compositorOwner);
+    desktop.AskRandrMonitors(randrOpcode_, root_, listed);
+    desktop.Wait();
+  }
+  compositorRunning_ = compositorOwner != kXNone;
+  SetMonitors(listed);
+  ReadDesktopSettings(settingsOwner);
   StartupMark("x11_settings");
   accessibility_ = std::make_unique<AtSpiBridge>(
       AtSpiBridge::BackendHooks(*this, [this](const Event& event) { Queue(event); }),
@@ -250,6 +270,7 @@ bool X11Backend::ShapesInput() {
 X11Backend::~X11Backend() {
   while (!windows_.empty()) DestroyNativeWindow(windows_.begin()->first);
   cursors_.reset();
+  X11ForgetIgnoredErrors(display_);
   XCloseDisplay(display_);
 }
 
@@ -257,15 +278,14 @@ std::uint64_t X11Backend::Clock() const {
   return SteadyMs() - clockStart_;
 }
 
-void X11Backend::ReadDesktopSettings() {
+void X11Backend::ReadDesktopSettings(unsigned long settingsOwner) {
   // Xlib read the resource text when it connected: no round trip for it.
   const char* resourceText = XResourceManagerString(display_);
   std::string_view resources = resourceText != nullptr ? resourceText : "";
-  pixelsPerInch_ = ReadDesktopScale(ReadXSettings(resources)).PixelsPerInch;
+  pixelsPerInch_ = ReadDesktopScale(ReadXSettings(resources, settingsOwner)).PixelsPerInch;
 }
 
-int X11Backend::ReadXSettings(std::string_view resources) {
-  Window owner = XGetSelectionOwner(display_, atoms_.XSettingsSelection);
+int X11Backend::ReadXSettings(std::string_view resources, unsigned long owner) {
   if (owner == kXNone) return DesktopPixelsPerInch({}, resources);
   // The owner may vanish at any moment; its property is read under a trap.
   X11ErrorTrap trap(display_);
@@ -709,9 +729,8 @@ std::vector<unsigned long> X11Backend::ReadCardinals(unsigned long window, unsig
   return values;
 }
 
-bool X11Backend::RefuseUnaskedStates(WindowRecord& r) {
+bool X11Backend::RefuseUnaskedStates(WindowRecord& r, const std::vector<unsigned long>& states) {
   if (!FixedSize(r)) return false;
-  std::vector<unsigned long> states = ReadCardinals(r.Handle, atoms_.NetWmState, XA_ATOM);
   auto has = [&states](unsigned long atom) {
     return std::find(states.begin(), states.end(), atom) != states.end();
   };
@@ -729,10 +748,9 @@ bool X11Backend::RefuseUnaskedStates(WindowRecord& r) {
   return true;
 }
 
-WindowState X11Backend::ReadState(const WindowRecord& r) {
+WindowState X11Backend::ReadState(const WindowRecord& r, const std::vector<unsigned long>& states) {
   std::vector<unsigned long> wmState = ReadCardinals(r.Handle, atoms_.WmState, atoms_.WmState);
   if (!wmState.empty() && wmState[0] == IconicState) return WindowState::Minimized;
-  std::vector<unsigned long> states = ReadCardinals(r.Handle, atoms_.NetWmState, XA_ATOM);
   auto has = [&states](unsigned long atom) {
     return std::find(states.begin(), states.end(), atom) != states.end();
   };
@@ -767,7 +785,10 @@ bool X11Backend::WindowManagerSupports(unsigned long atom) {
 }
 
 bool X11Backend::CompositorRunning() {
-  return XGetSelectionOwner(display_, atoms_.CompositorSelection) != kXNone;
+  if (!compositorRunning_.has_value()) {
+    compositorRunning_ = XGetSelectionOwner(display_, atoms_.CompositorSelection) != kXNone;
+  }
+  return *compositorRunning_;
 }
 
 bool X11Backend::ShadowsShowable() {
@@ -775,33 +796,33 @@ bool X11Backend::ShadowsShowable() {
          WindowManagerSupports(atoms_.GtkFrameExtents);
 }
 
-std::vector<Rect> X11Backend::Monitors() {
-  std::vector<Rect> found;
-  // Monitors came with RandR 1.5; older servers get the whole screen.
-  int major = 0;
-  int minor = 0;
-  int count = 0;
-  XRRMonitorInfo* monitors = nullptr;
-  if (XRRQueryVersion(display_, &major, &minor) && (major > 1 || minor >= 5)) {
-    monitors = XRRGetMonitors(display_, root_, True, &count);
+const std::vector<Rect>& X11Backend::Monitors() {
+  if (monitors_.empty()) {
+    std::optional<std::vector<RandrMonitor>> listed;
+    X11Queries queries(display_);
+    queries.AskRandrMonitors(randrOpcode_, root_, listed);
+    queries.Wait();
+    SetMonitors(listed);
   }
+  return monitors_;
+}
+
+void X11Backend::SetMonitors(const std::optional<std::vector<RandrMonitor>>& listed) {
+  monitors_.clear();
   bool primaryFound = false;
-  for (int i = 0; monitors != nullptr && i < count; ++i) {
-    const XRRMonitorInfo& m = monitors[i];
-    if (m.width <= 0 || m.height <= 0) continue;
-    Rect bounds{m.x, m.y, m.x + m.width, m.y + m.height};
+  // Monitors came with RandR 1.5; older servers get the whole screen.
+  for (const RandrMonitor& m : listed.value_or(std::vector<RandrMonitor>{})) {
+    if (m.Bounds.Width() <= 0 || m.Bounds.Height() <= 0) continue;
     // The primary monitor first; without one, the first listed.
-    if (m.primary && !primaryFound) {
-      found.insert(found.begin(), bounds);
+    if (m.Primary && !primaryFound) {
+      monitors_.insert(monitors_.begin(), m.Bounds);
       primaryFound = true;
     } else {
-      found.push_back(bounds);
+      monitors_.push_back(m.Bounds);
     }
   }
-  if (monitors != nullptr) XRRFreeMonitors(monitors);
-  if (found.empty())
-    found.push_back({0, 0, DisplayWidth(display_, screen_), DisplayHeight(display_, screen_)});
-  return found;
+  if (monitors_.empty())
+    monitors_.push_back({0, 0, DisplayWidth(display_, screen_), DisplayHeight(display_, screen_)});
 }
 
 Rect X11Backend::PrimaryScreenBounds() {
@@ -809,7 +830,7 @@ Rect X11Backend::PrimaryScreenBounds() {
 }
 
 Rect X11Backend::MonitorBounds(WindowId window) {
-  std::vector<Rect> monitors = Monitors();
+  const std::vector<Rect>& monitors = Monitors();
   const WindowRecord* r = Find(window);
   return r != nullptr ? monitors[MonitorHolding(monitors, r->Bounds)] : monitors.front();
 }
@@ -984,6 +1005,11 @@ void X11Backend::RunMoveSizeLoop(WindowId window, MoveSizeEdge edge) {
 // --- Events ---
 
 void X11Backend::AwaitInput(int timeoutMs) {
+  // The desktop may change while the program waits: the server tells of no
+  // change of its monitors (RRSetMonitor sends no event), and a compositing
+  // manager may start or end. They are asked again after.
+  monitors_.clear();
+  compositorRunning_.reset();
   // Flushing, and any round trip before it, reads what has come in into
   // Xlib's queue, where poll() cannot see it: only an empty queue may wait
   // on the socket.
@@ -1106,8 +1132,10 @@ void X11Backend::Translate(XEvent& event) {
     case PropertyNotify:
       if ((event.xproperty.atom == atoms_.NetWmState || event.xproperty.atom == atoms_.WmState) &&
           r->Visible && !r->Tooltip && Alive(r)) {
-        if (RefuseUnaskedStates(*r)) break;
-        WindowState state = ReadState(*r);
+        // Read once for both: each read is a round trip.
+        std::vector<unsigned long> states = ReadCardinals(r->Handle, atoms_.NetWmState, XA_ATOM);
+        if (RefuseUnaskedStates(*r, states)) break;
+        WindowState state = ReadState(*r, states);
         if (state != r->State) {
           r->State = state;
           out.Type = Event::Kind::StateChanged;
@@ -1182,10 +1210,9 @@ void X11Backend::TakeFocus(WindowRecord& r) {
     XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
   } else {
     // Mapped is not yet viewable to a server that has moved on: a refusal
-    // changes nothing.
-    X11ErrorTrap trap(display_);
+    // changes nothing, and is not waited for.
+    X11IgnoreErrorOfNextRequest(display_);
     XSetInputFocus(display_, r.Handle, RevertToParent, CurrentTime);
-    trap.Finish();
   }
   XFlush(display_);
 }

@@ -13,9 +13,9 @@
 //   window (override-redirect, _NET_WM_WINDOW_TYPE_TOOLTIP), raised when
 //   shown. Any other window is managed by the window manager.
 // - Pixels: each window keeps the picture last presented in the visual's own
-//   format and puts it through MIT-SHM when the server shares memory, with
-//   XPutImage otherwise. Expose is served from that copy, so the framework
-//   repaints only what changed.
+//   format. Its first frame goes out with XPutImage; the ones after it through
+//   MIT-SHM when the server shares memory, with XPutImage otherwise. Expose
+//   is served from that copy, so the framework repaints only what changed.
 // - Pointer: moves, presses and releases of the left, middle and right
 //   buttons (the wheel is ignored), entering (as a move) and leaving; capture
 //   by an active pointer grab, told lost (CaptureLost) when the grab fails or
@@ -35,7 +35,8 @@
 //   without the margin. Otherwise (no compositing manager, no window
 //   manager, or one that would frame the margin) there is no shadow and
 //   the window is exactly its bounds.
-// - The primary monitor and the one holding a window from XRandR; the
+// - The primary monitor and the one holding a window from RandR 1.5's
+//   monitors, asked again after each wait for input; the
 //   double-click time and distance from
 //   XSETTINGS (Net/DoubleClickTime, Net/DoubleClickDistance), else 400 ms
 //   and 2 pixels, read when the display is opened.
@@ -81,6 +82,7 @@
 #include "platform/linux/x11/X11Atoms.h"
 #include "platform/linux/x11/X11DropShadow.h"
 #include "platform/linux/x11/X11Keys.h"
+#include "platform/linux/x11/X11Queries.h"
 
 struct _XDisplay;
 union _XEvent;
@@ -169,30 +171,36 @@ class X11Backend : public IWindowBackend {
   // Whether the window keeps the size the program gives it.
   static bool FixedSize(const WindowRecord& record);
   // Takes back a maximized or full-screen state the program did not ask
-  // for; true when there was one.
-  bool RefuseUnaskedStates(WindowRecord& record);
+  // for among `states` (the window's _NET_WM_STATE); true when there was one.
+  bool RefuseUnaskedStates(WindowRecord& record, const std::vector<unsigned long>& states);
   void SetInitialIconic(WindowRecord& record, bool iconic);
   void WriteStateProperty(WindowRecord& record, bool maximized);
   void SendStateMessage(WindowRecord& record, bool add, unsigned long first, unsigned long second);
   void ResizeImage(WindowRecord& record);
   void MoveResizeX(WindowRecord& record);
-  WindowState ReadState(const WindowRecord& record);
+  WindowState ReadState(const WindowRecord& record, const std::vector<unsigned long>& states);
   std::vector<unsigned long> ReadCardinals(unsigned long window, unsigned long property,
                                            unsigned long type);
   bool WindowManagerRunning();
   bool WindowManagerSupports(unsigned long atom);
+  // Whether a compositing manager owns its selection, asked once for a
+  // stretch of work like the monitors (at opening for the first one).
   bool CompositorRunning();
   // A shadow margin would show as a shadow: an ARGB visual, a compositing
   // manager, and a window manager that leaves the margin unframed.
   bool ShadowsShowable();
   bool ShapesInput();
-  // Double-click settings and the desktop's scale, read once at start.
   // The monitors RandR lists, the primary one first; the whole screen
-  // when it lists none.
-  std::vector<Rect> Monitors();
-  void ReadDesktopSettings();
+  // when it lists none. Asked of the server when the display is opened,
+  // and again after each wait for input, once for the stretch of work that
+  // follows (the four sides of a centring).
+  const std::vector<Rect>& Monitors();
+  void SetMonitors(const std::optional<std::vector<RandrMonitor>>& listed);
+  // Double-click settings and the desktop's scale, read once at start from
+  // the settings manager's window (0 without one).
+  void ReadDesktopSettings(unsigned long settingsOwner);
   // The scale from the settings manager's data, or from `resources` without it.
-  int ReadXSettings(std::string_view resources);
+  int ReadXSettings(std::string_view resources, unsigned long owner);
 
   // Events.
   // Returns when the connection has something to read, at once when Xlib
@@ -217,8 +225,11 @@ class X11Backend : public IWindowBackend {
   unsigned long root_ = 0;
   X11Atoms atoms_;
   std::unique_ptr<X11Cursors> cursors_;
-  void* argbVisual_ = nullptr;      // a 32-bit TrueColor Visual*, when the server has one
-  std::optional<bool> inputShape_;  // the SHAPE extension can shape input
+  void* argbVisual_ = nullptr;             // a 32-bit TrueColor Visual*, when the server has one
+  std::optional<bool> inputShape_;         // the SHAPE extension can shape input
+  int randrOpcode_ = 0;                    // RandR's major opcode; 0 on a server without it
+  std::optional<bool> compositorRunning_;  // unknown after each wait for input
+  std::vector<Rect> monitors_;             // empty until asked, and after each wait
   std::map<WindowId, std::unique_ptr<WindowRecord>> windows_;
   WindowId nextWindow_ = 1;
   WindowId capture_ = 0;

@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/linux/x11/X11Headers.h"
 
@@ -17,7 +19,30 @@ int gTrapDepth = 0;
 int gTrappedCode = 0;
 thread_local const std::function<void()>* tOnLostWhileOpening = nullptr;
 
+// Requests whose errors are dropped, until the server is known past them.
+struct IgnoredRequest {
+  Display* Connection;
+  unsigned long Serial;
+};
+std::vector<IgnoredRequest> gIgnored;
+
+// Forgets the requests of `display` the server has answered beyond.
+void ForgetAnswered(Display* display, unsigned long answered) {
+  std::erase_if(gIgnored, [&](const IgnoredRequest& r) {
+    return r.Connection == display && r.Serial < answered;
+  });
+}
+
+bool Ignored(Display* display, unsigned long serial) {
+  // Errors come in the order of their requests: earlier ones are past.
+  ForgetAnswered(display, serial);
+  return std::any_of(gIgnored.begin(), gIgnored.end(), [&](const IgnoredRequest& r) {
+    return r.Connection == display && r.Serial == serial;
+  });
+}
+
 int OnError(Display* display, XErrorEvent* error) {
+  if (Ignored(display, error->serial)) return 0;
   if (gTrapDepth > 0) {
     if (gTrappedCode == 0) gTrappedCode = error->error_code;
     return 0;
@@ -64,6 +89,15 @@ X11OpeningThread::X11OpeningThread(std::function<void()> onLost) {
 X11OpeningThread::~X11OpeningThread() {
   delete tOnLostWhileOpening;
   tOnLostWhileOpening = nullptr;
+}
+
+void X11IgnoreErrorOfNextRequest(_XDisplay* display) {
+  ForgetAnswered(display, LastKnownRequestProcessed(display) + 1);
+  gIgnored.push_back({display, NextRequest(display)});
+}
+
+void X11ForgetIgnoredErrors(_XDisplay* display) {
+  ForgetAnswered(display, ~0UL);
 }
 
 std::uint64_t X11ErrorCount() {

@@ -35,6 +35,13 @@ class X11OpeningThread {
 // The number of protocol errors reported so far (trapped ones not counted).
 std::uint64_t X11ErrorCount();
 
+// The error, should one come, of the request the display sends next: not
+// reported, and nothing waits for the server's answer (the trap below waits).
+// For a request whose refusal changes nothing.
+void X11IgnoreErrorOfNextRequest(_XDisplay* display);
+// Forgets the display's ignored requests; called before it is closed.
+void X11ForgetIgnoredErrors(_XDisplay* display);
+
 // Collects the errors of the requests made during its lifetime instead of
 // reporting them. Not nestable across threads; the backend is single-threaded.
 class X11ErrorTrap {

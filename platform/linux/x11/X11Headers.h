@@ -13,7 +13,6 @@
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/XShm.h>
-#include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
 
 inline constexpr unsigned long kXNone = None;

@@ -70,6 +70,7 @@ void X11Image::Release() {
   }
   image_ = nullptr;
   shared_ = false;
+  readSerial_ = 0;
   width_ = height_ = 0;
 }
 
@@ -77,6 +78,7 @@ bool X11Image::Resize(int width, int height) {
   width = std::clamp(width, 1, 32767);
   height = std::clamp(height, 1, 32767);
   if (image_ != nullptr && width == width_ && height == height_) {
+    AwaitServerRead();
     std::memset(image_->data, 0, static_cast<std::size_t>(image_->bytes_per_line) * height_);
     return true;
   }
@@ -175,6 +177,8 @@ void X11Image::SetPixel(int x, int y, std::uint32_t argb) {
 
 void X11Image::Store(const PixelView& pixels, const Rect& dirty, int x, int y) {
   if (image_ == nullptr || pixels.Pixels == nullptr) return;
+  AwaitServerRead();
+  frameStored_ = true;
   int left = std::max({dirty.Left, 0, -x});
   int top = std::max({dirty.Top, 0, -y});
   int right = std::min({dirty.Right, pixels.Width, width_ - x});
@@ -193,6 +197,7 @@ void X11Image::Store(const PixelView& pixels, const Rect& dirty, int x, int y) {
 
 void X11Image::StoreTranslucent(const std::uint32_t* pixels, int stride) {
   if (image_ == nullptr || pixels == nullptr) return;
+  AwaitServerRead();
   for (int y = 0; y < height_; ++y) {
     for (int x = 0; x < width_; ++x)
       SetPixel(x, y, pixels[static_cast<std::ptrdiff_t>(y) * stride + x]);
@@ -219,16 +224,28 @@ void X11Image::Put(unsigned long drawable, _XGC* gc, const Rect& area) {
   if (left >= right || top >= bottom) return;
   auto w = static_cast<unsigned>(right - left);
   auto h = static_cast<unsigned>(bottom - top);
+  // The first frame goes out plainly: a segment's set-up takes more round
+  // trips than a small window's pixels take to send. The ones after it
+  // travel through shared memory.
+  if (frameSent_) MoveIntoSharedMemory();
   if (shared_) {
-    XShmPutImage(display_, drawable, gc, image_, left, top, left, top, w, h, False);
     // The server reads the segment while it handles the request; the next
-    // store must not overtake it.
-    XSync(display_, False);
+    // store must not overtake it (AwaitServerRead).
+    readSerial_ = NextRequest(display_);
+    XShmPutImage(display_, drawable, gc, image_, left, top, left, top, w, h, False);
   } else {
     XPutImage(display_, drawable, gc, image_, left, top, left, top, w, h);
-    XFlush(display_);
-    MoveIntoSharedMemory();
   }
+  XFlush(display_);
+  frameSent_ = frameSent_ || frameStored_;
+}
+
+void X11Image::AwaitServerRead() {
+  // Any answer or event since the put tells that the server is past it.
+  if (shared_ && readSerial_ != 0 && LastKnownRequestProcessed(display_) < readSerial_) {
+    XSync(display_, False);
+  }
+  readSerial_ = 0;
 }
 
 void X11Image::MoveIntoSharedMemory() {

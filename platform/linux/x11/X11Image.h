@@ -6,7 +6,7 @@
 // Uses a MIT-SHM shared segment when the display is local and accepts one,
 // plain XPutImage otherwise. A new image starts plain: the window's first
 // frame goes out without the round trips a segment needs, and the image
-// moves into a segment right after that frame has been sent.
+// moves into a segment when it is next put.
 
 #include <cstdint>
 
@@ -51,6 +51,9 @@ class X11Image {
   bool CreateShared(int width, int height);
   bool CreatePlain(int width, int height);
   void MoveIntoSharedMemory();
+  // Waits until the server has read the segment for the last put, when no
+  // answer since has told that it has.
+  void AwaitServerRead();
   void SetPixel(int x, int y, std::uint32_t argb);
 
   _XDisplay* display_;
@@ -60,7 +63,10 @@ class X11Image {
   bool sharedChecked_ = false;  // the server's MIT-SHM has been asked for
   _XImage* image_ = nullptr;
   bool shared_ = false;
-  void* shmInfo_ = nullptr;  // XShmSegmentInfo, allocated when shared
+  bool frameStored_ = false;      // pixels of a frame have been stored
+  bool frameSent_ = false;        // and put on the screen
+  unsigned long readSerial_ = 0;  // the request reading the segment, until known read
+  void* shmInfo_ = nullptr;       // XShmSegmentInfo, allocated when shared
   int width_ = 0;
   int height_ = 0;
   // The visual's channel layout, for pixels that are not plain 32-bit words.
