@@ -11,7 +11,7 @@
 namespace platform {
 
 // Grows the heap by `bytes`, populated at once, and keeps them at its top
-// for the allocations to come. Costs only time where the kernel cannot
+// for the allocations to come, the start-up threads' among them. Costs only time where the kernel cannot
 // populate a range (before Linux 5.14): the pages then come in as usual.
 void PopulateStartupHeap(std::size_t bytes);
 
