@@ -44,6 +44,15 @@ trap cleanup EXIT
 # The programs' caches (quellon's font matches) go here, never into the
 # user's; the first start fills it, as a user's first start does.
 export XDG_CACHE_HOME="$work/cache"
+# The font-match cache holds the program's file name (fontconfig matches by
+# it): a baseline by another name would make every start of either build
+# find the other's cache and start cold. A copy under the same name shares
+# the cache as two builds of one program do.
+if [ -n "${QUELLON_BENCH_BASELINE:-}" ]; then
+  mkdir -p "$work/baseline"
+  cp "$QUELLON_BENCH_BASELINE" "$work/baseline/quellon"
+  export QUELLON_BENCH_BASELINE="$work/baseline/quellon"
+fi
 
 start_xvfb "$work" run.sh
 
