@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "framework/Form.h"
+#include "framework/LayoutBinary.h"
 #include "platform/AsciiText.h"
 #include "platform/StartupMarks.h"
 
@@ -373,12 +374,19 @@ class Reader {
   int currentLine_ = 0;
 };
 
+void ReadParsedLayout(TComponent& root, const LayoutObject& tree) {
+  platform::StartupMark("layout_parsed");
+  Reader(root, tree).Read();
+}
+
 }  // namespace
 
 void ReadComponentLayout(TComponent& root, std::string_view text) {
-  LayoutObject tree = ParseLayout(text);
-  platform::StartupMark("layout_parsed");
-  Reader(root, tree).Read();
+  ReadParsedLayout(root, ParseLayout(text));
+}
+
+void ReadCompiledComponentLayout(TComponent& root, std::string_view bytes) {
+  ReadParsedLayout(root, ReadBinaryLayout(bytes));
 }
 
 TComponent* CreateComponentFromLayout(std::string_view text, TComponent* owner) {

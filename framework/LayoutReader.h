@@ -19,6 +19,8 @@
 
 // Reads a layout into an existing root whose class the layout names.
 void ReadComponentLayout(TComponent& root, std::string_view text);
+// The same from a compiled layout (LayoutBinary.h), which is checked alike.
+void ReadCompiledComponentLayout(TComponent& root, std::string_view bytes);
 
 // Creates the root from its registered class, owned by `owner`, and reads
 // the layout into it. The root's Loaded runs; nothing else of its class does.
