@@ -204,7 +204,8 @@ class Reader {
       case Kind::Set: {
         std::size_t count = Count("the set's element count");
         value.Items.reserve(count);
-        for (std::size_t i = 0; i < count; ++i) value.Items.push_back(Text("a set element's length"));
+        for (std::size_t i = 0; i < count; ++i)
+          value.Items.push_back(Text("a set element's length"));
         return;
       }
       case Kind::IntegerList: {

@@ -9,7 +9,8 @@ ELayoutError::ELayoutError(int line, const std::string& message)
     : std::runtime_error("layout line " + std::to_string(line) + ": " + message), line_(line) {}
 
 ELayoutError ELayoutError::AtByte(std::size_t offset, const std::string& message) {
-  return ELayoutError(WholeText{}, "compiled layout, byte " + std::to_string(offset) + ": " + message);
+  return ELayoutError(WholeText{},
+                      "compiled layout, byte " + std::to_string(offset) + ": " + message);
 }
 
 std::string LayoutProperty::PathText() const {
