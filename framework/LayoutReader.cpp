@@ -389,12 +389,23 @@ void ReadCompiledComponentLayout(TComponent& root, std::string_view bytes) {
   ReadParsedLayout(root, ReadBinaryLayout(bytes));
 }
 
-TComponent* CreateComponentFromLayout(std::string_view text, TComponent* owner) {
-  LayoutObject tree = ParseLayout(text);
+namespace {
+
+TComponent* CreateFromParsedLayout(const LayoutObject& tree, TComponent* owner) {
   const TClassInfo* cls = FindClass(tree.ClassName);
   if (cls == nullptr) Fail(tree.Line, "unknown class " + tree.ClassName + " of " + tree.Name);
   if (cls->Create == nullptr) Fail(tree.Line, "class " + tree.ClassName + " cannot be created");
   std::unique_ptr<TComponent> root(cls->Create(owner));
   Reader(*root, tree).Read();
   return root.release();
+}
+
+}  // namespace
+
+TComponent* CreateComponentFromLayout(std::string_view text, TComponent* owner) {
+  return CreateFromParsedLayout(ParseLayout(text), owner);
+}
+
+TComponent* CreateComponentFromCompiledLayout(std::string_view bytes, TComponent* owner) {
+  return CreateFromParsedLayout(ReadBinaryLayout(bytes), owner);
 }

@@ -25,3 +25,4 @@ void ReadCompiledComponentLayout(TComponent& root, std::string_view bytes);
 // Creates the root from its registered class, owned by `owner`, and reads
 // the layout into it. The root's Loaded runs; nothing else of its class does.
 TComponent* CreateComponentFromLayout(std::string_view text, TComponent* owner);
+TComponent* CreateComponentFromCompiledLayout(std::string_view bytes, TComponent* owner);
