@@ -60,15 +60,18 @@ const char* ExpectedName(PropertyKind kind) {
   throw ELayoutError(line, message);
 }
 
-// A property path resolved down to the property that receives the value.
+// A property path resolved down to the property that receives the value:
+// its Object steps, then the target, in a run of the reader's step list.
 struct ResolvedPath {
-  std::vector<const PropertyInfo*> Steps;  // Object steps, then the target
-  const PropertyInfo& Target() const { return *Steps.back(); }
+  std::uint32_t First = 0;
+  std::uint32_t Count = 0;
 };
 
+// Appends the steps of `property`'s path to `steps`.
 ResolvedPath ResolvePath(const TClassInfo& cls, const LayoutProperty& property,
-                         const LayoutObject& object) {
-  ResolvedPath resolved;
+                         const LayoutObject& object, std::vector<const PropertyInfo*>& steps) {
+  ResolvedPath resolved{static_cast<std::uint32_t>(steps.size()),
+                        static_cast<std::uint32_t>(property.Path.size())};
   const TClassInfo* current = &cls;
   for (std::size_t i = 0; i < property.Path.size(); ++i) {
     const PropertyInfo* info = current->FindProperty(property.Path[i]);
@@ -85,7 +88,7 @@ ResolvedPath ResolvePath(const TClassInfo& cls, const LayoutProperty& property,
       Fail(property.Line, "'" + property.PathText() + "' of " + object.Name +
                               " takes sub-properties, not a value");
     }
-    resolved.Steps.push_back(info);
+    steps.push_back(info);
     if (!last) current = &info->Class();
   }
   return resolved;
@@ -154,9 +157,11 @@ class Reader {
   }
 
   void CheckProperties(const LayoutObject& object, const TClassInfo& cls) {
+    // Each path is resolved once: applying takes them in the same order.
     for (const LayoutProperty& property : object.Properties) {
-      ResolvedPath path = ResolvePath(cls, property, object);
-      CheckValue(path.Target(), property);
+      ResolvedPath path = ResolvePath(cls, property, object, steps_);
+      paths_.push_back(path);
+      CheckValue(*steps_[path.First + path.Count - 1], property);
     }
   }
 
@@ -319,12 +324,13 @@ class Reader {
   void ApplyProperties(TComponent& component, const LayoutObject& object) {
     for (const LayoutProperty& property : object.Properties) {
       currentLine_ = property.Line;
-      ResolvedPath path = ResolvePath(component.ClassType(), property, object);
+      ResolvedPath path = paths_[nextPath_++];
+      const PropertyInfo* const* steps = steps_.data() + path.First;
       TPersistent* target = &component;
-      for (std::size_t i = 0; i + 1 < path.Steps.size(); ++i) {
-        target = std::get<TPersistent*>(path.Steps[i]->Get(target));
+      for (std::size_t i = 0; i + 1 < path.Count; ++i) {
+        target = std::get<TPersistent*>(steps[i]->Get(target));
       }
-      const PropertyInfo& info = path.Target();
+      const PropertyInfo& info = *steps[path.Count - 1];
       if (info.Kind == PropertyKind::Component) {
         fixups_.push_back({target, &info, property.Value.Text});
         continue;
@@ -371,6 +377,9 @@ class Reader {
   NameTable names_;
   std::map<const LayoutObject*, const TClassInfo*> classes_;
   std::vector<Fixup> fixups_;
+  std::vector<const PropertyInfo*> steps_;
+  std::vector<ResolvedPath> paths_;
+  std::size_t nextPath_ = 0;
   int currentLine_ = 0;
 };
 
