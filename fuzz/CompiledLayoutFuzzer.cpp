@@ -6,10 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string_view>
 
-#include "framework/Form.h"
 #include "framework/LayoutBinary.h"
 #include "framework/LayoutReader.h"
 #include "fuzz/FuzzCheck.h"
@@ -24,13 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const ELayoutError&) {
     return 0;
   }
-  FuzzPlatform platform;
-  try {
-    std::unique_ptr<TComponent> root(CreateComponentFromCompiledLayout(bytes, nullptr));
-    if (auto* form = dynamic_cast<TForm*>(root.get())) {
-      if (form->GetWidth() > 0 && form->GetHeight() > 0) form->PaintAll();
-    }
-  } catch (const ELayoutError&) {
-  }
+  ReadLayoutAndPaint(CreateComponentFromCompiledLayout, bytes);
   return 0;
 }
