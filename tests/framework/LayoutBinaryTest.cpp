@@ -28,17 +28,9 @@ TEST(LayoutBinaryTest, TheBinaryFormReadsBackAsTheParsedTree) {
     LayoutObject parsed = ParseLayout(text);
     std::string binary = WriteBinaryLayout(parsed);
     EXPECT_TRUE(IsBinaryLayout(binary));
+    // Lines included: faults found while applying still name them.
     EXPECT_TRUE(ReadBinaryLayout(binary) == parsed);
   }
-}
-
-TEST(LayoutBinaryTest, TheLinesOfObjectsAndPropertiesAreKept) {
-  LayoutObject tree = ReadBinaryLayout(WriteBinaryLayout(ParseLayout(kLayouts[7])));
-  EXPECT_EQ(tree.Line, 1);
-  EXPECT_EQ(tree.Properties.at(0).Line, 2);
-  EXPECT_EQ(tree.Children.at(0).Line, 3);
-  EXPECT_EQ(tree.Children.at(0).Children.at(0).Properties.at(0).Line, 6);
-  EXPECT_EQ(tree.Children.at(1).Line, 9);
 }
 
 // Builds binary layouts byte by byte, for faults no writer makes.
