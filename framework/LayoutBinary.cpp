@@ -1,6 +1,8 @@
 #include "framework/LayoutBinary.h"
 
 #include <limits>
+#include <span>
+#include <vector>
 
 namespace {
 
@@ -82,14 +84,33 @@ class Writer {
   std::string out_;
 };
 
-// --- Reading: every count is checked against the bytes left before it
-// sizes anything, so no input makes the reader allocate past its length. ---
+// --- Reading: a first pass checks everything and counts what the views
+// need, so a second one fills arrays of exactly that size. No count is
+// trusted before it is checked against the bytes left. ---
 
-class Reader {
+class Decoder {
  public:
-  explicit Reader(std::string_view bytes) : bytes_(bytes) {}
+  struct Totals {
+    std::size_t Objects = 0;
+    std::size_t Properties = 0;
+    std::size_t Names = 0;  // path parts and set elements
+    std::size_t Integers = 0;
+  };
 
-  LayoutObject Read() {
+  // Counts only.
+  explicit Decoder(std::string_view bytes) : bytes_(bytes) {}
+  // Fills the arrays, sized from the first pass's totals.
+  Decoder(std::string_view bytes, std::vector<CompiledObject>& objects,
+          std::vector<CompiledProperty>& properties, std::vector<std::string_view>& names,
+          std::vector<std::int64_t>& integers)
+      : bytes_(bytes),
+        fill_(true),
+        objects_(objects.data()),
+        properties_(properties.data()),
+        names_(names.data()),
+        integers_(integers.data()) {}
+
+  Totals Decode() {
     if (bytes_.substr(0, kBinaryLayoutMagic.size()) != kBinaryLayoutMagic) {
       Fail("not a compiled layout (no 'QLYB' header)");
     }
@@ -99,17 +120,25 @@ class Reader {
       Fail("format version " + std::to_string(version) + ", but this reader reads version " +
            std::to_string(kBinaryLayoutVersion));
     }
-    LayoutObject root;
-    ReadObject(root, 0);
+    CompiledObject scratch;
+    std::size_t root = Take(totals_.Objects, 1);
+    ReadObject(fill_ ? objects_[root] : scratch, 0);
     if (pos_ != bytes_.size()) {
       Fail(std::to_string(bytes_.size() - pos_) + " bytes after the root object");
     }
-    return root;
+    return totals_;
   }
 
  private:
   [[noreturn]] void Fail(const std::string& message) const {
     throw ELayoutError::AtByte(pos_, message);
+  }
+
+  // The first of `count` slots of an array whose use so far is `used`.
+  static std::size_t Take(std::size_t& used, std::size_t count) {
+    std::size_t first = used;
+    used += count;
+    return first;
   }
 
   std::size_t Left() const { return bytes_.size() - pos_; }
@@ -167,56 +196,70 @@ class Reader {
     return data;
   }
 
-  std::string Text(const char* what) { return std::string(Bytes(what)); }
-
-  void ReadObject(LayoutObject& object, std::size_t depth) {
-    if (depth >= kMaxLayoutNesting) Fail("objects are nested too deeply");
-    object.Line = Line();
-    object.Name = Text("an object name's length");
-    object.ClassName = Text("a class name's length");
-    object.Properties.resize(Count("the property count"));
-    for (LayoutProperty& property : object.Properties) ReadProperty(property);
-    object.Children.resize(Count("the child count"));
-    for (LayoutObject& child : object.Children) ReadObject(child, depth + 1);
+  // `count` strings, viewed in the names array when filling.
+  std::span<const std::string_view> Names(std::size_t count, const char* what) {
+    std::size_t first = Take(totals_.Names, count);
+    for (std::size_t i = 0; i < count; ++i) {
+      std::string_view name = Bytes(what);
+      if (fill_) names_[first + i] = name;
+    }
+    if (!fill_) return {};
+    return {names_ + first, count};
   }
 
-  void ReadProperty(LayoutProperty& property) {
+  void ReadObject(CompiledObject& object, std::size_t depth) {
+    if (depth >= kMaxLayoutNesting) Fail("objects are nested too deeply");
+    object.Line = Line();
+    object.Name = Bytes("an object name's length");
+    object.ClassName = Bytes("a class name's length");
+    std::size_t count = Count("the property count");
+    std::size_t first = Take(totals_.Properties, count);
+    CompiledProperty scratch;
+    for (std::size_t i = 0; i < count; ++i) ReadProperty(fill_ ? properties_[first + i] : scratch);
+    if (fill_) object.Properties = {properties_ + first, count};
+    count = Count("the child count");
+    first = Take(totals_.Objects, count);
+    CompiledObject child;
+    for (std::size_t i = 0; i < count; ++i)
+      ReadObject(fill_ ? objects_[first + i] : child, depth + 1);
+    if (fill_) object.Children = {objects_ + first, count};
+  }
+
+  void ReadProperty(CompiledProperty& property) {
     property.Line = Line();
     std::size_t parts = Count("the path part count");
     if (parts == 0) Fail("a property without a name");
-    property.Path.reserve(parts);
-    for (std::size_t i = 0; i < parts; ++i) property.Path.push_back(Text("a path part's length"));
+    property.Path = Names(parts, "a path part's length");
     std::uint8_t kind = Byte("the value kind");
     if (kind > kLastKind) {
       --pos_;
       Fail("unknown value kind " + std::to_string(kind));
     }
-    LayoutValue& value = property.Value;
-    value.Type = static_cast<Kind>(kind);
-    switch (value.Type) {
+    property.Value.Type = static_cast<Kind>(kind);
+    switch (property.Value.Type) {
       case Kind::Integer:
-        value.Integer = Signed("a number");
+        property.Value.Integer = Signed("a number");
         return;
       case Kind::String:
       case Kind::Ident:
-        value.Text = Text("a string's length");
+        property.Value.Text = Bytes("a string's length");
         return;
-      case Kind::Set: {
-        std::size_t count = Count("the set's element count");
-        value.Items.reserve(count);
-        for (std::size_t i = 0; i < count; ++i)
-          value.Items.push_back(Text("a set element's length"));
+      case Kind::Set:
+        property.Value.Items = Names(Count("the set's element count"), "a set element's length");
         return;
-      }
       case Kind::IntegerList: {
         std::size_t count = Count("the list's length");
-        value.Integers.reserve(count);
-        for (std::size_t i = 0; i < count; ++i) value.Integers.push_back(Signed("a list number"));
+        std::size_t first = Take(totals_.Integers, count);
+        for (std::size_t i = 0; i < count; ++i) {
+          std::int64_t item = Signed("a list number");
+          if (fill_) integers_[first + i] = item;
+        }
+        if (fill_) property.Value.Integers = {integers_ + first, count};
         return;
       }
       case Kind::Binary: {
         std::string_view data = Bytes("the binary data's length");
-        value.Bytes.assign(data.begin(), data.end());
+        property.Value.Bytes = {reinterpret_cast<const std::uint8_t*>(data.data()), data.size()};
         return;
       }
     }
@@ -224,7 +267,36 @@ class Reader {
 
   std::string_view bytes_;
   std::size_t pos_ = 0;
+  bool fill_ = false;
+  CompiledObject* objects_ = nullptr;
+  CompiledProperty* properties_ = nullptr;
+  std::string_view* names_ = nullptr;
+  std::int64_t* integers_ = nullptr;
+  Totals totals_;
 };
+
+std::vector<std::string> Strings(std::span<const std::string_view> views) {
+  return {views.begin(), views.end()};
+}
+
+LayoutObject ToTree(const CompiledObject& object) {
+  LayoutObject tree{std::string(object.Name), std::string(object.ClassName), object.Line, {}, {}};
+  tree.Properties.reserve(object.Properties.size());
+  for (const CompiledProperty& property : object.Properties) {
+    const CompiledValue& compiled = property.Value;
+    LayoutValue value;
+    value.Type = compiled.Type;
+    value.Integer = compiled.Integer;
+    value.Text = std::string(compiled.Text);
+    value.Items = Strings(compiled.Items);
+    value.Integers.assign(compiled.Integers.begin(), compiled.Integers.end());
+    value.Bytes.assign(compiled.Bytes.begin(), compiled.Bytes.end());
+    tree.Properties.push_back({Strings(property.Path), std::move(value), property.Line});
+  }
+  tree.Children.reserve(object.Children.size());
+  for (const CompiledObject& child : object.Children) tree.Children.push_back(ToTree(child));
+  return tree;
+}
 
 }  // namespace
 
@@ -236,6 +308,15 @@ std::string WriteBinaryLayout(const LayoutObject& root) {
   return Writer().Write(root);
 }
 
+CompiledLayout::CompiledLayout(std::string_view bytes) {
+  Decoder::Totals totals = Decoder(bytes).Decode();
+  objects_.resize(totals.Objects);
+  properties_.resize(totals.Properties);
+  names_.resize(totals.Names);
+  integers_.resize(totals.Integers);
+  Decoder(bytes, objects_, properties_, names_, integers_).Decode();
+}
+
 LayoutObject ReadBinaryLayout(std::string_view bytes) {
-  return Reader(bytes).Read();
+  return ToTree(CompiledLayout(bytes).Root());
 }

@@ -19,8 +19,10 @@
 // and its byte offset.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "framework/LayoutParser.h"
 
@@ -31,4 +33,49 @@ inline constexpr std::uint8_t kBinaryLayoutVersion = 1;
 bool IsBinaryLayout(std::string_view bytes);
 
 std::string WriteBinaryLayout(const LayoutObject& root);
+
+// The tree of a compiled layout read in place: its names, strings and
+// binary data are views into the layout's bytes, its lists into a few
+// arrays of the CompiledLayout. Members as in LayoutValue, LayoutProperty
+// and LayoutObject, so that one reader applies either.
+struct CompiledValue {
+  LayoutValue::Kind Type = LayoutValue::Kind::Integer;
+  std::int64_t Integer = 0;
+  std::string_view Text;
+  std::span<const std::string_view> Items;
+  std::span<const std::int64_t> Integers;
+  std::span<const std::uint8_t> Bytes;
+};
+
+struct CompiledProperty {
+  std::span<const std::string_view> Path;
+  CompiledValue Value;
+  int Line = 0;
+  std::string PathText() const { return JoinedPath(Path); }
+};
+
+struct CompiledObject {
+  std::string_view Name;
+  std::string_view ClassName;
+  int Line = 0;
+  std::span<const CompiledProperty> Properties;
+  std::span<const CompiledObject> Children;
+};
+
+// Reads `bytes`, which must outlive it; throws ELayoutError.
+class CompiledLayout {
+ public:
+  explicit CompiledLayout(std::string_view bytes);
+  CompiledLayout(const CompiledLayout&) = delete;
+  CompiledLayout& operator=(const CompiledLayout&) = delete;
+  const CompiledObject& Root() const { return objects_.front(); }
+
+ private:
+  std::vector<CompiledObject> objects_;
+  std::vector<CompiledProperty> properties_;
+  std::vector<std::string_view> names_;  // path parts and set elements
+  std::vector<std::int64_t> integers_;
+};
+
+// The same as a tree of its own.
 LayoutObject ReadBinaryLayout(std::string_view bytes);

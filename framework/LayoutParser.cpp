@@ -13,15 +13,6 @@ ELayoutError ELayoutError::AtByte(std::size_t offset, const std::string& message
                       "compiled layout, byte " + std::to_string(offset) + ": " + message);
 }
 
-std::string LayoutProperty::PathText() const {
-  std::string text;
-  for (const std::string& part : Path) {
-    if (!text.empty()) text += '.';
-    text += part;
-  }
-  return text;
-}
-
 namespace {
 
 constexpr std::size_t kMaxShownText = 40;

@@ -43,11 +43,22 @@ struct LayoutValue {
   bool operator==(const LayoutValue&) const = default;
 };
 
+// A property path's parts joined with dots (Font.Height).
+template <class Parts>
+std::string JoinedPath(const Parts& parts) {
+  std::string text;
+  for (const auto& part : parts) {
+    if (!text.empty()) text += '.';
+    text += part;
+  }
+  return text;
+}
+
 struct LayoutProperty {
   std::vector<std::string> Path;
   LayoutValue Value;
   int Line = 0;
-  std::string PathText() const;
+  std::string PathText() const { return JoinedPath(Path); }
   bool operator==(const LayoutProperty&) const = default;
 };
 

@@ -1,5 +1,5 @@
 #pragma once
-// Builds components from stored-layout text.
+// Builds components from stored-layout text, or from its compiled form.
 //
 // The whole layout is parsed and checked against the class registry before
 // anything is created, so a layout that names an unknown class, property,
