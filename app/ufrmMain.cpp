@@ -73,6 +73,10 @@ std::string_view TfrmMain::StoredLayout() const {
   return MainWindowLayout();
 }
 
+std::string_view TfrmMain::CompiledLayout() const {
+  return MainWindowCompiledLayout();
+}
+
 void TfrmMain::CreateParams(TCreateParams& params) {
   TForm::CreateParams(params);
   Application->ProcessMessages();

@@ -30,6 +30,7 @@ class TfrmMain : public TForm {
   static const TClassInfo& StaticClass();
   const TClassInfo& ClassType() const override { return StaticClass(); }
   std::string_view StoredLayout() const override;
+  std::string_view CompiledLayout() const override;
 
   // Components, in their declared order; the stored layout creates them.
   TOrvStylePanel* OrvStylePanel1 = nullptr;

@@ -137,8 +137,11 @@ TForm::~TForm() {
 }
 
 void TForm::AfterConstruction() {
-  std::string_view layout = StoredLayout();
-  if (!layout.empty()) ReadComponentLayout(*this, layout);
+  if (std::string_view compiled = CompiledLayout(); !compiled.empty()) {
+    ReadCompiledComponentLayout(*this, compiled);
+  } else if (std::string_view layout = StoredLayout(); !layout.empty()) {
+    ReadComponentLayout(*this, layout);
+  }
   // Now that every control has taken what loading gives it (alignment,
   // sizes fitted to text), as OnCreate finds it.
   if (layoutNoted_) NoteScaledLayout();

@@ -92,6 +92,9 @@ class TForm : public TCustomControl, public IFormHost {
   virtual void AfterConstruction();
   // The layout text this form class is built from; empty for none.
   virtual std::string_view StoredLayout() const { return {}; }
+  // Its compiled form (LayoutBinary.h), read in place of the text when a
+  // class has one; a subclass that reads other text returns none.
+  virtual std::string_view CompiledLayout() const { return {}; }
 
   // The native window; 0 before it is created.
   platform::WindowId WindowHandle() const { return window_; }

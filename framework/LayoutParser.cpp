@@ -8,19 +8,13 @@
 ELayoutError::ELayoutError(int line, const std::string& message)
     : std::runtime_error("layout line " + std::to_string(line) + ": " + message), line_(line) {}
 
-std::string LayoutProperty::PathText() const {
-  std::string text;
-  for (const std::string& part : Path) {
-    if (!text.empty()) text += '.';
-    text += part;
-  }
-  return text;
+ELayoutError ELayoutError::AtByte(std::size_t offset, const std::string& message) {
+  return ELayoutError(WholeText{},
+                      "compiled layout, byte " + std::to_string(offset) + ": " + message);
 }
 
 namespace {
 
-// Layouts are small; one that is not is no layout.
-constexpr std::size_t kMaxNesting = 64;
 constexpr std::size_t kMaxShownText = 40;
 
 using platform::IsIdentChar;
@@ -120,7 +114,7 @@ class Parser {
   }
 
   LayoutObject ParseObject(std::size_t depth) {
-    if (depth >= kMaxNesting) Fail("objects are nested too deeply");
+    if (depth >= kMaxLayoutNesting) Fail("objects are nested too deeply");
     LayoutObject object;
     object.Line = line_;
     std::string keyword = ReadIdent("'object'");

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "framework/Form.h"
+#include "framework/LayoutBinary.h"
 #include "platform/AsciiText.h"
 #include "platform/StartupMarks.h"
 
@@ -55,36 +56,44 @@ const char* ExpectedName(PropertyKind kind) {
   return "a value";
 }
 
+std::string Str(std::string_view text) {
+  return std::string(text);
+}
+
 [[noreturn]] void Fail(int line, const std::string& message) {
   throw ELayoutError(line, message);
 }
 
-// A property path resolved down to the property that receives the value.
+// A property path resolved down to the property that receives the value:
+// its Object steps, then the target, in a run of the reader's step list.
 struct ResolvedPath {
-  std::vector<const PropertyInfo*> Steps;  // Object steps, then the target
-  const PropertyInfo& Target() const { return *Steps.back(); }
+  std::uint32_t First = 0;
+  std::uint32_t Count = 0;
 };
 
-ResolvedPath ResolvePath(const TClassInfo& cls, const LayoutProperty& property,
-                         const LayoutObject& object) {
-  ResolvedPath resolved;
+// Appends the steps of `property`'s path to `steps`.
+template <class Property, class Object>
+ResolvedPath ResolvePath(const TClassInfo& cls, const Property& property, const Object& object,
+                         std::vector<const PropertyInfo*>& steps) {
+  ResolvedPath resolved{static_cast<std::uint32_t>(steps.size()),
+                        static_cast<std::uint32_t>(property.Path.size())};
   const TClassInfo* current = &cls;
   for (std::size_t i = 0; i < property.Path.size(); ++i) {
     const PropertyInfo* info = current->FindProperty(property.Path[i]);
     if (info == nullptr) {
-      Fail(property.Line, "unknown property '" + property.PathText() + "' of " + object.Name +
+      Fail(property.Line, "unknown property '" + property.PathText() + "' of " + Str(object.Name) +
                               ": " + std::string(current->Name));
     }
     bool last = i + 1 == property.Path.size();
     if (!last && info->Kind != PropertyKind::Object) {
-      Fail(property.Line, "'" + property.Path[i] + "' of " + object.Name +
+      Fail(property.Line, "'" + Str(property.Path[i]) + "' of " + Str(object.Name) +
                               " has no sub-properties, in '" + property.PathText() + "'");
     }
     if (last && info->Kind == PropertyKind::Object) {
-      Fail(property.Line, "'" + property.PathText() + "' of " + object.Name +
+      Fail(property.Line, "'" + property.PathText() + "' of " + Str(object.Name) +
                               " takes sub-properties, not a value");
     }
-    resolved.Steps.push_back(info);
+    steps.push_back(info);
     if (!last) current = &info->Class();
   }
   return resolved;
@@ -93,9 +102,15 @@ ResolvedPath ResolvePath(const TClassInfo& cls, const LayoutProperty& property,
 // The names every layout object will carry, with their classes.
 using NameTable = std::map<std::string, const TClassInfo*, std::less<>>;
 
+// Reads a parsed tree (LayoutObject) or a compiled one read in place
+// (CompiledObject): the same members, strings or views.
+template <class Object>
 class Reader {
+  using Property = typename decltype(Object::Properties)::value_type;
+  using Value = decltype(Property::Value);
+
  public:
-  Reader(TComponent& root, const LayoutObject& tree) : root_(root), tree_(tree) {}
+  Reader(TComponent& root, const Object& tree) : root_(root), tree_(tree) {}
 
   void Read() {
     Check();
@@ -108,69 +123,75 @@ class Reader {
   void Check() {
     const TClassInfo& rootClass = root_.ClassType();
     if (!SameIdent(tree_.ClassName, rootClass.Name)) {
-      Fail(tree_.Line,
-           "the layout describes a " + tree_.ClassName + ", not a " + std::string(rootClass.Name));
+      Fail(tree_.Line, "the layout describes a " + Str(tree_.ClassName) + ", not a " +
+                           std::string(rootClass.Name));
     }
-    if (!IsValidIdent(tree_.Name)) Fail(tree_.Line, "'" + tree_.Name + "' is not a valid name");
-    for (const LayoutObject& child : tree_.Children) CollectNames(child);
+    if (!IsValidIdent(std::string(tree_.Name))) {
+      Fail(tree_.Line, "'" + Str(tree_.Name) + "' is not a valid name");
+    }
+    for (const Object& child : tree_.Children) CollectNames(child);
     CheckProperties(tree_, rootClass);
-    for (const LayoutObject& child : tree_.Children) CheckObject(child);
+    for (const Object& child : tree_.Children) CheckObject(child);
   }
 
-  void CollectNames(const LayoutObject& object) {
+  void CollectNames(const Object& object) {
     const TClassInfo* cls = FindClass(object.ClassName);
     if (cls == nullptr) {
       if (const FieldInfo* field = root_.ClassType().FindField(object.Name)) cls = &field->Class();
     }
     if (cls == nullptr || !SameIdent(cls->Name, object.ClassName)) {
-      Fail(object.Line, "unknown class " + object.ClassName + " of " + object.Name);
+      Fail(object.Line, "unknown class " + Str(object.ClassName) + " of " + Str(object.Name));
     }
     if (cls->Create == nullptr) {
-      Fail(object.Line, "class " + object.ClassName + " of " + object.Name + " cannot be created");
+      Fail(object.Line,
+           "class " + Str(object.ClassName) + " of " + Str(object.Name) + " cannot be created");
     }
-    if (!IsValidIdent(object.Name) || object.Name.empty()) {
-      Fail(object.Line, "'" + object.Name + "' is not a valid component name");
+    if (!IsValidIdent(std::string(object.Name)) || object.Name.empty()) {
+      Fail(object.Line, "'" + Str(object.Name) + "' is not a valid component name");
     }
     std::string key = platform::AsciiLowered(object.Name);
-    if (names_.count(key) != 0 || root_.FindComponent(object.Name) != nullptr ||
+    if (names_.count(key) != 0 || root_.FindComponent(std::string(object.Name)) != nullptr ||
         SameIdent(object.Name, tree_.Name)) {
-      Fail(object.Line, "duplicate component name " + object.Name);
+      Fail(object.Line, "duplicate component name " + Str(object.Name));
     }
     if (const FieldInfo* field = root_.ClassType().FindField(object.Name)) {
       if (!cls->InheritsFrom(field->Class())) {
-        Fail(object.Line, object.Name + " must be a " + std::string(field->Class().Name) +
-                              ", not a " + object.ClassName);
+        Fail(object.Line, Str(object.Name) + " must be a " + std::string(field->Class().Name) +
+                              ", not a " + Str(object.ClassName));
       }
     }
     names_[key] = cls;
     classes_[&object] = cls;
-    for (const LayoutObject& child : object.Children) CollectNames(child);
+    for (const Object& child : object.Children) CollectNames(child);
   }
 
-  void CheckObject(const LayoutObject& object) {
+  void CheckObject(const Object& object) {
     CheckProperties(object, *classes_.at(&object));
-    for (const LayoutObject& child : object.Children) CheckObject(child);
+    for (const Object& child : object.Children) CheckObject(child);
   }
 
-  void CheckProperties(const LayoutObject& object, const TClassInfo& cls) {
-    for (const LayoutProperty& property : object.Properties) {
-      ResolvedPath path = ResolvePath(cls, property, object);
-      CheckValue(path.Target(), property);
+  void CheckProperties(const Object& object, const TClassInfo& cls) {
+    // Each path is resolved once: applying takes them in the same order.
+    for (const Property& property : object.Properties) {
+      ResolvedPath path = ResolvePath(cls, property, object, steps_);
+      paths_.push_back(path);
+      CheckValue(*steps_[path.First + path.Count - 1], property);
     }
   }
 
-  void WrongKind(const PropertyInfo& info, const LayoutProperty& property) {
+  void WrongKind(const PropertyInfo& info, const Property& property) {
     Fail(property.Line, "'" + property.PathText() + "' expects " + ExpectedName(info.Kind) +
                             ", not " + KindName(property.Value.Type));
   }
 
-  void CheckValue(const PropertyInfo& info, const LayoutProperty& property) {
-    const LayoutValue& value = property.Value;
+  void CheckValue(const PropertyInfo& info, const Property& property) {
+    const Value& value = property.Value;
     switch (info.Kind) {
       case PropertyKind::Integer:
         if (value.Type == Kind::Ident && info.Idents != nullptr) {
           if (info.Idents->Find(value.Text) == nullptr) {
-            Fail(property.Line, "unknown value '" + value.Text + "' for " + property.PathText());
+            Fail(property.Line,
+                 "unknown value '" + Str(value.Text) + "' for " + property.PathText());
           }
           return;
         }
@@ -185,22 +206,23 @@ class Reader {
         if (value.Type != Kind::Ident ||
             (!SameIdent(value.Text, "True") && !SameIdent(value.Text, "False"))) {
           Fail(property.Line, "'" + property.PathText() + "' expects True or False, not " +
-                                  (value.Type == Kind::Ident ? "'" + value.Text + "'"
+                                  (value.Type == Kind::Ident ? "'" + Str(value.Text) + "'"
                                                              : std::string(KindName(value.Type))));
         }
         return;
       case PropertyKind::Enum:
         if (value.Type != Kind::Ident) WrongKind(info, property);
         if (info.Enum->Find(value.Text) < 0) {
-          Fail(property.Line, "unknown value '" + value.Text + "' for " + property.PathText() +
+          Fail(property.Line, "unknown value '" + Str(value.Text) + "' for " + property.PathText() +
                                   " (" + std::string(info.Enum->TypeName) + ")");
         }
         return;
       case PropertyKind::Set:
         if (value.Type != Kind::Set) WrongKind(info, property);
-        for (const std::string& item : value.Items) {
+        for (const auto& item : value.Items) {
           if (info.Enum->Find(item) < 0) {
-            Fail(property.Line, "unknown set element '" + item + "' for " + property.PathText());
+            Fail(property.Line,
+                 "unknown set element '" + Str(item) + "' for " + property.PathText());
           }
         }
         return;
@@ -210,8 +232,8 @@ class Reader {
       case PropertyKind::Event:
         if (value.Type != Kind::Ident) WrongKind(info, property);
         if (root_.ClassType().FindMethod(value.Text) == nullptr) {
-          Fail(property.Line, "unknown handler '" + value.Text + "' for " + property.PathText() +
-                                  ": " + std::string(root_.ClassType().Name) +
+          Fail(property.Line, "unknown handler '" + Str(value.Text) + "' for " +
+                                  property.PathText() + ": " + std::string(root_.ClassType().Name) +
                                   " has no such method");
         }
         return;
@@ -219,11 +241,12 @@ class Reader {
         if (value.Type != Kind::Ident) WrongKind(info, property);
         const TClassInfo* target = ReferencedClass(value.Text);
         if (target == nullptr) {
-          Fail(property.Line, "unknown component '" + value.Text + "' for " + property.PathText());
+          Fail(property.Line,
+               "unknown component '" + Str(value.Text) + "' for " + property.PathText());
         }
         if (!target->InheritsFrom(info.Class())) {
-          Fail(property.Line, "'" + value.Text + "' is a " + std::string(target->Name) + ", but " +
-                                  property.PathText() + " needs a " +
+          Fail(property.Line, "'" + Str(value.Text) + "' is a " + std::string(target->Name) +
+                                  ", but " + property.PathText() + " needs a " +
                                   std::string(info.Class().Name));
         }
         return;
@@ -244,11 +267,12 @@ class Reader {
     }
   }
 
-  const TClassInfo* ReferencedClass(const std::string& name) const {
+  const TClassInfo* ReferencedClass(std::string_view name) const {
     if (SameIdent(name, tree_.Name)) return &root_.ClassType();
     auto found = names_.find(platform::AsciiLowered(name));
     if (found != names_.end()) return found->second;
-    if (TComponent* existing = root_.FindComponent(name)) return &existing->ClassType();
+    if (TComponent* existing = root_.FindComponent(std::string(name)))
+      return &existing->ClassType();
     return nullptr;
   }
 
@@ -265,9 +289,9 @@ class Reader {
     try {
       root_.ComponentState.Include(csLoading);
       root_.ComponentState.Include(csReading);
-      root_.SetName(tree_.Name);
+      root_.SetName(std::string(tree_.Name));
       ApplyProperties(root_, tree_);
-      for (const LayoutObject& child : tree_.Children) CreateObject(child, root_, created);
+      for (const Object& child : tree_.Children) CreateObject(child, root_, created);
       for (const Fixup& fixup : fixups_) {
         TComponent* target =
             SameIdent(fixup.Name, tree_.Name) ? &root_ : root_.FindComponent(fixup.Name);
@@ -302,37 +326,37 @@ class Reader {
     }
   }
 
-  void CreateObject(const LayoutObject& object, TComponent& parent,
-                    std::vector<TComponent*>& created) {
+  void CreateObject(const Object& object, TComponent& parent, std::vector<TComponent*>& created) {
     currentLine_ = object.Line;
     TComponent* component = classes_.at(&object)->Create(&root_);
     created.push_back(component);
     component->ComponentState.Include(csLoading);
     component->ComponentState.Include(csReading);
-    component->SetName(object.Name);
+    component->SetName(std::string(object.Name));
     component->SetParentComponent(&parent);
     ApplyProperties(*component, object);
-    for (const LayoutObject& child : object.Children) CreateObject(child, *component, created);
+    for (const Object& child : object.Children) CreateObject(child, *component, created);
   }
 
-  void ApplyProperties(TComponent& component, const LayoutObject& object) {
-    for (const LayoutProperty& property : object.Properties) {
+  void ApplyProperties(TComponent& component, const Object& object) {
+    for (const Property& property : object.Properties) {
       currentLine_ = property.Line;
-      ResolvedPath path = ResolvePath(component.ClassType(), property, object);
+      ResolvedPath path = paths_[nextPath_++];
+      const PropertyInfo* const* steps = steps_.data() + path.First;
       TPersistent* target = &component;
-      for (std::size_t i = 0; i + 1 < path.Steps.size(); ++i) {
-        target = std::get<TPersistent*>(path.Steps[i]->Get(target));
+      for (std::size_t i = 0; i + 1 < path.Count; ++i) {
+        target = std::get<TPersistent*>(steps[i]->Get(target));
       }
-      const PropertyInfo& info = path.Target();
+      const PropertyInfo& info = *steps[path.Count - 1];
       if (info.Kind == PropertyKind::Component) {
-        fixups_.push_back({target, &info, property.Value.Text});
+        fixups_.push_back({target, &info, std::string(property.Value.Text)});
         continue;
       }
       info.Set(target, Convert(info, property.Value));
     }
   }
 
-  PropertyValue Convert(const PropertyInfo& info, const LayoutValue& value) {
+  PropertyValue Convert(const PropertyInfo& info, const Value& value) {
     switch (info.Kind) {
       case PropertyKind::Integer:
         if (value.Type == Kind::Ident) return *info.Idents->Find(value.Text);
@@ -343,12 +367,11 @@ class Reader {
         return std::int64_t{info.Enum->Find(value.Text)};
       case PropertyKind::Set: {
         std::int64_t bits = 0;
-        for (const std::string& item : value.Items)
-          bits |= std::int64_t{1} << info.Enum->Find(item);
+        for (const auto& item : value.Items) bits |= std::int64_t{1} << info.Enum->Find(item);
         return bits;
       }
       case PropertyKind::String:
-        return value.Text;
+        return std::string(value.Text);
       case PropertyKind::Event: {
         const MethodInfo* method = root_.ClassType().FindMethod(value.Text);
         TComponent* root = &root_;
@@ -357,36 +380,63 @@ class Reader {
                             std::string(method->Name));
       }
       case PropertyKind::Binary:
-        return value.Bytes;
+        return std::vector<std::uint8_t>(value.Bytes.begin(), value.Bytes.end());
       case PropertyKind::IntegerList:
-        return value.Integers;
+        return std::vector<std::int64_t>(value.Integers.begin(), value.Integers.end());
       default:
         return std::monostate{};
     }
   }
 
   TComponent& root_;
-  const LayoutObject& tree_;
+  const Object& tree_;
   NameTable names_;
-  std::map<const LayoutObject*, const TClassInfo*> classes_;
+  std::map<const Object*, const TClassInfo*> classes_;
   std::vector<Fixup> fixups_;
+  std::vector<const PropertyInfo*> steps_;
+  std::vector<ResolvedPath> paths_;
+  std::size_t nextPath_ = 0;
   int currentLine_ = 0;
 };
+
+template <class Object>
+void ReadParsedLayout(TComponent& root, const Object& tree) {
+  platform::StartupMark("layout_parsed");
+  Reader<Object>(root, tree).Read();
+}
 
 }  // namespace
 
 void ReadComponentLayout(TComponent& root, std::string_view text) {
-  LayoutObject tree = ParseLayout(text);
-  platform::StartupMark("layout_parsed");
-  Reader(root, tree).Read();
+  ReadParsedLayout(root, ParseLayout(text));
 }
 
-TComponent* CreateComponentFromLayout(std::string_view text, TComponent* owner) {
-  LayoutObject tree = ParseLayout(text);
+void ReadCompiledComponentLayout(TComponent& root, std::string_view bytes) {
+  CompiledLayout compiled(bytes);
+  ReadParsedLayout(root, compiled.Root());
+}
+
+namespace {
+
+template <class Object>
+TComponent* CreateFromParsedLayout(const Object& tree, TComponent* owner) {
   const TClassInfo* cls = FindClass(tree.ClassName);
-  if (cls == nullptr) Fail(tree.Line, "unknown class " + tree.ClassName + " of " + tree.Name);
-  if (cls->Create == nullptr) Fail(tree.Line, "class " + tree.ClassName + " cannot be created");
+  if (cls == nullptr)
+    Fail(tree.Line, "unknown class " + Str(tree.ClassName) + " of " + Str(tree.Name));
+  if (cls->Create == nullptr)
+    Fail(tree.Line, "class " + Str(tree.ClassName) + " cannot be created");
   std::unique_ptr<TComponent> root(cls->Create(owner));
-  Reader(*root, tree).Read();
+  Reader<Object>(*root, tree).Read();
   return root.release();
+}
+
+}  // namespace
+
+TComponent* CreateComponentFromLayout(std::string_view text, TComponent* owner) {
+  return CreateFromParsedLayout(ParseLayout(text), owner);
+}
+
+TComponent* CreateComponentFromCompiledLayout(std::string_view bytes, TComponent* owner) {
+  CompiledLayout compiled(bytes);
+  return CreateFromParsedLayout(compiled.Root(), owner);
 }

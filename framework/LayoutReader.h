@@ -1,5 +1,5 @@
 #pragma once
-// Builds components from stored-layout text.
+// Builds components from stored-layout text, or from its compiled form.
 //
 // The whole layout is parsed and checked against the class registry before
 // anything is created, so a layout that names an unknown class, property,
@@ -19,7 +19,10 @@
 
 // Reads a layout into an existing root whose class the layout names.
 void ReadComponentLayout(TComponent& root, std::string_view text);
+// The same from a compiled layout (LayoutBinary.h), which is checked alike.
+void ReadCompiledComponentLayout(TComponent& root, std::string_view bytes);
 
 // Creates the root from its registered class, owned by `owner`, and reads
 // the layout into it. The root's Loaded runs; nothing else of its class does.
 TComponent* CreateComponentFromLayout(std::string_view text, TComponent* owner);
+TComponent* CreateComponentFromCompiledLayout(std::string_view bytes, TComponent* owner);

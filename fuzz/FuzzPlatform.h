@@ -8,6 +8,8 @@
 // tests to look back at: a target that makes windows on every input takes a
 // platform of its own for each input, or the run's memory only grows.
 
+#include <string_view>
+
 #include "framework/FrameworkScope.h"
 #include "framework/PlatformServices.h"
 #include "platform/FixedMetricText.h"
@@ -30,3 +32,11 @@ struct FuzzPlatform {
 
 // One platform for the rest of the process, made on the first call.
 FuzzPlatform& StartFuzzPlatform();
+
+class TComponent;
+// Builds a component from `layout` with `read` (a layout reader's
+// CreateComponentFrom...) on a platform of its own and, when it is a form
+// with an area, paints it whole. A refused layout (ELayoutError) is no
+// fault; anything else escapes.
+void ReadLayoutAndPaint(TComponent* (*read)(std::string_view, TComponent*),
+                        std::string_view layout);

@@ -6,22 +6,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string_view>
 
-#include "framework/Form.h"
 #include "framework/LayoutReader.h"
 #include "fuzz/FuzzPlatform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  FuzzPlatform platform;
-  std::string_view text(reinterpret_cast<const char*>(data), size);
-  try {
-    std::unique_ptr<TComponent> root(CreateComponentFromLayout(text, nullptr));
-    if (auto* form = dynamic_cast<TForm*>(root.get())) {
-      if (form->GetWidth() > 0 && form->GetHeight() > 0) form->PaintAll();
-    }
-  } catch (const ELayoutError&) {
-  }
+  ReadLayoutAndPaint(CreateComponentFromLayout,
+                     std::string_view(reinterpret_cast<const char*>(data), size));
   return 0;
 }

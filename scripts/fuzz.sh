@@ -22,7 +22,7 @@ seconds="${1:-30}"
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(layout bitmap imagelist commandline xsettings atspipath fontmatches glyphs)
+  targets=(layout compiledlayout bitmap imagelist commandline xsettings atspipath fontmatches glyphs)
 fi
 build="$root/build-fuzz"
 

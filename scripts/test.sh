@@ -93,7 +93,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 
 # Bounded: the clang build, then each target's seeds once and 30 s of
 # fuzzing (about 5 minutes in all after the build).
-stage "fuzzing (build-fuzz/): 8 targets, 30 s each"
+stage "fuzzing (build-fuzz/): 9 targets, 30 s each"
 "$root/scripts/fuzz.sh" 30
 
 stage "Windows builds (build-windows/, mingw-w64)"

@@ -27,6 +27,7 @@ class TSweptMainWindow : public TfrmMain {
   TSweptMainWindow(TComponent* owner, std::string layout)
       : TfrmMain(owner), layout_(std::move(layout)) {}
   std::string_view StoredLayout() const override { return layout_; }
+  std::string_view CompiledLayout() const override { return {}; }
 
  private:
   std::string layout_;

@@ -10,6 +10,7 @@
 
 #include "framework/Control.h"
 #include "framework/GraphicsClasses.h"
+#include "framework/LayoutBinary.h"
 
 namespace {
 
@@ -148,32 +149,42 @@ end
 )";
 
 TEST_F(LayoutReaderTest, BuildsTheTreeWithSettersInListedOrder) {
-  ReadComponentLayout(root, kGoodLayout);
-  ASSERT_EQ(root.ComponentCount(), 2);
-  auto* first = static_cast<TProbe*>(root.FindComponent("First"));
-  auto* second = static_cast<TProbe*>(root.FindComponent("Second"));
-  ASSERT_NE(first, nullptr);
-  ASSERT_NE(second, nullptr);
-  EXPECT_EQ(root.GetName(), "Main");
-  EXPECT_EQ(root.First, first);
-  EXPECT_EQ(first->Owner(), &root);
-  EXPECT_EQ(second->Owner(), &root);
-  EXPECT_EQ(first->parent_, &root);
-  EXPECT_EQ(second->parent_, first);
+  // From the text and from its compiled form alike.
+  for (bool compiled : {false, true}) {
+    SCOPED_TRACE(compiled ? "compiled" : "text");
+    gLog.clear();
+    TProbeRoot built(nullptr);
+    if (compiled) {
+      ReadCompiledComponentLayout(built, WriteBinaryLayout(ParseLayout(kGoodLayout)));
+    } else {
+      ReadComponentLayout(built, kGoodLayout);
+    }
+    ASSERT_EQ(built.ComponentCount(), 2);
+    auto* first = static_cast<TProbe*>(built.FindComponent("First"));
+    auto* second = static_cast<TProbe*>(built.FindComponent("Second"));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(built.GetName(), "Main");
+    EXPECT_EQ(built.First, first);
+    EXPECT_EQ(first->Owner(), &built);
+    EXPECT_EQ(second->Owner(), &built);
+    EXPECT_EQ(first->parent_, &built);
+    EXPECT_EQ(second->parent_, first);
 
-  const std::vector<std::string> expected = {
-      "Main.Count=7", "Main.Text=It's\tx", "First.Flag=1", "First.Align=5", "First.Count=16",
-      "First.Anchors=6", "First.Color=4278190095", "First.OnPing=Ping", "First.Data=4",
-      "First.Sizes=2", "First.Font", "First.Font", "Second.Count=-3",
-      // References are resolved once every component exists.
-      "First.Buddy=Second", "Second.Buddy=Main",
-      // Then Loaded, the root first.
-      "Loaded Main", "Loaded First", "Loaded Second"};
-  EXPECT_EQ(gLog, expected);
-  EXPECT_EQ(first->data_, (std::vector<std::uint8_t>{0x0A, 0x0B, 0xFF, 0x00}));
-  EXPECT_EQ(first->sizes_, (std::vector<int>{228, 23}));
-  EXPECT_EQ(first->font_.GetHeight(), -13);
-  EXPECT_TRUE(first->font_.GetStyle().Contains(fsBold));
+    const std::vector<std::string> expected = {
+        "Main.Count=7", "Main.Text=It's\tx", "First.Flag=1", "First.Align=5", "First.Count=16",
+        "First.Anchors=6", "First.Color=4278190095", "First.OnPing=Ping", "First.Data=4",
+        "First.Sizes=2", "First.Font", "First.Font", "Second.Count=-3",
+        // References are resolved once every component exists.
+        "First.Buddy=Second", "Second.Buddy=Main",
+        // Then Loaded, the root first.
+        "Loaded Main", "Loaded First", "Loaded Second"};
+    EXPECT_EQ(gLog, expected);
+    EXPECT_EQ(first->data_, (std::vector<std::uint8_t>{0x0A, 0x0B, 0xFF, 0x00}));
+    EXPECT_EQ(first->sizes_, (std::vector<int>{228, 23}));
+    EXPECT_EQ(first->font_.GetHeight(), -13);
+    EXPECT_TRUE(first->font_.GetStyle().Contains(fsBold));
+  }
 }
 
 TEST_F(LayoutReaderTest, SettersRunWhileReadingAndFlagsClearAfterwards) {
@@ -282,6 +293,32 @@ TEST_F(LayoutReaderTest, RejectsMalformedLayoutsWithLineAndChangesNothing) {
     EXPECT_TRUE(gLog.empty()) << gLog.front();
     EXPECT_FALSE(fresh.ComponentState.Contains(csReading));
   }
+}
+
+// The compiled form keeps the lines: a fault found while checking or
+// applying names the same line of the text, with the same message.
+TEST_F(LayoutReaderTest, CompiledLayoutsAreRejectedAtTheLinesOfTheirText) {
+  int compiled = 0;
+  for (const BadLayout& bad : kBadLayouts) {
+    std::string bytes;
+    try {
+      bytes = WriteBinaryLayout(ParseLayout(bad.Text));
+    } catch (const ELayoutError&) {
+      continue;  // a fault of the text itself: nothing to compile
+    }
+    SCOPED_TRACE(bad.Label);
+    ++compiled;
+    TProbeRoot fresh(nullptr);
+    try {
+      ReadCompiledComponentLayout(fresh, bytes);
+      ADD_FAILURE() << "accepted";
+    } catch (const ELayoutError& error) {
+      EXPECT_EQ(error.Line(), bad.Line) << error.what();
+      EXPECT_NE(std::string(error.what()).find(bad.Message), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(fresh.ComponentCount(), 0);
+  }
+  EXPECT_GT(compiled, 0);
 }
 
 // Mutations of a good layout must either load or be rejected cleanly.
