@@ -24,9 +24,9 @@ namespace {
 class LinuxPlatform : public NativePlatform {
  public:
   LinuxPlatform(bool wantDisplay, SystemRequests requests) {
-    // What the main window's start-up allocates (measured: about 540 KiB
-    // by its first frame), with room to spare.
-    PopulateStartupHeap(640 * 1024);
+    // What the main window's start-up allocates, its threads' included
+    // (measured: about 320 KiB by its first frame), with a little room.
+    PopulateStartupHeap(384 * 1024);
     StartupMark("startup_heap");
     // Text and system requests get ready on threads of their own; they go
     // first so that they do so while the display connection is made.
