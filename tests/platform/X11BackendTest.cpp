@@ -182,10 +182,12 @@ class X11BackendTest : public ::testing::Test {
   }
 
   // The backend waits for input once, as the program does when idle; the
-  // events it takes meanwhile are kept.
+  // events it takes meanwhile are kept. The timer is long enough to be
+  // still ahead when the backend first looks at its queue, even on a
+  // loaded machine: a timer already due is taken without any wait.
   void WaitForInputOnce() {
     XSync(probe_, False);
-    platform::TimerId timer = backend_->StartTimer(1);
+    platform::TimerId timer = backend_->StartTimer(50);
     Event event;
     while (backend_->WaitEvent(event) && !(event.Type == Kind::Timer && event.Timer == timer)) {
       events_.push_back(event);
