@@ -171,6 +171,12 @@ class WineEndToEndTest : public ::testing::Test {
     return options;
   }
 
+  // Wine ends a session with wineboot, which goes on ending the session's
+  // processes after the program has gone: a program started then may be
+  // ended with them before its window appears. The prefix's server, and
+  // with it that session, is ended here first.
+  void AwaitSessionEnd() { prefix_->EndServer(); }
+
   // Starts the program without arguments and waits for its window.
   void LaunchWindow(const Lines& arguments = {}) {
     ASSERT_TRUE(PointAt(-origin_.X, -origin_.Y));
@@ -420,6 +426,7 @@ TEST_F(WineEndToEndTest, EachButtonMakesExactlyItsSystemCallsInOrder) {
       const std::optional<int> status = program_->Wait(kPatience);
       ASSERT_TRUE(status) << "the program outlived the session";
       EXPECT_EQ(*status, 0) << ChildProcess::Describe(*status);
+      AwaitSessionEnd();
     } else {
       EXPECT_TRUE(program_->Running()) << "the window stays after the operation";
     }
@@ -545,6 +552,7 @@ TEST_F(WineEndToEndTest, EachKeyMakesExactlyItsButtonsSystemCalls) {
     if (c.EndsSession) {
       const std::optional<int> status = program_->Wait(kPatience);
       ASSERT_TRUE(status) << "the program outlived the session";
+      AwaitSessionEnd();
     } else {
       EXPECT_TRUE(program_->Running()) << "the window stays after the operation";
     }
@@ -829,6 +837,7 @@ TEST_F(WineEndToEndTest, AtEachScaleEachButtonMakesItsCallsWhereItIsDrawn) {
       EXPECT_EQ(Mismatch(WaitForCalls(calls[i].size()), calls[i]), "");
       if (calls[i].back().rfind("ExitWindowsEx", 0) == 0) {
         ASSERT_TRUE(program_->Wait(kPatience)) << "the program outlived the session";
+        AwaitSessionEnd();
       } else {
         EXPECT_TRUE(program_->Running()) << "the window stays after the operation";
       }
