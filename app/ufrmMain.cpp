@@ -69,10 +69,6 @@ TfrmMain::~TfrmMain() {
   if (frmMain == this) frmMain = nullptr;
 }
 
-std::string_view TfrmMain::StoredLayout() const {
-  return MainWindowLayout();
-}
-
 std::string_view TfrmMain::CompiledLayout() const {
   return MainWindowCompiledLayout();
 }

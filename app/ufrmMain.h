@@ -29,7 +29,8 @@ class TfrmMain : public TForm {
   ~TfrmMain() override;
   static const TClassInfo& StaticClass();
   const TClassInfo& ClassType() const override { return StaticClass(); }
-  std::string_view StoredLayout() const override;
+  // Only the compiled form: the text (MainWindowLayout) is for the tests
+  // and the previewer, and stays out of the program.
   std::string_view CompiledLayout() const override;
 
   // Components, in their declared order; the stored layout creates them.

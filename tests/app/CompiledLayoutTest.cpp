@@ -24,6 +24,7 @@ namespace {
 class TTextMainWindow : public TfrmMain {
  public:
   using TfrmMain::TfrmMain;
+  std::string_view StoredLayout() const override { return MainWindowLayout(); }
   std::string_view CompiledLayout() const override { return {}; }
 };
 

@@ -9,6 +9,7 @@
 
 #include "app/Quellon.h"
 #include "app/ufrmMain.h"
+#include "app/ufrmMainLayout.h"
 #include "components/OrvLinkLabel.h"
 #include "components/OrvStylePanel.h"
 #include "framework/GraphicsClasses.h"
@@ -676,7 +677,7 @@ TEST_F(MainWindowTest, TheWindowWithdrawsItsDescriptionWhenItGoes) {
 
 // The layout carries the pictures in resources/ (tools/layout_pictures.py).
 TEST(MainWindowLayoutTest, PicturesMatchTheResourceFiles) {
-  LayoutObject root = ParseLayout(TfrmMain(nullptr).StoredLayout());
+  LayoutObject root = ParseLayout(MainWindowLayout());
   const std::pair<const char*, const char*> buttons[] = {
       {"SpeedButton1", "lock.bmp"},     {"SpeedButton2", "logoff.bmp"},
       {"SpeedButton3", "restart.bmp"},  {"SpeedButton4", "standby.bmp"},
