@@ -4,6 +4,10 @@
 #include <span>
 #include <vector>
 
+bool IsBinaryLayout(std::string_view bytes) {
+  return bytes.substr(0, kBinaryLayoutMagic.size()) == kBinaryLayoutMagic;
+}
+
 namespace {
 
 using Kind = LayoutValue::Kind;
@@ -111,7 +115,7 @@ class Decoder {
         integers_(integers.data()) {}
 
   Totals Decode() {
-    if (bytes_.substr(0, kBinaryLayoutMagic.size()) != kBinaryLayoutMagic) {
+    if (!IsBinaryLayout(bytes_)) {
       Fail("not a compiled layout (no 'QLYB' header)");
     }
     pos_ = kBinaryLayoutMagic.size();
@@ -299,10 +303,6 @@ LayoutObject ToTree(const CompiledObject& object) {
 }
 
 }  // namespace
-
-bool IsBinaryLayout(std::string_view bytes) {
-  return bytes.substr(0, kBinaryLayoutMagic.size()) == kBinaryLayoutMagic;
-}
 
 std::string WriteBinaryLayout(const LayoutObject& root) {
   return Writer().Write(root);

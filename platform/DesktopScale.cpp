@@ -1,6 +1,5 @@
 #include "platform/DesktopScale.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 

@@ -30,16 +30,16 @@ constexpr std::size_t kMaxFileSize = 4 << 20;
 // recently is not trusted to show its next change.
 constexpr std::int64_t kRacyNanoseconds = 2'000'000'000;
 
-using PathState = FontMatchCache::PathStamp;
+using PathStamp = FontMatchCache::PathStamp;
 
 std::int64_t Nanoseconds(const timespec& time) {
   return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
 }
 
 // `regular`: whether the path is a regular file.
-PathState StateOf(const char* path, bool* regular = nullptr) {
+PathStamp StateOf(const char* path, bool* regular = nullptr) {
   struct stat info {};
-  PathState state;
+  PathStamp state;
   if (regular != nullptr) *regular = false;
   // Any failure counts as absence: fontconfig cannot read it either.
   if (stat(path, &info) != 0) return state;
@@ -159,7 +159,7 @@ std::string SettingLine(const FontSetting& setting) {
   return Line({"setting", setting.Name, setting.Value ? "=" + *setting.Value : "-"});
 }
 
-std::string PathLine(const std::string& path, const PathState& state) {
+std::string PathLine(const std::string& path, const PathStamp& state) {
   if (!state.Exists) return Line({"path", path, "-"});
   return Line({"path", path, std::to_string(state.Device), std::to_string(state.Inode),
                std::to_string(state.Size), std::to_string(state.ModifiedNs),
@@ -167,14 +167,14 @@ std::string PathLine(const std::string& path, const PathState& state) {
 }
 
 // A stamp as StampOf() gives it.
-std::string StampText(const PathState& state) {
+std::string StampText(const PathStamp& state) {
   return std::to_string(state.Device) + " " + std::to_string(state.Inode) + " " +
          std::to_string(state.Size) + " " + std::to_string(state.ModifiedNs) + " " +
          std::to_string(state.ChangedNs);
 }
 
-std::optional<PathState> ParsePathState(const Record& record) {
-  PathState state;
+std::optional<PathStamp> ParsePathState(const Record& record) {
+  PathStamp state;
   const auto& f = record.Fields;
   if (record.Count == 3 && f[2] == "-") return state;
   if (record.Count != 7) return std::nullopt;
@@ -311,7 +311,7 @@ bool FontMatchCache::LoadText(std::string_view text, const std::vector<FontSetti
         return false;
       }
     } else if (kind == "path") {
-      std::optional<PathState> state = ParsePathState(*record);
+      std::optional<PathStamp> state = ParsePathState(*record);
       if (!state) return false;
       UnescapeInto(f[1], field);
       bool regular = false;
@@ -369,7 +369,7 @@ bool FontMatchCache::Save(const std::vector<FontSetting>& settings,
   for (const FontSetting& setting : settings) text += SettingLine(setting);
   for (const std::string& path : paths) {
     bool regular = false;
-    PathState state = StateOf(path.c_str(), &regular);
+    PathStamp state = StateOf(path.c_str(), &regular);
     if (state.Exists && state.ModifiedNs > Nanoseconds(now) - kRacyNanoseconds) return false;
     text += PathLine(path, state);
     if (state.Exists) stamps.Add(path, state, regular);
