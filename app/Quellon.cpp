@@ -9,7 +9,8 @@
 #include "framework/FrameworkScope.h"
 #include "platform/StartupMarks.h"
 
-int RunQuellon(const PlatformServices& services, std::vector<std::string> args) {
+int RunQuellon(const PlatformServices& services, std::vector<std::string> args,
+               const std::function<bool()>& mayRun) {
   TFrameworkScope framework(services, std::move(args));
   // The program's units, in their order; only the themes unit does work.
   OrvThemesInitialize();
@@ -27,6 +28,10 @@ int RunQuellon(const PlatformServices& services, std::vector<std::string> args) 
     return 1;
   }
   platform::StartupMark("form_created");
+  if (mayRun && !mayRun()) {
+    OrvThemesFinalize();
+    return 1;
+  }
   Application->Run();
   platform::StartupMark("loop_ended");
 

@@ -16,9 +16,13 @@ int main(int argc, char** argv) {
   const auto requests =
       argc > 1 ? platform::SystemRequests::Expected : platform::SystemRequests::OnDemand;
   std::unique_ptr<platform::NativePlatform> native = platform::CreateNativePlatform(true, requests);
+  platform::StartupMark("platform_up");
+  // The display may still be connecting while the main window's form is
+  // read and built: whether there is one is asked once the window is made.
   // With switches the requests are made even without a display; without
   // them there would be nothing to show.
-  if (!native->HasDisplay() && argc <= 1) {
+  auto displayOrSwitches = [&native, argc] {
+    if (argc > 1 || native->HasDisplay()) return true;
     auto quoted = [](const char* name) {
       const char* value = std::getenv(name);
       return value != nullptr ? "\"" + std::string(value) + "\"" : std::string("not set");
@@ -29,11 +33,10 @@ int main(int argc, char** argv) {
                               : "";
     std::fprintf(stderr, "quellon: no display could be opened (%sDISPLAY is %s)\n", wayland.c_str(),
                  quoted("DISPLAY").c_str());
-    return 1;
-  }
-  platform::StartupMark("platform_up");
-  const int code =
-      RunQuellon({native->Backend(), native->System(), native->Text()}, std::move(args));
+    return false;
+  };
+  const int code = RunQuellon({native->Backend(), native->System(), native->Text()},
+                              std::move(args), displayOrSwitches);
   platform::StartupMark("units_down");
   native.reset();
   platform::StartupMark("platform_down");

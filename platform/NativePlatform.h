@@ -30,8 +30,9 @@ class NativePlatform {
   ISystemApi* System() const { return system_; }
   // Text measuring and drawing.
   ITextEngine* Text() const { return text_; }
-  // True when Backend shows real windows on a display.
-  bool HasDisplay() const { return hasDisplay_; }
+  // True when Backend shows real windows on a display. Where the display
+  // is still being connected to, this waits for it.
+  virtual bool HasDisplay() const { return hasDisplay_; }
 
  protected:
   NativePlatform() = default;

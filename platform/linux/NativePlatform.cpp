@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
+#include "platform/DeferredWindowBackend.h"
 #include "platform/StartupMarks.h"
 #include "platform/TextEngine.h"
 #include "platform/headless/HeadlessBackend.h"
@@ -24,26 +26,31 @@ namespace {
 class LinuxPlatform : public NativePlatform {
  public:
   LinuxPlatform(bool wantDisplay, SystemRequests requests) {
+    ShareOneHeapArena();
+    // The display connection takes longest and waits on the server most:
+    // it begins first, and the rest gets ready meanwhile.
+    if (wantDisplay) OpenDisplay();
+    StartupMark("display");
     // What the main window's start-up allocates, its threads' included
     // (measured: about 320 KiB by its first frame), with a little room.
     PopulateStartupHeap(384 * 1024);
     StartupMark("startup_heap");
-    // Text and system requests get ready on threads of their own; they go
-    // first so that they do so while the display connection is made.
+    // Text and system requests get ready on threads of their own.
     text_ = (ownedText_ = std::make_unique<FreeTypeText>()).get();
     StartupMark("text_engine");
     LogindSystem::Options systemOptions;
     systemOptions.PrepareBuses = requests == SystemRequests::Expected;
     system_ = (ownedSystem_ = std::make_unique<LogindSystem>(systemOptions)).get();
     StartupMark("system");
-    if (wantDisplay) OpenDisplay();
-    StartupMark("display");
-    if (backend_ != nullptr) {
-      hasDisplay_ = true;
-    } else {
+    if (backend_ == nullptr) {
       headless_ = std::make_unique<HeadlessBackend>();
       backend_ = headless_.get();
     }
+  }
+
+  bool HasDisplay() const override {
+    if (deferred_) deferred_->Target();
+    return hasDisplay_;
   }
 
  private:
@@ -54,26 +61,49 @@ class LinuxPlatform : public NativePlatform {
     for (BackendKind kind : choice.Order) {
       if (kind == BackendKind::Wayland && (wayland_ = WaylandBackend::Open()) != nullptr) {
         backend_ = wayland_.get();
+        hasDisplay_ = true;
         return;
       }
-      if (kind == BackendKind::X11 && (x11_ = X11Backend::Open()) != nullptr) {
-        backend_ = x11_.get();
+      if (kind == BackendKind::X11) {
+        // X11 comes last in every order. Its connection is made while the
+        // program goes on: what the program reads and builds first needs
+        // no display, and the first call that does waits for it here.
+        x11Opening_.emplace(X11Backend::OpenInBackground({}));
+        deferred_ = std::make_unique<DeferredWindowBackend>(
+            [this, forced = choice.Forced] { return FinishX11(forced); });
+        backend_ = deferred_.get();
         return;
       }
     }
-    if (choice.Forced) {
-      std::fprintf(stderr,
-                   "quellon: QUELLON_BACKEND=%s, but no %s display could be opened; "
-                   "windows stay in memory\n",
-                   BackendName(choice.Order.front()),
-                   choice.Order.front() == BackendKind::Wayland ? "Wayland" : "X11");
+    if (choice.Forced) ReportMissing(choice.Order.front());
+  }
+
+  IWindowBackend* FinishX11(bool forced) {
+    x11_ = x11Opening_->Finish();
+    x11Opening_.reset();
+    if (x11_ != nullptr) {
+      hasDisplay_ = true;
+      return x11_.get();
     }
+    if (forced) ReportMissing(BackendKind::X11);
+    headless_ = std::make_unique<HeadlessBackend>();
+    return headless_.get();
+  }
+
+  // QUELLON_BACKEND named `kind`, which could not be opened.
+  static void ReportMissing(BackendKind kind) {
+    std::fprintf(stderr,
+                 "quellon: QUELLON_BACKEND=%s, but no %s display could be opened; "
+                 "windows stay in memory\n",
+                 BackendName(kind), kind == BackendKind::Wayland ? "Wayland" : "X11");
   }
 
   // The window backends are declared first so that they go last.
   std::unique_ptr<WaylandBackend> wayland_;
   std::unique_ptr<X11Backend> x11_;
   std::unique_ptr<HeadlessBackend> headless_;
+  std::optional<X11Backend::Opening> x11Opening_;
+  std::unique_ptr<DeferredWindowBackend> deferred_;
   std::unique_ptr<ISystemApi> ownedSystem_;
   std::unique_ptr<ITextEngine> ownedText_;
 };

@@ -24,15 +24,17 @@ void Populate(void* block, std::size_t bytes) {
 
 }  // namespace
 
+void ShareOneHeapArena() {
+  // The start-up's threads (the display connection, the text engine's
+  // starter) allocate little and seldom: sharing one arena costs them
+  // nothing.
+  mallopt(M_ARENA_MAX, 1);
+}
+
 void PopulateStartupHeap(std::size_t bytes) {
   // Freed blocks at the top would otherwise be given back to the system
   // at once, populated pages and all.
   mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * bytes + kBlock));
-  // The start-up's threads (the display connection, the text engine's
-  // starter) allocate too: in the populated heap, rather than each in an
-  // arena of its own whose pages come in fault by fault. They allocate
-  // little and seldom, so sharing one arena costs them nothing.
-  mallopt(M_ARENA_MAX, 1);
   std::vector<void*> blocks;
   blocks.reserve(bytes / kBlock + 1);
   for (std::size_t taken = 0; taken < bytes; taken += kBlock) {

@@ -10,9 +10,15 @@
 
 namespace platform {
 
+// Has the threads started from now on allocate in the main arena, the one
+// PopulateStartupHeap fills, rather than each in an arena of its own whose
+// pages come in fault by fault. Called before the first thread starts.
+void ShareOneHeapArena();
+
 // Grows the heap by `bytes`, populated at once, and keeps them at its top
-// for the allocations to come, the start-up threads' among them. Costs only time where the kernel cannot
-// populate a range (before Linux 5.14): the pages then come in as usual.
+// for the allocations to come, the start-up threads' among them. Costs
+// only time where the kernel cannot populate a range (before Linux 5.14):
+// the pages then come in as usual.
 void PopulateStartupHeap(std::size_t bytes);
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/DeferredWindowBackend.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/linux/StartupHeap.h"
 #include "platform/linux/x11/X11Backend.h"
@@ -58,6 +59,13 @@ class DisplayVariable {
   EnvironmentVariable forced_{"QUELLON_BACKEND", nullptr};
 };
 
+// The backend the platform's windows end up on: an X11 one is still being
+// connected to when the platform is made, and stands in until it is.
+platform::IWindowBackend* Resolved(platform::IWindowBackend* backend) {
+  auto* deferred = dynamic_cast<platform::DeferredWindowBackend*>(backend);
+  return deferred != nullptr ? &deferred->Target() : backend;
+}
+
 void ExpectTheOtherPieces(const platform::NativePlatform& native) {
   EXPECT_NE(native.System(), nullptr);
   EXPECT_NE(native.Text(), nullptr);
@@ -69,7 +77,7 @@ TEST(NativePlatformTest, WithoutADisplayWindowsLiveInMemory) {
     auto native = CreateNativePlatform(true);
     ASSERT_NE(native, nullptr);
     EXPECT_FALSE(native->HasDisplay()) << (display ? display : "unset");
-    EXPECT_NE(dynamic_cast<HeadlessBackend*>(native->Backend()), nullptr);
+    EXPECT_NE(dynamic_cast<HeadlessBackend*>(Resolved(native->Backend())), nullptr);
     ExpectTheOtherPieces(*native);
     // The stand-in works: a window can be made and shown.
     platform::WindowParams params;
@@ -89,7 +97,7 @@ TEST(NativePlatformTest, ADisplayGivesX11WindowsUnlessNoneIsWanted) {
   auto native = CreateNativePlatform(true);
   ASSERT_NE(native, nullptr);
   EXPECT_TRUE(native->HasDisplay());
-  EXPECT_NE(dynamic_cast<X11Backend*>(native->Backend()), nullptr);
+  EXPECT_NE(dynamic_cast<X11Backend*>(Resolved(native->Backend())), nullptr);
   ExpectTheOtherPieces(*native);
   EXPECT_EQ(native->Backend()->PrimaryScreenBounds(), (platform::Rect{0, 0, 1024, 768}));
   native.reset();
@@ -97,6 +105,20 @@ TEST(NativePlatformTest, ADisplayGivesX11WindowsUnlessNoneIsWanted) {
   auto headless = CreateNativePlatform(false);
   EXPECT_FALSE(headless->HasDisplay());
   EXPECT_NE(dynamic_cast<HeadlessBackend*>(headless->Backend()), nullptr);
+}
+
+// A program may end before its display has answered: the connection still
+// being made is let go, and closed by the thread that makes it.
+TEST(NativePlatformTest, APlatformEndedBeforeItsDisplayIsUsedEndsCleanly) {
+  testsupport::XvfbServer server;
+  ASSERT_TRUE(server.Started()) << server.Error();
+  DisplayVariable variable(server.Name().c_str());
+  for (int i = 0; i < 3; ++i) {
+    auto native = CreateNativePlatform(true);
+    ASSERT_NE(native, nullptr);
+  }
+  auto native = CreateNativePlatform(true);
+  EXPECT_TRUE(native->HasDisplay());
 }
 
 // Whether every page of the block is in memory.

@@ -164,17 +164,42 @@ struct X11Backend::WindowRecord {
 
 // --- Opening and closing ---
 
-std::unique_ptr<X11Backend> X11Backend::Open(const Options& options) {
-  // Xlib has no timeout of its own: the connection is made, and the first
-  // round trips done, on a thread of its own that may be left waiting.
-  struct Attempt {
-    std::mutex Mutex;
-    std::condition_variable Finished;
-    bool Done = false;
-    bool Abandoned = false;
-    std::unique_ptr<X11Backend> Backend;
-  };
-  auto attempt = std::make_shared<Attempt>();
+struct X11Backend::Opening::Attempt {
+  std::mutex Mutex;
+  std::condition_variable Finished;
+  std::chrono::steady_clock::time_point Deadline;
+  bool Done = false;
+  bool Abandoned = false;
+  std::unique_ptr<X11Backend> Backend;
+};
+
+X11Backend::Opening::Opening(std::shared_ptr<Attempt> attempt) : attempt_(std::move(attempt)) {}
+X11Backend::Opening::Opening(Opening&&) noexcept = default;
+X11Backend::Opening& X11Backend::Opening::operator=(Opening&&) noexcept = default;
+
+X11Backend::Opening::~Opening() {
+  if (attempt_ == nullptr) return;
+  std::unique_lock lock(attempt_->Mutex);
+  attempt_->Abandoned = true;
+  // Made already: closed here, rather than on whichever thread lets go last.
+  std::unique_ptr<X11Backend> unused = std::move(attempt_->Backend);
+  lock.unlock();
+}
+
+std::unique_ptr<X11Backend> X11Backend::Opening::Finish() {
+  if (attempt_ == nullptr) return nullptr;
+  std::shared_ptr<Attempt> attempt = std::move(attempt_);
+  std::unique_lock lock(attempt->Mutex);
+  if (!attempt->Finished.wait_until(lock, attempt->Deadline, [&] { return attempt->Done; })) {
+    attempt->Abandoned = true;
+    return nullptr;
+  }
+  return std::move(attempt->Backend);
+}
+
+X11Backend::Opening X11Backend::OpenInBackground(const Options& options) {
+  auto attempt = std::make_shared<Opening::Attempt>();
+  attempt->Deadline = std::chrono::steady_clock::now() + options.AnswerTimeout;
   try {
     std::thread([attempt, options] {
       // A server that answers late and then goes away must not end the
@@ -195,14 +220,11 @@ std::unique_ptr<X11Backend> X11Backend::Open(const Options& options) {
       attempt->Finished.notify_one();
     }).detach();
   } catch (const std::system_error&) {
-    return OpenAndWait(options);  // no thread to spare: wait as Xlib does
+    // No thread to spare: opened here, waiting as Xlib does.
+    attempt->Backend = OpenAndWait(options);
+    attempt->Done = true;
   }
-  std::unique_lock lock(attempt->Mutex);
-  if (!attempt->Finished.wait_for(lock, options.AnswerTimeout, [&] { return attempt->Done; })) {
-    attempt->Abandoned = true;
-    return nullptr;
-  }
-  return std::move(attempt->Backend);
+  return Opening(std::move(attempt));
 }
 
 std::unique_ptr<X11Backend> X11Backend::OpenAndWait(const Options& options) {

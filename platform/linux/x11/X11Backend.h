@@ -104,10 +104,36 @@ class X11Backend : public IWindowBackend {
     std::chrono::milliseconds AnswerTimeout{5000};
   };
 
+  // A display being opened on a thread of its own (Xlib has no timeout of
+  // its own), while the caller goes on with other work.
+  class Opening {
+   public:
+    Opening(Opening&&) noexcept;
+    Opening& operator=(Opening&&) noexcept;
+    // An opening never finished is abandoned: its thread closes whatever
+    // connection it gets.
+    ~Opening();
+
+    // Waits for the opening, at most until the timeout counted from its
+    // start; null when the display cannot be opened or has not answered by
+    // then. Once only: later calls return null.
+    std::unique_ptr<X11Backend> Finish();
+
+   private:
+    friend class X11Backend;
+    struct Attempt;
+    explicit Opening(std::shared_ptr<Attempt> attempt);
+    std::shared_ptr<Attempt> attempt_;
+  };
+
+  // Begins opening the display; see Opening::Finish.
+  static Opening OpenInBackground(const Options& options);
   // Opens the display; null when it cannot be opened or has not answered
   // within the timeout. A late answer is closed by the thread that waited
   // for it.
-  static std::unique_ptr<X11Backend> Open(const Options& options);
+  static std::unique_ptr<X11Backend> Open(const Options& options) {
+    return OpenInBackground(options).Finish();
+  }
   static std::unique_ptr<X11Backend> Open() { return Open(Options{}); }
   ~X11Backend() override;
   X11Backend(const X11Backend&) = delete;
