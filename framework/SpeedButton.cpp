@@ -1,7 +1,9 @@
 #include "framework/SpeedButton.h"
 
 #include <algorithm>
+#include <span>
 #include <utility>
+#include <vector>
 
 #include "framework/CustomPanel.h"
 #include "framework/Form.h"
@@ -555,17 +557,35 @@ void TSpeedButton::DrawGlyph(TPoint at, TButtonState state) {
     }
     return;
   }
-  // An opaque button fills the transparent pixels with the face colour.
+  // An opaque button fills the transparent pixels with the face colour; a
+  // transparent one leaves them, so its rows go in runs of opaque pixels.
   bool skipTransparent = transparent_ || state == bsExclusive;
   std::uint32_t face = RgbToPixel(ColorToRGB(clBtnFace));
+  std::vector<std::uint32_t> row(static_cast<std::size_t>(width));
   for (int y = 0; y < height; ++y) {
+    const std::uint32_t* source = pixels->Row(y) + left;
+    const std::uint8_t* transparent =
+        scaled != nullptr && !scaled->Transparent.empty()
+            ? scaled->Transparent.data() + static_cast<std::size_t>(y) * width
+            : nullptr;
+    int run = 0;  // where the run being gathered begins
     for (int x = 0; x < width; ++x) {
-      if (clear(x, y)) {
-        if (!skipTransparent) PlotPixel(Canvas, at.X + x, at.Y + y, face);
+      bool isClear =
+          scaled != nullptr ? transparent != nullptr && transparent[x] != 0 : source[x] == key;
+      if (!isClear) {
+        row[static_cast<std::size_t>(x)] = source[x];
+      } else if (!skipTransparent) {
+        row[static_cast<std::size_t>(x)] = face;
       } else {
-        PlotPixel(Canvas, at.X + x, at.Y + y, pixels->At(left + x, y));
+        Canvas.CopyPixelRow(at.X + run, at.Y + y,
+                            std::span(row).subspan(static_cast<std::size_t>(run),
+                                                   static_cast<std::size_t>(x - run)));
+        run = x + 1;
       }
     }
+    Canvas.CopyPixelRow(at.X + run, at.Y + y,
+                        std::span(row).subspan(static_cast<std::size_t>(run),
+                                               static_cast<std::size_t>(width - run)));
   }
 }
 

@@ -161,6 +161,20 @@ void TCanvas::FillPixels(const TRect& rect, std::uint32_t pixel) {
   }
 }
 
+void TCanvas::CopyPixelRow(int x, int y, std::span<const std::uint32_t> pixels) {
+  if (target_ == nullptr || pixels.empty()) return;
+  Flush();
+  const long long dy = static_cast<long long>(y) + origin_.Y;
+  const long long dx = static_cast<long long>(x) + origin_.X;
+  if (dy < deviceClip_.Top || dy >= deviceClip_.Bottom) return;
+  const long long first = std::max<long long>(dx, deviceClip_.Left);
+  const long long end =
+      std::min<long long>(dx + static_cast<long long>(pixels.size()), deviceClip_.Right);
+  if (first >= end) return;
+  std::copy(pixels.begin() + (first - dx), pixels.begin() + (end - dx),
+            target_->Row(static_cast<int>(dy)) + first);
+}
+
 void TCanvas::FillDevice(const TRect& area, std::uint32_t pixel) const {
   auto width = static_cast<std::size_t>(area.Width());
   for (int y = area.Top; y < area.Bottom; ++y) {

@@ -7,6 +7,7 @@
 // buffer, so a control paints in its own coordinates into its form's buffer.
 
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -71,6 +72,9 @@ class TCanvas {
 
   // Fills device pixels of `rect` (logical) with a 0x00RRGGBB pixel value.
   void FillPixels(const TRect& rect, std::uint32_t pixel);
+  // Copies 0x00RRGGBB pixels to the row at logical (x, y) and rightwards,
+  // clipped: a picture's row in one go rather than pixel by pixel.
+  void CopyPixelRow(int x, int y, std::span<const std::uint32_t> pixels);
 
   // Between BeginBatch and EndBatch, solid fills (rectangles in one colour,
   // straight lines) are collected and done at EndBatch, or before any other

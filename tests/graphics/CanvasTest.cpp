@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -133,12 +135,17 @@ TEST_F(CanvasTest, OriginAndClipConfineEveryOperation) {
   canvas_.LineTo(30, 1);
   canvas_.SetPixel(-1, 0, kInk);
   canvas_.SetPixel(9, 9, kInk);
+  const std::vector<std::uint32_t> row(8, RgbToPixel(kInk));
+  canvas_.CopyPixelRow(-2, 2, row);                     // over both sides of the clip
+  canvas_.CopyPixelRow(3, 0, std::span(row).first(5));  // its last pixel only
+  canvas_.CopyPixelRow(0, 3, row);                      // below it
+  canvas_.CopyPixelRow(0, -1, row);                     // above it
   EXPECT_EQ(Picture(), (std::vector<std::string>{
                            "............",
                            "............",
-                           "...oooo.....",
+                           "...ooo#.....",
                            "...####.....",
-                           "...oooo.....",
+                           "...####.....",
                            "............",
                            "............",
                            "............",
@@ -188,7 +195,7 @@ TEST(CanvasBatchTest, DrawsTheSamePixelsAsDrawingAtOnce) {
   ScopedDrawingServices services;
   std::mt19937 random(1);
   std::uniform_int_distribution<int> coordinate(-6, 40);
-  std::uniform_int_distribution<int> kind(0, 9);
+  std::uniform_int_distribution<int> kind(0, 10);
   std::uniform_int_distribution<int> colour(0, 3);
   const TColor colours[] = {0x000001, 0x000200, 0x030000, clBtnFace};
   for (int round = 0; round < 300; ++round) {
@@ -239,6 +246,12 @@ TEST(CanvasBatchTest, DrawsTheSamePixelsAsDrawingAtOnce) {
           case 8:
             (canvas == &a ? seenA : seenB) = canvas->GetPixel(x1 / 2, y1);
             break;
+          case 10: {
+            const std::vector<std::uint32_t> row(static_cast<std::size_t>(std::abs(x2 - x1)),
+                                                 RgbToPixel(pen));
+            canvas->CopyPixelRow(x1, y1, row);
+            break;
+          }
           default:
             canvas->Rectangle(x1, y1, x2, y2);
             break;
