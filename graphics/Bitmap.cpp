@@ -64,6 +64,7 @@ struct Channel {
     return channel;
   }
   std::uint32_t Get(std::uint32_t pixel) const {
+    if (Max == 255) return (pixel >> Shift) & 255;  // the usual 8 bits: nothing to stretch
     if (Max == 0) return 0;
     return static_cast<std::uint32_t>(std::uint64_t{(pixel >> Shift) & Max} * 255 / Max);
   }
@@ -226,7 +227,12 @@ std::size_t TCustomBitmap::LoadFromBytes(const std::uint8_t* data, std::size_t s
         out[x] =
             static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[0];
       } else {
-        std::uint32_t value = in.U32(line + x * 4, "pixels");
+        // Inside the pixel area, whose size was checked above.
+        const std::uint8_t* p = data + line + x * 4;
+        std::uint32_t value = static_cast<std::uint32_t>(p[0]) |
+                              static_cast<std::uint32_t>(p[1]) << 8 |
+                              static_cast<std::uint32_t>(p[2]) << 16 |
+                              static_cast<std::uint32_t>(p[3]) << 24;
         out[x] = red.Get(value) << 16 | green.Get(value) << 8 | blue.Get(value);
       }
     }
