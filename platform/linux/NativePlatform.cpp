@@ -31,17 +31,19 @@ class LinuxPlatform : public NativePlatform {
     // it begins first, and the rest gets ready meanwhile.
     if (wantDisplay) OpenDisplay();
     StartupMark("display");
-    // What the main window's start-up allocates, its threads' included
-    // (measured: about 320 KiB by its first frame), with a little room.
-    PopulateStartupHeap(384 * 1024);
-    StartupMark("startup_heap");
-    // Text and system requests get ready on threads of their own.
+    // Text and system requests get ready on threads of their own, started
+    // before the heap is populated, which holds up threads that start
+    // during it (measured).
     text_ = (ownedText_ = std::make_unique<FreeTypeText>()).get();
     StartupMark("text_engine");
     LogindSystem::Options systemOptions;
     systemOptions.PrepareBuses = requests == SystemRequests::Expected;
     system_ = (ownedSystem_ = std::make_unique<LogindSystem>(systemOptions)).get();
     StartupMark("system");
+    // What the main window's start-up allocates, its threads' included
+    // (measured: about 320 KiB by its first frame), with a little room.
+    PopulateStartupHeap(384 * 1024);
+    StartupMark("startup_heap");
     if (backend_ == nullptr) {
       headless_ = std::make_unique<HeadlessBackend>();
       backend_ = headless_.get();
