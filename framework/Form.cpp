@@ -210,9 +210,11 @@ void TForm::Loaded() {
   // density scales it, and a font that measures another text height here
   // scales it further so that text still fits: one ratio, applied once.
   // Pictures follow the density only; they keep their pixels otherwise.
+  // The text is measured first: the screen's density may have to wait for
+  // the display connection, the text engine does not.
+  int measured = TextHeightOf(Font());
   int screenDpi = Screen != nullptr ? Screen->PixelsPerInch() : pixelsPerInch_;
   int storedDpi = pixelsPerInch_ > 0 ? pixelsPerInch_ : screenDpi;
-  int measured = TextHeightOf(Font());
   bool textDiffers = textHeight_ > 0 && measured > 0 && measured != textHeight_;
   long long m = static_cast<long long>(screenDpi) * (textDiffers ? measured : 1);
   long long d = static_cast<long long>(storedDpi) * (textDiffers ? textHeight_ : 1);
