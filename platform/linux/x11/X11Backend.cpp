@@ -179,11 +179,15 @@ X11Backend::Opening& X11Backend::Opening::operator=(Opening&&) noexcept = defaul
 
 X11Backend::Opening::~Opening() {
   if (attempt_ == nullptr) return;
-  std::unique_lock lock(attempt_->Mutex);
-  attempt_->Abandoned = true;
-  // Made already: closed here, rather than on whichever thread lets go last.
-  std::unique_ptr<X11Backend> unused = std::move(attempt_->Backend);
-  lock.unlock();
+  // A connection made already is closed here, outside the lock, rather
+  // than on whichever thread lets go of the attempt last; one still being
+  // made is closed by its thread.
+  std::unique_ptr<X11Backend> unused;
+  {
+    std::lock_guard lock(attempt_->Mutex);
+    attempt_->Abandoned = true;
+    unused = std::move(attempt_->Backend);
+  }
 }
 
 std::unique_ptr<X11Backend> X11Backend::Opening::Finish() {
