@@ -227,12 +227,7 @@ std::size_t TCustomBitmap::LoadFromBytes(const std::uint8_t* data, std::size_t s
         out[x] =
             static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[0];
       } else {
-        // Inside the pixel area, whose size was checked above.
-        const std::uint8_t* p = data + line + x * 4;
-        std::uint32_t value = static_cast<std::uint32_t>(p[0]) |
-                              static_cast<std::uint32_t>(p[1]) << 8 |
-                              static_cast<std::uint32_t>(p[2]) << 16 |
-                              static_cast<std::uint32_t>(p[3]) << 24;
+        std::uint32_t value = in.U32(line + x * 4, "pixels");
         out[x] = red.Get(value) << 16 | green.Get(value) << 8 | blue.Get(value);
       }
     }
