@@ -175,7 +175,6 @@ struct X11Backend::Opening::Attempt {
 
 X11Backend::Opening::Opening(std::shared_ptr<Attempt> attempt) : attempt_(std::move(attempt)) {}
 X11Backend::Opening::Opening(Opening&&) noexcept = default;
-X11Backend::Opening& X11Backend::Opening::operator=(Opening&&) noexcept = default;
 
 X11Backend::Opening::~Opening() {
   if (attempt_ == nullptr) return;

@@ -109,7 +109,6 @@ class X11Backend : public IWindowBackend {
   class Opening {
    public:
     Opening(Opening&&) noexcept;
-    Opening& operator=(Opening&&) noexcept;
     // An opening never finished is abandoned: its thread closes whatever
     // connection it gets.
     ~Opening();
