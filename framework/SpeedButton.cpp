@@ -570,6 +570,8 @@ void TSpeedButton::DrawGlyph(TPoint at, TButtonState state) {
             : nullptr;
     int run = 0;  // where the run being gathered begins
     for (int x = 0; x < width; ++x) {
+      // `clear`'s rule on the row's pointers: called per pixel, it took a
+      // sixth of a whole paint more (measured).
       bool isClear =
           scaled != nullptr ? transparent != nullptr && transparent[x] != 0 : source[x] == key;
       if (!isClear) {
