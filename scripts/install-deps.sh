@@ -24,6 +24,8 @@ PACKAGES=(
   # backend, sd-bus, FreeType and fontconfig; libpng for the tool that embeds
   # the icon at build time) and the font it draws with
   "program   cmake ninja-build g++ pkg-config"
+  # the linker that lays the program's code out in the order a start runs it
+  "program   lld-16"
   "program   libx11-dev libxext-dev libxcursor-dev libxrandr-dev"
   "program   libsystemd-dev libfreetype-dev libfontconfig-dev libpng-dev"
   "program   fonts-dejavu-core"
@@ -50,6 +52,8 @@ PACKAGES=(
   # the benchmarks; end-to-end ones: first-paint notifications, and the GTK
   # peer (built only when pkg-config finds gtk+-3.0)
   "bench     libbenchmark-dev libxdamage-dev libgtk-3-dev"
+  # the startup order of the program's code (bench/e2e/startup-order.sh)
+  "bench     valgrind"
   # clang and its libFuzzer and sanitizer run-times
   "fuzz      clang libclang-rt-14-dev"
   # checks of the Debian package, and the Windows installer
