@@ -15,6 +15,11 @@ constexpr std::int64_t kMaxSide = 16384;
   throw EInvalidGraphic("BMP data at byte " + std::to_string(offset) + ": " + what);
 }
 
+std::uint32_t LittleU32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
 // Little-endian reads with a bounds check against the whole file.
 class Reader {
  public:
@@ -22,9 +27,12 @@ class Reader {
 
   std::uint32_t U32(std::size_t at, const char* field) const {
     Need(at, 4, field);
-    return static_cast<std::uint32_t>(data_[at]) | static_cast<std::uint32_t>(data_[at + 1]) << 8 |
-           static_cast<std::uint32_t>(data_[at + 2]) << 16 |
-           static_cast<std::uint32_t>(data_[at + 3]) << 24;
+    return LittleU32(data_ + at);
+  }
+  // `length` bytes from `at`, all inside the file.
+  const std::uint8_t* Span(std::size_t at, std::size_t length, const char* field) const {
+    Need(at, length, field);
+    return data_ + at;
   }
   std::int32_t I32(std::size_t at, const char* field) const {
     return static_cast<std::int32_t>(U32(at, field));
@@ -64,7 +72,6 @@ struct Channel {
     return channel;
   }
   std::uint32_t Get(std::uint32_t pixel) const {
-    if (Max == 255) return (pixel >> Shift) & 255;  // the usual 8 bits: nothing to stretch
     if (Max == 0) return 0;
     return static_cast<std::uint32_t>(std::uint64_t{(pixel >> Shift) & Max} * 255 / Max);
   }
@@ -206,29 +213,42 @@ std::size_t TCustomBitmap::LoadFromBytes(const std::uint8_t* data, std::size_t s
   TPixelBuffer pixels(static_cast<int>(width), static_cast<int>(height));
   std::vector<std::uint8_t> indexes;
   if (bits <= 8) indexes.resize(w * h);
+  // The format is decided once a row, the bounds once a picture: a start
+  // reads every picture of the main window, each pixel through here.
+  bool usualChannels = red.Max == 255 && green.Max == 255 && blue.Max == 255;
   for (std::size_t row = 0; row < h; ++row) {
     std::size_t y = topDown ? row : h - 1 - row;
     std::size_t line = pixelOffset + row * stride;
+    const std::uint8_t* source = in.Span(line, stride, "pixels");
     std::uint32_t* out = pixels.Row(static_cast<int>(y));
-    for (std::size_t x = 0; x < w; ++x) {
-      if (bits <= 8) {
+    if (bits == 24) {
+      for (std::size_t x = 0; x < w; ++x, source += 3) {
+        out[x] = static_cast<std::uint32_t>(source[2]) << 16 |
+                 static_cast<std::uint32_t>(source[1]) << 8 | source[0];
+      }
+    } else if (bits == 32 && usualChannels) {
+      for (std::size_t x = 0; x < w; ++x, source += 4) {
+        std::uint32_t value = LittleU32(source);
+        out[x] = ((value >> red.Shift) & 255) << 16 | ((value >> green.Shift) & 255) << 8 |
+                 ((value >> blue.Shift) & 255);
+      }
+    } else if (bits == 32) {
+      for (std::size_t x = 0; x < w; ++x, source += 4) {
+        std::uint32_t value = LittleU32(source);
+        out[x] = red.Get(value) << 16 | green.Get(value) << 8 | blue.Get(value);
+      }
+    } else {
+      std::uint8_t* rowIndexes = indexes.data() + y * w;
+      for (std::size_t x = 0; x < w; ++x) {
         std::size_t bit = x * static_cast<std::size_t>(bits);
-        unsigned byte = data[line + bit / 8];
-        unsigned index = (byte >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+        unsigned index = (source[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
         if (index >= palette.size()) {
           Fail(line + bit / 8, "pixel (" + std::to_string(x) + ", " + std::to_string(y) +
                                    ") uses colour " + std::to_string(index) + " of a palette of " +
                                    std::to_string(palette.size()));
         }
-        indexes[y * w + x] = static_cast<std::uint8_t>(index);
+        rowIndexes[x] = static_cast<std::uint8_t>(index);
         out[x] = palette[index];
-      } else if (bits == 24) {
-        const std::uint8_t* p = data + line + x * 3;
-        out[x] =
-            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[0];
-      } else {
-        std::uint32_t value = in.U32(line + x * 4, "pixels");
-        out[x] = red.Get(value) << 16 | green.Get(value) << 8 | blue.Get(value);
       }
     }
   }
