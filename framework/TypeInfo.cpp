@@ -93,8 +93,10 @@ const TClassInfo* FindClass(std::string_view name) {
 namespace typeinfo_detail {
 
 void AddOrReplace(std::vector<PropertyInfo>& list, PropertyInfo info) {
+  // Every class a start uses publishes its properties through here, each
+  // compared with those before it: the lengths rule out most at once.
   for (PropertyInfo& existing : list) {
-    if (SameIdent(existing.Name, info.Name)) {
+    if (existing.Name.size() == info.Name.size() && SameIdent(existing.Name, info.Name)) {
       existing = std::move(info);
       return;
     }
