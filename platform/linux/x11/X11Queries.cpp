@@ -25,7 +25,8 @@ unsigned SendExtensionRequest(xcb_connection_t* connection, int majorOpcode, Req
   parts[2].iov_base = &request;
   parts[2].iov_len = sizeof request;
   xcb_protocol_request_t description{1, nullptr, static_cast<std::uint8_t>(majorOpcode), 0};
-  return xcb_send_request(connection, 0, parts + 2, &description);
+  // Checked: a refusal comes back to the one who waits for the answer.
+  return xcb_send_request(connection, XCB_REQUEST_CHECKED, parts + 2, &description);
 }
 
 }  // namespace
