@@ -397,11 +397,11 @@ bool X11Backend::ShapesInput() {
     const xcb_query_extension_reply_t* extension =
         shape != nullptr ? xcb_get_extension_data(connection_, shape->Extension) : nullptr;
     if (extension != nullptr && extension->present) {
-      X11Reply<xcb_shape_query_version_reply_t> version(shape->QueryVersionReply(
-          connection_, shape->QueryVersion(connection_), nullptr));
-      inputShape_ = version != nullptr &&
-                    (version->major_version > 1 ||
-                     (version->major_version == 1 && version->minor_version >= 1));
+      X11Reply<xcb_shape_query_version_reply_t> version(
+          shape->QueryVersionReply(connection_, shape->QueryVersion(connection_), nullptr));
+      inputShape_ =
+          version != nullptr && (version->major_version > 1 ||
+                                 (version->major_version == 1 && version->minor_version >= 1));
     }
   }
   return *inputShape_;
@@ -551,8 +551,7 @@ WindowId X11Backend::CreateNativeWindow(const WindowParams& params) {
                     static_cast<std::int16_t>(r.Bounds.Left - r.Margins.Left),
                     static_cast<std::int16_t>(r.Bounds.Top - r.Margins.Top),
                     static_cast<std::uint16_t>(r.OuterWidth()),
-                    static_cast<std::uint16_t>(r.OuterHeight()), 0,
-                    XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                    static_cast<std::uint16_t>(r.OuterHeight()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                     shadow ? argbVisual_ : screenInfo_->root_visual, mask, values.data());
   r.Gc = xcb_generate_id(connection_);
   xcb_create_gc(connection_, r.Gc, r.Handle, 0, nullptr);
@@ -576,9 +575,9 @@ WindowId X11Backend::CreateNativeWindow(const WindowParams& params) {
                                      static_cast<std::uint32_t>(atoms_.NetWmPing)};
   ChangeProperty(r.Handle, atoms_.WmProtocols, XCB_ATOM_ATOM, 32, 2, protocols);
 
-  const auto type = static_cast<std::uint32_t>(
-      r.Tooltip                                    ? atoms_.NetWmWindowTypeTooltip
-      : (params.ExStyle & kExStyleToolWindow) != 0 ? atoms_.NetWmWindowTypeUtility
+  const auto type = static_cast<std::uint32_t>(r.Tooltip ? atoms_.NetWmWindowTypeTooltip
+                                               : (params.ExStyle & kExStyleToolWindow) != 0
+                                                   ? atoms_.NetWmWindowTypeUtility
                                                    : atoms_.NetWmWindowTypeNormal);
   ChangeProperty(r.Handle, atoms_.NetWmWindowType, XCB_ATOM_ATOM, 32, 1, &type);
 
@@ -676,8 +675,8 @@ void X11Backend::ApplySizeHints(WindowRecord& r) {
     hints[5] = hints[7] = hints[3];
     hints[6] = hints[8] = hints[4];
   }
-  ChangeProperty(r.Handle, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
-                 kWmSizeHintsLength, hints);
+  ChangeProperty(r.Handle, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, kWmSizeHintsLength,
+                 hints);
 }
 
 void X11Backend::ResizeImage(WindowRecord& r) {
@@ -702,16 +701,15 @@ void X11Backend::ResizeImage(WindowRecord& r) {
 
 void X11Backend::MoveResizeX(WindowRecord& r) {
   if (!Alive(&r)) return;
-  const std::uint32_t values[] = {
-      static_cast<std::uint32_t>(r.Bounds.Left - r.Margins.Left),
-      static_cast<std::uint32_t>(r.Bounds.Top - r.Margins.Top),
-      static_cast<std::uint32_t>(r.OuterWidth()), static_cast<std::uint32_t>(r.OuterHeight())};
-  r.ConfigureSerial =
-      xcb_configure_window(connection_, r.Handle,
-                           XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
-                               XCB_CONFIG_WINDOW_HEIGHT,
-                           values)
-          .sequence;
+  const std::uint32_t values[] = {static_cast<std::uint32_t>(r.Bounds.Left - r.Margins.Left),
+                                  static_cast<std::uint32_t>(r.Bounds.Top - r.Margins.Top),
+                                  static_cast<std::uint32_t>(r.OuterWidth()),
+                                  static_cast<std::uint32_t>(r.OuterHeight())};
+  r.ConfigureSerial = xcb_configure_window(connection_, r.Handle,
+                                           XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y |
+                                               XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                                           values)
+                          .sequence;
   r.ConfigureSent = true;
 }
 
@@ -794,8 +792,8 @@ void X11Backend::AccessibleFocusChanged(WindowId window, int item) {
 void X11Backend::SetInitialIconic(WindowRecord& r, bool iconic) {
   // The hints as they are, with only the initial state changed.
   std::uint32_t hints[kWmHintsLength] = {};
-  xcb_get_property_cookie_t asked = xcb_get_property(
-      connection_, 0, r.Handle, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, kWmHintsLength);
+  xcb_get_property_cookie_t asked = xcb_get_property(connection_, 0, r.Handle, XCB_ATOM_WM_HINTS,
+                                                     XCB_ATOM_WM_HINTS, 0, kWmHintsLength);
   xcb_generic_error_t* error = nullptr;
   X11Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection_, asked, &error));
   std::free(error);
@@ -1077,10 +1075,10 @@ void X11Backend::SetCapture(WindowId window) {
   WindowRecord* r = Find(window);
   if (!Alive(r)) return;
   // Everything the pointer does goes to this window, wherever it is.
-  xcb_grab_pointer_cookie_t asked = xcb_grab_pointer(
-      connection_, 0, r->Handle, static_cast<std::uint16_t>(kPointerEvents),
-      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE,
-      r->CursorSet ? cursors_->Get(r->Cursor) : XCB_NONE, XCB_CURRENT_TIME);
+  xcb_grab_pointer_cookie_t asked =
+      xcb_grab_pointer(connection_, 0, r->Handle, static_cast<std::uint16_t>(kPointerEvents),
+                       XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE,
+                       r->CursorSet ? cursors_->Get(r->Cursor) : XCB_NONE, XCB_CURRENT_TIME);
   captureSerial_ = asked.sequence;
   xcb_generic_error_t* error = nullptr;
   X11Reply<xcb_grab_pointer_reply_t> reply(xcb_grab_pointer_reply(connection_, asked, &error));
@@ -1129,7 +1127,7 @@ void X11Backend::RunMoveSizeLoop(WindowId window, MoveSizeEdge edge) {
   if (pointer == nullptr || (pointer->mask & kButtonsHeld) == 0) return;
   std::uint32_t button = (pointer->mask & XCB_KEY_BUT_MASK_BUTTON_1)   ? 1
                          : (pointer->mask & XCB_KEY_BUT_MASK_BUTTON_2) ? 2
-                                                                        : 3;
+                                                                       : 3;
 
   // The window manager can only grab the pointer once we let it go,
   // including the grab that the press itself gave us.
@@ -1276,7 +1274,8 @@ void X11Backend::Translate(const xcb_generic_event_t& event) {
     return;
   }
   if (type == XCB_DESTROY_NOTIFY) {
-    WindowRecord* r = FindByHandle(reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window);
+    WindowRecord* r =
+        FindByHandle(reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window);
     if (r != nullptr) {
       // Destroyed by someone else: nothing more is sent to it.
       r->Handle = 0;
@@ -1287,7 +1286,8 @@ void X11Backend::Translate(const xcb_generic_event_t& event) {
   }
   WindowRecord* r = FindByHandle(WindowOf(event));
   if (r == nullptr) return;
-  if (capture_ == r->Id && AtOrAfter(event.full_sequence, static_cast<std::uint32_t>(captureSerial_)) &&
+  if (capture_ == r->Id &&
+      AtOrAfter(event.full_sequence, static_cast<std::uint32_t>(captureSerial_)) &&
       EndsTheGrab(event)) {
     LoseCapture(r->Id);
   }
@@ -1453,8 +1453,8 @@ void X11Backend::OnKey(WindowRecord& r, const xcb_key_press_event_t& key) {
 
 void X11Backend::TakeFocus(WindowRecord& r) {
   if (WindowManagerSupports(atoms_.NetActiveWindow)) {
-    SendToRoot(ClientMessage(r.Handle, atoms_.NetActiveWindow,
-                             {kSourceApplication, XCB_CURRENT_TIME}));
+    SendToRoot(
+        ClientMessage(r.Handle, atoms_.NetActiveWindow, {kSourceApplication, XCB_CURRENT_TIME}));
   } else {
     // Mapped is not yet viewable to a server that has moved on: a refusal
     // changes nothing, and is not waited for.
@@ -1466,8 +1466,9 @@ void X11Backend::TakeFocus(WindowRecord& r) {
 
 void X11Backend::OnConfigure(WindowRecord& r, const xcb_configure_notify_event_t& configure) {
   // Our own later request will bring a newer event.
-  if (r.ConfigureSent && !AtOrAfter(reinterpret_cast<const xcb_generic_event_t&>(configure).full_sequence,
-                                    r.ConfigureSerial)) {
+  if (r.ConfigureSent &&
+      !AtOrAfter(reinterpret_cast<const xcb_generic_event_t&>(configure).full_sequence,
+                 r.ConfigureSerial)) {
     return;
   }
   int x = configure.x;

@@ -60,9 +60,10 @@
 //   none) with their keysyms, characters and modifiers (X11Keyboard: XKB's
 //   keymap, else the core mapping); a held key's repeats are marked, with
 //   XKB's detectable auto-repeat asked for at the first key, and joined
-//   from release-and-press pairs without it. Focus in and out. A window the program shows takes the input
-//   focus once it is mapped: through the window manager (_NET_ACTIVE_WINDOW)
-//   when one supports it, else with XSetInputFocus.
+//   from release-and-press pairs without it. Focus in and out. A window
+//   the program shows takes the input focus once it is mapped: through the
+//   window manager (_NET_ACTIVE_WINDOW) when one supports it, else with
+//   SetInputFocus.
 //
 // Leaves out: input methods (keys give Latin-1 characters only); the desktop's colours (the classic
 // system colours are used); a start-up show state (X has none); a compositing manager that starts

@@ -150,8 +150,8 @@ xcb_cursor_t X11Cursors::MakeCore(unsigned glyph) {
   // Black on white, as the core font's cursors are drawn everywhere.
   xcb_cursor_t cursor = xcb_generate_id(connection_);
   xcb_create_glyph_cursor(connection_, cursor, cursorFont_, cursorFont_,
-                          static_cast<std::uint16_t>(glyph),
-                          static_cast<std::uint16_t>(glyph + 1), 0, 0, 0, 0xFFFF, 0xFFFF, 0xFFFF);
+                          static_cast<std::uint16_t>(glyph), static_cast<std::uint16_t>(glyph + 1),
+                          0, 0, 0, 0xFFFF, 0xFFFF, 0xFFFF);
   return cursor;
 }
 

@@ -17,9 +17,9 @@ thread_local const std::function<void()>* tOnLostWhileOpening = nullptr;
 
 // The core errors by code, as the protocol names them.
 constexpr std::array<std::string_view, 18> kErrorNames = {
-    "",         "BadRequest",     "BadValue",  "BadWindow", "BadPixmap",   "BadAtom",
-    "BadCursor", "BadFont",       "BadMatch",  "BadDrawable", "BadAccess", "BadAlloc",
-    "BadColor", "BadGC",          "BadIDChoice", "BadName", "BadLength",   "BadImplementation"};
+    "",          "BadRequest", "BadValue",    "BadWindow",   "BadPixmap", "BadAtom",
+    "BadCursor", "BadFont",    "BadMatch",    "BadDrawable", "BadAccess", "BadAlloc",
+    "BadColor",  "BadGC",      "BadIDChoice", "BadName",     "BadLength", "BadImplementation"};
 
 // The core requests by major opcode.
 constexpr std::array<std::string_view, 120> kRequestNames = {
@@ -154,9 +154,10 @@ void X11ReportError(const xcb_generic_error_t& error) {
   std::string name = error.error_code < kErrorNames.size() && error.error_code != 0
                          ? std::string(kErrorNames[error.error_code])
                          : "of an extension (" + std::to_string(error.error_code) + ")";
-  std::string request = error.major_code < kRequestNames.size()
-                            ? std::string(kRequestNames[error.major_code])
-                            : std::string(error.major_code == 127 ? "NoOperation" : "of an extension");
+  std::string request =
+      error.major_code < kRequestNames.size()
+          ? std::string(kRequestNames[error.major_code])
+          : std::string(error.major_code == 127 ? "NoOperation" : "of an extension");
   std::fprintf(stderr, "quellon: X error %s in request %s (%u.%u), resource 0x%x; carrying on\n",
                name.c_str(), request.c_str(), error.major_code, error.minor_code,
                error.resource_id);

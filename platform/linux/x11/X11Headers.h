@@ -31,4 +31,3 @@ inline constexpr std::uint32_t kPWinGravity = 1U << 9;
 // Cardinals in each property, as Xlib wrote them.
 inline constexpr std::size_t kWmHintsLength = 9;
 inline constexpr std::size_t kWmSizeHintsLength = 18;
-

@@ -213,7 +213,8 @@ void X11Image::Store(const PixelView& pixels, const Rect& dirty, int x, int y) {
   for (int sy = top; sy < bottom; ++sy) {
     const std::uint32_t* source = pixels.Pixels + static_cast<std::ptrdiff_t>(sy) * pixels.Stride;
     if (direct32_) {
-      auto* row = reinterpret_cast<std::uint32_t*>(data_ + static_cast<std::size_t>(sy + y) * stride_);
+      auto* row =
+          reinterpret_cast<std::uint32_t*>(data_ + static_cast<std::size_t>(sy + y) * stride_);
       for (int sx = left; sx < right; ++sx) row[sx + x] = source[sx] | 0xFF000000;
     } else {
       for (int sx = left; sx < right; ++sx) SetPixel(sx + x, sy + y, source[sx] | 0xFF000000);
@@ -281,8 +282,8 @@ void X11Image::PutPlain(xcb_drawable_t drawable, xcb_gcontext_t gc, int left, in
   // A request longer than the server takes would break the connection.
   const std::size_t longest =
       static_cast<std::size_t>(xcb_get_maximum_request_length(connection_)) * 4;
-  const int bandRows = static_cast<int>(
-      std::max<std::size_t>(1, (longest > kPutImageHeader ? longest - kPutImageHeader : 0) / rowBytes));
+  const int bandRows = static_cast<int>(std::max<std::size_t>(
+      1, (longest > kPutImageHeader ? longest - kPutImageHeader : 0) / rowBytes));
   for (int y = top; y < bottom; y += bandRows) {
     const int rows = std::min(bandRows, bottom - y);
     const std::uint8_t* band = data_ + static_cast<std::size_t>(y) * stride_;

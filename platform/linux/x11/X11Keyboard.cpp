@@ -143,8 +143,8 @@ void X11Keyboard::LoadCore() {
     const xcb_keycode_t* keycodes = xcb_get_modifier_mapping_keycodes(modifiers.get());
     modifiers_ = CoreModifiersOf(
         std::span<const std::uint8_t>(
-            keycodes, static_cast<std::size_t>(
-                          xcb_get_modifier_mapping_keycodes_length(modifiers.get()))),
+            keycodes,
+            static_cast<std::size_t>(xcb_get_modifier_mapping_keycodes_length(modifiers.get()))),
         modifiers->keycodes_per_modifier, keysyms_, perKeycode_, firstKeycode_);
   }
 }

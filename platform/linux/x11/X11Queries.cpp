@@ -48,10 +48,9 @@ void X11Queries::AskSelectionOwner(unsigned long selection, unsigned long& owner
 void X11Queries::AskText(unsigned long window, unsigned long property, unsigned long type,
                          std::string& text) {
   text.clear();
-  xcb_get_property_cookie_t cookie =
-      xcb_get_property(connection_, 0, static_cast<xcb_window_t>(window),
-                       static_cast<xcb_atom_t>(property), static_cast<xcb_atom_t>(type), 0,
-                       kLongestText);
+  xcb_get_property_cookie_t cookie = xcb_get_property(
+      connection_, 0, static_cast<xcb_window_t>(window), static_cast<xcb_atom_t>(property),
+      static_cast<xcb_atom_t>(type), 0, kLongestText);
   questions_.push_back({cookie.sequence, Kind::Text, &text});
 }
 
@@ -116,8 +115,8 @@ void X11Queries::Take(const Question& question, const void* reply) {
       if (!randr15_) break;
       const auto* answer = static_cast<const xcb_randr_get_monitors_reply_t*>(reply);
       const auto* bytes = static_cast<const std::uint8_t*>(reply);
-      const std::size_t size = sizeof(xcb_randr_get_monitors_reply_t) +
-                               static_cast<std::size_t>(answer->length) * 4;
+      const std::size_t size =
+          sizeof(xcb_randr_get_monitors_reply_t) + static_cast<std::size_t>(answer->length) * 4;
       auto& monitors = *static_cast<std::optional<std::vector<RandrMonitor>>*>(question.Place);
       monitors.emplace();
       std::size_t at = sizeof(xcb_randr_get_monitors_reply_t);

@@ -33,8 +33,7 @@ class X11Queries {
   // The selection's owner; 0 for none.
   void AskSelectionOwner(unsigned long selection, unsigned long& owner);
   // The text of a window's 8-bit property of type `type`; empty without one.
-  void AskText(unsigned long window, unsigned long property, unsigned long type,
-               std::string& text);
+  void AskText(unsigned long window, unsigned long property, unsigned long type, std::string& text);
   // The monitors RandR lists on the screen of `root`, through the extension
   // of major opcode `randrOpcode`; nothing when the server's RandR is older
   // than 1.5, which lists none.
