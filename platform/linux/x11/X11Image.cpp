@@ -205,6 +205,11 @@ std::uint32_t X11Image::GetPixel(int x, int y) const {
 void X11Image::Store(const PixelView& pixels, const Rect& dirty, int x, int y) {
   if (data_ == nullptr || pixels.Pixels == nullptr) return;
   AwaitServerRead();
+  // The first frame went out plainly: a segment's set-up takes more round
+  // trips than a small window's pixels take to send. The frames after it
+  // travel through shared memory; the puts of an unchanged picture for the
+  // server's Expose need no segment.
+  if (frameSent_) MoveIntoSharedMemory();
   frameStored_ = true;
   int left = std::max({dirty.Left, 0, -x});
   int top = std::max({dirty.Top, 0, -y});
@@ -249,10 +254,6 @@ void X11Image::Put(xcb_drawable_t drawable, xcb_gcontext_t gc, const Rect& area)
   int right = std::min(area.Right, width_);
   int bottom = std::min(area.Bottom, height_);
   if (left >= right || top >= bottom) return;
-  // The first frame goes out plainly: a segment's set-up takes more round
-  // trips than a small window's pixels take to send. The ones after it
-  // travel through shared memory.
-  if (frameSent_) MoveIntoSharedMemory();
   if (shared_) {
     auto x = static_cast<std::int16_t>(left);
     auto y = static_cast<std::int16_t>(top);

@@ -7,7 +7,7 @@
 // plain PutImage otherwise (in bands of rows when the picture is larger than
 // the server takes in one request). A new image starts plain: the window's
 // first frame goes out without the round trips a segment needs, and the
-// image moves into a segment when it is next put.
+// image moves into a segment when the next frame is stored.
 
 #include <xcb/xcb.h>
 
