@@ -36,6 +36,7 @@
 // GoogleTest as macros.
 #undef CursorShape
 #undef Bool
+#undef FocusIn
 
 namespace {
 
@@ -536,6 +537,98 @@ TEST_P(X11PresentTest, AFramePutOnAWindowDestroyedElsewhereIsAnErrorSurvived) {
 
 INSTANTIATE_TEST_SUITE_P(SharedAndPlain, X11PresentTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Shared" : "Plain"; });
+
+// A frame larger than the longest request the server takes (with
+// BIG-REQUESTS, 16 MiB) goes out in bands of rows, and arrives whole.
+TEST_F(X11BackendTest, AFrameLargerThanTheLongestRequestGoesOutInBands) {
+  OpenBackend();
+  const int side = 2200;  // 2200 x 2200 x 4 bytes: over 16 MiB
+  WindowId window = MakeWindow({0, 0, side, side});
+  ShowAndWait(window);
+  std::uint64_t before = platform::X11ErrorCount();
+  std::vector<std::uint32_t> pixels = Pattern(side, side, 3);
+  Present(window, pixels, side, side, {0, 0, side, side});
+  SyncBackend();
+  ASSERT_EQ(xcb_connection_has_error(backend_->Connection()), 0);
+  EXPECT_EQ(platform::X11ErrorCount(), before);
+  // The part on the screen (the rest has nowhere to be kept).
+  const Rect shown{0, 0, 1024, 768};
+  std::vector<std::uint32_t> read = ReadBack(window, shown);
+  ASSERT_EQ(read.size(), static_cast<std::size_t>(shown.Width()) * shown.Height());
+  for (int y = 0; y < shown.Height(); ++y) {
+    for (int x = 0; x < shown.Width(); ++x) {
+      ASSERT_EQ(read[static_cast<std::size_t>(y) * shown.Width() + x] & 0xFFFFFF,
+                pixels[static_cast<std::size_t>(y) * side + x])
+          << x << "," << y;
+    }
+  }
+}
+
+// Keys reach the focused window with the keysym the modifiers make, and a
+// key held down repeats as presses marked so.
+TEST_F(X11BackendTest, KeysArriveWithTheirCharactersModifiersAndRepeats) {
+  OpenBackend();
+  WindowId window = MakeWindow(kMainRect);
+  ShowAndWait(window);
+  ASSERT_TRUE(Next(Kind::FocusIn, window).has_value()) << "a shown window takes the focus";
+  const unsigned a = XKeysymToKeycode(probe_, XStringToKeysym("a"));
+  const unsigned shift = XKeysymToKeycode(probe_, XStringToKeysym("Shift_L"));
+  auto key = [&](unsigned keycode, bool down) {
+    XTestFakeKeyEvent(probe_, keycode, down ? True : False, CurrentTime);
+    XSync(probe_, False);
+  };
+  auto nextKey = [&] {
+    return Next([&](const Event& e) {
+      return (e.Type == Kind::KeyDown || e.Type == Kind::KeyUp) && e.Window == window &&
+             e.Char != 0;
+    });
+  };
+  key(a, true);
+  key(a, false);
+  std::optional<Event> down = nextKey();
+  ASSERT_TRUE(down.has_value());
+  EXPECT_EQ(down->Type, Kind::KeyDown);
+  EXPECT_EQ(down->Char, U'a');
+  EXPECT_FALSE(down->Shift & platform::kShift);
+  EXPECT_FALSE(down->Repeat);
+  std::optional<Event> up = nextKey();
+  ASSERT_TRUE(up.has_value());
+  EXPECT_EQ(up->Type, Kind::KeyUp);
+
+  key(shift, true);
+  key(a, true);
+  key(a, false);
+  key(shift, false);
+  down = nextKey();
+  ASSERT_TRUE(down.has_value());
+  EXPECT_EQ(down->Char, U'A');
+  EXPECT_TRUE(down->Shift & platform::kShift);
+  ASSERT_TRUE(nextKey().has_value());
+
+  // Held past the server's auto-repeat delay (660 ms by default): presses
+  // marked as repeats, and one release at the end, whether the server
+  // sends the repeats as presses alone (detectable auto-repeat, asked for
+  // at the first key) or as release-and-press pairs.
+  key(a, true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  key(a, false);
+  std::vector<Event> held;
+  ASSERT_TRUE(PumpUntil([&] {
+    for (const Event& e : events_) {
+      if ((e.Type == Kind::KeyDown || e.Type == Kind::KeyUp) && e.Window == window && e.Char != 0) {
+        held.push_back(e);
+      }
+    }
+    events_.clear();
+    return !held.empty() && held.back().Type == Kind::KeyUp;
+  }));
+  ASSERT_GE(held.size(), 3u);
+  EXPECT_FALSE(held.front().Repeat);
+  for (std::size_t i = 1; i + 1 < held.size(); ++i) {
+    EXPECT_EQ(held[i].Type, Kind::KeyDown) << i;
+    EXPECT_TRUE(held[i].Repeat) << i;
+  }
+}
 
 TEST_F(X11BackendTest, PointerEventsArriveInWindowCoordinates) {
   OpenBackend();
