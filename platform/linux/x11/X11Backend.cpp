@@ -1177,7 +1177,8 @@ void X11Backend::RunMoveSizeLoop(WindowId window, MoveSizeEdge edge) {
   }
 
   // Where the window ended up, from the server rather than from the events
-  // still on their way.
+  // still on their way: the ones sent so far are taken first.
+  std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
   Pump();
   r = Find(window);
   if (!Alive(r)) return;
@@ -1286,9 +1287,7 @@ void X11Backend::Translate(const xcb_generic_event_t& event) {
   }
   WindowRecord* r = FindByHandle(WindowOf(event));
   if (r == nullptr) return;
-  if (capture_ == r->Id &&
-      AtOrAfter(event.full_sequence, static_cast<std::uint32_t>(captureSerial_)) &&
-      EndsTheGrab(event)) {
+  if (capture_ == r->Id && AtOrAfter(event.full_sequence, captureSerial_) && EndsTheGrab(event)) {
     LoseCapture(r->Id);
   }
   Event out;

@@ -290,7 +290,7 @@ class X11Backend : public IWindowBackend {
   WindowId nextWindow_ = 1;
   WindowId capture_ = 0;
   // The request that made the grab: crossings before it are no news of it.
-  unsigned long captureSerial_ = 0;
+  std::uint32_t captureSerial_ = 0;
   std::string applicationTitle_;
   std::uint32_t doubleClickTime_ = 400;
   int doubleClickDistance_ = 2;
