@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/linux/input/CursorThemeNames.h"
+#include "platform/linux/x11/X11ExtensionLibraries.h"
 #include "platform/linux/x11/X11Headers.h"
 
 namespace platform {
@@ -76,6 +77,9 @@ struct ThemeLibrary {
   static const ThemeLibrary* Load() {
     static const ThemeLibrary* loaded = [] {
       static ThemeLibrary library;
+      // Its image library needs MIT-SHM's, which the backend opens by name
+      // too: that one first (see X11SharedMemoryLibrary::Load).
+      X11SharedMemoryLibrary::Load();
       void* file = dlopen("libxcb-cursor.so.0", RTLD_LAZY | RTLD_LOCAL);
       if (file == nullptr) return static_cast<ThemeLibrary*>(nullptr);
       library.ContextNew =

@@ -10,6 +10,9 @@
 namespace platform {
 
 struct X11SharedMemoryLibrary {
+  // Also called before a library that needs this one is loaded: the
+  // dynamic loader, in a process with threads, loses a block of its own
+  // when a library it loaded for another is later opened by name.
   static const X11SharedMemoryLibrary* Load();
 
   xcb_extension_t* Extension = nullptr;

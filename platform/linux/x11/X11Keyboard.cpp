@@ -35,9 +35,12 @@ struct XkbLibrary {
   static const XkbLibrary* Load() {
     static const XkbLibrary* loaded = [] {
       static XkbLibrary library;
+      // Each before the one that needs it: the loader, in a process with
+      // threads, loses a block of its own when a library it loaded for
+      // another is then opened by name.
       void* common = dlopen("libxkbcommon.so.0", RTLD_LAZY | RTLD_LOCAL);
-      void* x11 = dlopen("libxkbcommon-x11.so.0", RTLD_LAZY | RTLD_LOCAL);
       void* requests = dlopen("libxcb-xkb.so.1", RTLD_LAZY | RTLD_LOCAL);
+      void* x11 = dlopen("libxkbcommon-x11.so.0", RTLD_LAZY | RTLD_LOCAL);
       bool complete = common != nullptr && x11 != nullptr && requests != nullptr;
       auto read = [&](auto& place, void* file, const char* name) {
         void* symbol = file != nullptr ? dlsym(file, name) : nullptr;
