@@ -52,9 +52,10 @@ PACKAGES=(
   "tests     mandoc desktop-file-utils"
   # the Windows build: cross compilers, GoogleTest's sources, and Wine
   "windows   g++-mingw-w64-x86-64 g++-mingw-w64-i686 googletest wine wine64"
-  # the benchmarks; end-to-end ones: first-paint notifications, and the GTK
-  # peer (built only when pkg-config finds gtk+-3.0)
-  "bench     libbenchmark-dev libxdamage-dev libgtk-3-dev"
+  # the benchmarks; end-to-end ones: the bare Xlib window they measure
+  # against, first-paint notifications, and the GTK peer (built only when
+  # pkg-config finds gtk+-3.0)
+  "bench     libbenchmark-dev libx11-dev libxdamage-dev libgtk-3-dev"
   # clang and its libFuzzer and sanitizer run-times
   "fuzz      clang libclang-rt-14-dev"
   # checks of the Debian package, and the Windows installer
