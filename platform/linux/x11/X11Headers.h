@@ -28,6 +28,6 @@ inline constexpr std::uint32_t kPSize = 1U << 3;
 inline constexpr std::uint32_t kPMinSize = 1U << 4;
 inline constexpr std::uint32_t kPMaxSize = 1U << 5;
 inline constexpr std::uint32_t kPWinGravity = 1U << 9;
-// Cardinals in each property, as Xlib wrote them.
+// Cardinals in each property, as ICCCM lays them out.
 inline constexpr std::size_t kWmHintsLength = 9;
 inline constexpr std::size_t kWmSizeHintsLength = 18;

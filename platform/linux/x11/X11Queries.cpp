@@ -11,7 +11,7 @@ namespace platform {
 
 namespace {
 
-// Xlib read the whole resource text; so does this.
+// The resource text is read whole, however long (xrdb writes it at once).
 constexpr std::uint32_t kLongestText = 100000000;
 
 // Sends an extension's request by its major opcode, as the caller knows
