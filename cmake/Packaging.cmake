@@ -84,10 +84,12 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # What the program links against comes from dpkg-shlibdeps; what it loads
 # at run time does not show there. Text needs FreeType and fontconfig, and
 # every request needs the bus library: without them the window has no
-# letters and no button does anything. The themed cursor and the Wayland
-# backend are used when present.
+# letters and no button does anything. The themed cursor, X11's shared
+# memory, input shape and XKB keymap, and the Wayland backend are used when
+# present.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfreetype6, libfontconfig1, libsystemd0")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "default-logind | logind, libxcursor1, libwayland-client0, libwayland-cursor0, libxkbcommon0")
+    "default-logind | logind, libxcb-cursor0, libxcb-shm0, libxcb-shape0, libxkbcommon-x11-0, \
+libxcb-xkb1, libwayland-client0, libwayland-cursor0, libxkbcommon0")
 include(CPack)

@@ -21,18 +21,23 @@ set -euo pipefail
 
 PACKAGES=(
   # the build, and the libraries the program links or loads (the X11 window
-  # backend, sd-bus, FreeType and fontconfig; libpng for the tool that embeds
-  # the icon at build time) and the font it draws with
+  # backend through XCB: MIT-SHM, SHAPE, RandR's protocol, the cursor theme
+  # and the keymap through xkbcommon-x11; sd-bus, FreeType and fontconfig;
+  # libpng for the tool that embeds the icon at build time) and the font it
+  # draws with
   "program   cmake ninja-build g++ pkg-config"
   # the linker that lays the program's code out in the order a start runs it
   "program   lld-16"
-  "program   libx11-dev libxext-dev libxcursor-dev libxrandr-dev"
+  "program   libxcb1-dev libxcb-shm0-dev libxcb-shape0-dev libxcb-randr0-dev"
+  "program   libxcb-cursor-dev libxcb-xkb-dev libxkbcommon-x11-dev"
   "program   libsystemd-dev libfreetype-dev libfontconfig-dev libpng-dev"
   "program   fonts-dejavu-core"
   # the Wayland backend (wayland-scanner is in libwayland-bin)
   "program   libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev"
-  # GoogleTest, formatting, XTest for the backend's tests
+  # GoogleTest, formatting; Xlib with XTest, SHAPE and RandR for the
+  # backend's tests, which look at its windows through connections of their own
   "tests     libgtest-dev libgmock-dev clang-format libxtst-dev"
+  "tests     libx11-dev libxext-dev libxrandr-dev"
   # end-to-end tests: private X servers and buses, a mock logind
   "tests     xvfb xdotool x11-utils dbus python3 python3-dbusmock"
   # screen readers' side of the accessibility tests: the bus launcher and
@@ -49,9 +54,10 @@ PACKAGES=(
   "tests     mandoc desktop-file-utils"
   # the Windows build: cross compilers, GoogleTest's sources, and Wine
   "windows   g++-mingw-w64-x86-64 g++-mingw-w64-i686 googletest wine wine64"
-  # the benchmarks; end-to-end ones: first-paint notifications, and the GTK
-  # peer (built only when pkg-config finds gtk+-3.0)
-  "bench     libbenchmark-dev libxdamage-dev libgtk-3-dev"
+  # the benchmarks; end-to-end ones: the bare Xlib window they measure
+  # against, first-paint notifications, and the GTK peer (built only when
+  # pkg-config finds gtk+-3.0)
+  "bench     libbenchmark-dev libx11-dev libxdamage-dev libgtk-3-dev"
   # the startup order of the program's code (bench/e2e/startup-order.sh)
   "bench     valgrind"
   # clang and its libFuzzer and sanitizer run-times

@@ -60,7 +60,7 @@ void PrintTo(const ScaleCase& c, std::ostream* out) {
 
 class ScaleTest : public e2e::ProgramFixture, public ::testing::WithParamInterface<ScaleCase> {
  protected:
-  // What `xrdb` would leave on the root window: Xlib reads it on connecting.
+  // What `xrdb` would leave on the root window: the program reads it on connecting.
   void SetRootResources(const std::string& text) {
     Display* display = XOpenDisplay(xvfb_.Name().c_str());
     ASSERT_NE(display, nullptr);

@@ -6,8 +6,10 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xrandr.h>
+#include <X11/extensions/shape.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <atomic>
@@ -29,6 +31,12 @@
 #include "platform/linux/x11/X11Queries.h"
 #include "tests/platform/WindowManagerAnnouncement.h"
 #include "tests/platform/XvfbServer.h"
+
+// Xlib's headers define words of the portable window interface and of
+// GoogleTest as macros.
+#undef CursorShape
+#undef Bool
+#undef FocusIn
 
 namespace {
 
@@ -79,6 +87,11 @@ std::vector<unsigned long> ReadProperty(Display* display, Window window, Atom pr
     XFree(data);
   }
   return values;
+}
+
+// Waits until the server has handled every request sent so far on `connection`.
+void RoundTrip(xcb_connection_t* connection) {
+  std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
 
 std::string ReadString(Display* display, Window window, const char* property) {
@@ -132,6 +145,14 @@ class X11BackendTest : public ::testing::Test {
   }
 
   Window Handle(WindowId window) const { return backend_->NativeHandle(window); }
+
+  // The backend's requests handled, and what the server answered read by
+  // it: errors of its requests among them are reported by now.
+  void SyncBackend() {
+    RoundTrip(backend_->Connection());
+    Event event;
+    while (backend_->PeekEvent(event)) events_.push_back(event);
+  }
 
   // Keeps taking the backend's events until `done` holds or patience ends.
   bool PumpUntil(const std::function<bool()>& done) {
@@ -224,7 +245,7 @@ class X11BackendTest : public ::testing::Test {
   // The window's pixels as 0x00RRGGBB (alpha in the top byte for 32-bit windows).
   std::vector<std::uint32_t> ReadBack(WindowId window, const Rect& area) {
     // Requests of two connections meet on the server in no fixed order.
-    XSync(backend_->Connection(), False);
+    RoundTrip(backend_->Connection());
     XImage* image =
         XGetImage(probe_, Handle(window), area.Left, area.Top, static_cast<unsigned>(area.Width()),
                   static_cast<unsigned>(area.Height()), AllPlanes, ZPixmap);
@@ -336,7 +357,7 @@ TEST_F(X11BackendTest, AWindowWithoutSizingBorderHasOneSizeInItsHints) {
   OpenBackend();
   WindowId window = MakeWindow(kMainRect, platform::kStylePopup | platform::kStyleClipChildren);
   auto hintedSizes = [&] {
-    XSync(backend_->Connection(), False);
+    RoundTrip(backend_->Connection());
     XSizeHints hints{};
     long supplied = 0;
     EXPECT_TRUE(XGetWMNormalHints(probe_, Handle(window), &hints, &supplied));
@@ -367,7 +388,7 @@ TEST(X11BackendOpenTest, AServerThatDoesNotAnswerIsNoDisplay) {
 
 // The thread that opens the display may be given up on, and its server may
 // go away later, in the middle of the thread's round trips: that thread's
-// work ends, not the process (Xlib alone would exit with code 1).
+// work ends, not the process (the backend's check would end it elsewhere).
 TEST(X11BackendOpenTest, AConnectionLostWhileOpeningEndsTheOpeningNotTheProcess) {
   auto server = std::make_unique<testsupport::XvfbServer>();
   ASSERT_TRUE(server->Started()) << server->Error();
@@ -377,11 +398,16 @@ TEST(X11BackendOpenTest, AConnectionLostWhileOpeningEndsTheOpeningNotTheProcess)
   std::atomic<bool> serverGone = false;
   std::thread([&] {
     platform::X11OpeningThread opening([&] { lost = true; });
-    Display* display = XOpenDisplay(name.c_str());
-    connected = display != nullptr;
-    if (display == nullptr) return;
+    xcb_connection_t* connection = xcb_connect(name.c_str(), nullptr);
+    connected = xcb_connection_has_error(connection) == 0;
+    if (!connected) {
+      xcb_disconnect(connection);
+      return;
+    }
     while (!serverGone) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    XSync(display, False);  // the connection is found broken here
+    RoundTrip(connection);  // the connection is found broken here
+    if (xcb_connection_has_error(connection)) platform::X11ConnectionLost(name);
+    xcb_disconnect(connection);
   }).detach();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!connected && std::chrono::steady_clock::now() < deadline) {
@@ -405,7 +431,7 @@ TEST_F(X11BackendTest, NamesFollowTheApplicationTitleAndFramedCaptions) {
 
   backend_->SetApplicationTitle("Quellon 2007");
   backend_->SetWindowTitle(framed, "Caf\xE9");  // Latin-1
-  XSync(backend_->Connection(), False);
+  RoundTrip(backend_->Connection());
   EXPECT_EQ(ReadString(probe_, Handle(borderless), "_NET_WM_NAME"), "Quellon 2007");
   EXPECT_EQ(ReadString(probe_, Handle(framed), "_NET_WM_NAME"), "Caf\xC3\xA9");
   // WM_NAME: Latin-1 STRING where the name fits, compound text where not.
@@ -415,7 +441,7 @@ TEST_F(X11BackendTest, NamesFollowTheApplicationTitleAndFramedCaptions) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(plain.value), plain.nitems), "Caf\xE9");
   XFree(plain.value);
   backend_->SetWindowTitle(framed, "5 \xE2\x82\xAC");  // the euro sign, beyond Latin-1
-  XSync(backend_->Connection(), False);
+  RoundTrip(backend_->Connection());
   EXPECT_EQ(ReadString(probe_, Handle(framed), "_NET_WM_NAME"), "5 \xE2\x82\xAC");
   XTextProperty compound{};
   ASSERT_TRUE(XGetWMName(probe_, Handle(framed), &compound));
@@ -495,7 +521,7 @@ TEST_P(X11PresentTest, AFramePutOnAWindowDestroyedElsewhereIsAnErrorSurvived) {
   std::uint64_t before = platform::X11ErrorCount();
   Present(gone, pixels, 228, 69, whole);
   Present(gone, Pattern(228, 69, 6), 228, 69, whole);
-  XSync(backend_->Connection(), False);
+  SyncBackend();
   EXPECT_GT(platform::X11ErrorCount(), before);
 
   // The other window's frames still arrive whole.
@@ -511,6 +537,98 @@ TEST_P(X11PresentTest, AFramePutOnAWindowDestroyedElsewhereIsAnErrorSurvived) {
 
 INSTANTIATE_TEST_SUITE_P(SharedAndPlain, X11PresentTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Shared" : "Plain"; });
+
+// A frame larger than the longest request the server takes (with
+// BIG-REQUESTS, 16 MiB) goes out in bands of rows, and arrives whole.
+TEST_F(X11BackendTest, AFrameLargerThanTheLongestRequestGoesOutInBands) {
+  OpenBackend();
+  const int side = 2200;  // 2200 x 2200 x 4 bytes: over 16 MiB
+  WindowId window = MakeWindow({0, 0, side, side});
+  ShowAndWait(window);
+  std::uint64_t before = platform::X11ErrorCount();
+  std::vector<std::uint32_t> pixels = Pattern(side, side, 3);
+  Present(window, pixels, side, side, {0, 0, side, side});
+  SyncBackend();
+  ASSERT_EQ(xcb_connection_has_error(backend_->Connection()), 0);
+  EXPECT_EQ(platform::X11ErrorCount(), before);
+  // The part on the screen (the rest has nowhere to be kept).
+  const Rect shown{0, 0, 1024, 768};
+  std::vector<std::uint32_t> read = ReadBack(window, shown);
+  ASSERT_EQ(read.size(), static_cast<std::size_t>(shown.Width()) * shown.Height());
+  for (int y = 0; y < shown.Height(); ++y) {
+    for (int x = 0; x < shown.Width(); ++x) {
+      ASSERT_EQ(read[static_cast<std::size_t>(y) * shown.Width() + x] & 0xFFFFFF,
+                pixels[static_cast<std::size_t>(y) * side + x])
+          << x << "," << y;
+    }
+  }
+}
+
+// Keys reach the focused window with the keysym the modifiers make, and a
+// key held down repeats as presses marked so.
+TEST_F(X11BackendTest, KeysArriveWithTheirCharactersModifiersAndRepeats) {
+  OpenBackend();
+  WindowId window = MakeWindow(kMainRect);
+  ShowAndWait(window);
+  ASSERT_TRUE(Next(Kind::FocusIn, window).has_value()) << "a shown window takes the focus";
+  const unsigned a = XKeysymToKeycode(probe_, XStringToKeysym("a"));
+  const unsigned shift = XKeysymToKeycode(probe_, XStringToKeysym("Shift_L"));
+  auto key = [&](unsigned keycode, bool down) {
+    XTestFakeKeyEvent(probe_, keycode, down ? True : False, CurrentTime);
+    XSync(probe_, False);
+  };
+  auto nextKey = [&] {
+    return Next([&](const Event& e) {
+      return (e.Type == Kind::KeyDown || e.Type == Kind::KeyUp) && e.Window == window &&
+             e.Char != 0;
+    });
+  };
+  key(a, true);
+  key(a, false);
+  std::optional<Event> down = nextKey();
+  ASSERT_TRUE(down.has_value());
+  EXPECT_EQ(down->Type, Kind::KeyDown);
+  EXPECT_EQ(down->Char, U'a');
+  EXPECT_FALSE(down->Shift & platform::kShift);
+  EXPECT_FALSE(down->Repeat);
+  std::optional<Event> up = nextKey();
+  ASSERT_TRUE(up.has_value());
+  EXPECT_EQ(up->Type, Kind::KeyUp);
+
+  key(shift, true);
+  key(a, true);
+  key(a, false);
+  key(shift, false);
+  down = nextKey();
+  ASSERT_TRUE(down.has_value());
+  EXPECT_EQ(down->Char, U'A');
+  EXPECT_TRUE(down->Shift & platform::kShift);
+  ASSERT_TRUE(nextKey().has_value());
+
+  // Held past the server's auto-repeat delay (660 ms by default): presses
+  // marked as repeats, and one release at the end, whether the server
+  // sends the repeats as presses alone (detectable auto-repeat, asked for
+  // at the first key) or as release-and-press pairs.
+  key(a, true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  key(a, false);
+  std::vector<Event> held;
+  ASSERT_TRUE(PumpUntil([&] {
+    for (const Event& e : events_) {
+      if ((e.Type == Kind::KeyDown || e.Type == Kind::KeyUp) && e.Window == window && e.Char != 0) {
+        held.push_back(e);
+      }
+    }
+    events_.clear();
+    return !held.empty() && held.back().Type == Kind::KeyUp;
+  }));
+  ASSERT_GE(held.size(), 3u);
+  EXPECT_FALSE(held.front().Repeat);
+  for (std::size_t i = 1; i + 1 < held.size(); ++i) {
+    EXPECT_EQ(held[i].Type, Kind::KeyDown) << i;
+    EXPECT_TRUE(held[i].Repeat) << i;
+  }
+}
 
 TEST_F(X11BackendTest, PointerEventsArriveInWindowCoordinates) {
   OpenBackend();
@@ -636,7 +754,7 @@ TEST_F(X11BackendTest, AGrabTheServerEndsMidPressIsALostCapture) {
   Button(1, true);
   ASSERT_TRUE(Next(Kind::ButtonDown, main).has_value());
   backend_->SetCapture(main);
-  XSync(backend_->Connection(), False);
+  RoundTrip(backend_->Connection());
   EXPECT_EQ(XGrabPointer(probe_, root_, False, ButtonPressMask, GrabModeAsync, GrabModeAsync,
                          kXNone, kXNone, CurrentTime),
             AlreadyGrabbed);
@@ -683,13 +801,13 @@ TEST_F(X11BackendTest, ErrorsOnAWindowDestroyedElsewhereAreSurvived) {
   backend_->SetCursor(window, CursorShape::Wait);
   backend_->SetCapture(window);
   backend_->SetWindowTitle(window, "gone");
-  XSync(backend_->Connection(), False);
+  SyncBackend();
   EXPECT_GT(platform::X11ErrorCount(), before);
 
   // Once it has heard, nothing more is sent to the window.
   ASSERT_TRUE(PumpUntil([&] { return Handle(window) == 0; }));
   // A put made while it had not heard (for an Expose) fails on its own time.
-  XSync(backend_->Connection(), False);
+  SyncBackend();
   std::uint64_t heard = platform::X11ErrorCount();
   Present(window, pixels, 228, 69, {0, 0, 228, 69});
   backend_->ShowNativeWindow(window, false);
@@ -697,7 +815,7 @@ TEST_F(X11BackendTest, ErrorsOnAWindowDestroyedElsewhereAreSurvived) {
   backend_->SetWindowState(window, WindowState::Maximized);
   backend_->RunMoveSizeLoop(window, MoveSizeEdge::Move);
   backend_->ReleaseCapture();
-  XSync(backend_->Connection(), False);
+  SyncBackend();
   EXPECT_EQ(platform::X11ErrorCount(), heard);
   backend_->DestroyNativeWindow(window);
 
@@ -931,20 +1049,19 @@ TEST_F(X11BackendTest, AServerRefusingTheMonitorsListGivesNoneAndNoReportedError
   // XFIXES stands for a RandR older than 1.5: its version request has the
   // same form, and its request 42 does not exist.
   OpenBackend();
-  Display* display = backend_->Connection();
   int older = 0;
   int event = 0;
   int error = 0;
-  ASSERT_TRUE(XQueryExtension(display, "XFIXES", &older, &event, &error));
+  ASSERT_TRUE(XQueryExtension(probe_, "XFIXES", &older, &event, &error));
   std::uint64_t reported = platform::X11ErrorCount();
   for (int opcode : {older, 0}) {
     std::optional<std::vector<platform::RandrMonitor>> monitors(std::in_place);
-    platform::X11Queries queries(display);
-    queries.AskRandrMonitors(opcode, DefaultRootWindow(display), monitors);
+    platform::X11Queries queries(backend_->Connection());
+    queries.AskRandrMonitors(opcode, root_, monitors);
     queries.Wait();
     EXPECT_FALSE(monitors.has_value()) << opcode;
   }
-  XSync(display, False);
+  SyncBackend();
   EXPECT_EQ(platform::X11ErrorCount(), reported);
   EXPECT_EQ(backend_->PrimaryScreenBounds(), (Rect{0, 0, 1024, 768}));
 }
@@ -1019,6 +1136,8 @@ TEST_F(X11BackendTest, QuestionsAskedTogetherComeBackInTheirPlaces) {
   int event = 0;
   int error = 0;
   ASSERT_TRUE(XQueryExtension(probe_, "RANDR", &randr, &event, &error));
+  xcb_connection_t* asker = xcb_connect(server_->Name().c_str(), nullptr);
+  ASSERT_EQ(xcb_connection_has_error(asker), 0);
   struct Case {
     std::vector<unsigned long> Selections;
     const char* Extension;
@@ -1041,7 +1160,7 @@ TEST_F(X11BackendTest, QuestionsAskedTogetherComeBackInTheirPlaces) {
     int opcode = -1;
     std::optional<std::vector<platform::RandrMonitor>> monitors;
     {
-      platform::X11Queries queries(probe_);
+      platform::X11Queries queries(asker);
       for (std::size_t i = 0; i < c.Selections.size(); ++i) {
         queries.AskSelectionOwner(c.Selections[i], owners[i]);
       }
@@ -1056,16 +1175,34 @@ TEST_F(X11BackendTest, QuestionsAskedTogetherComeBackInTheirPlaces) {
     EXPECT_EQ(monitors->front().Bounds, (Rect{0, 0, 1024, 768}));
   }
 
-  // Answered on the way to a later request's answer, with no wait of their
-  // own; Xlib's queue is left as it was.
+  // Answers to a later request, waited for in between, go to their own
+  // asker; the batch's still land in their places. A text property comes
+  // whole, and a missing one as nothing.
+  const std::string text = "Xft.dpi:\t144\n";
+  Atom textAtom = atom("QUELLON_TEST_TEXT");
+  XChangeProperty(probe_, first.Handle(), textAtom, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(text.data()),
+                  static_cast<int>(text.size()));
+  XSync(probe_, False);
   int opcode = -1;
+  std::string present = "left";
+  std::string missing = "left";
   {
-    platform::X11Queries queries(probe_);
+    platform::X11Queries queries(asker);
     queries.AskExtension("RANDR", opcode);
-    EXPECT_EQ(XGetSelectionOwner(probe_, atom("QUELLON_TEST_FIRST")), first.Handle());
-    EXPECT_EQ(opcode, randr);
+    queries.AskText(first.Handle(), textAtom, XA_STRING, present);
+    queries.AskText(last.Handle(), textAtom, XA_STRING, missing);
+    xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
+        asker, xcb_get_selection_owner(asker, static_cast<xcb_atom_t>(atom("QUELLON_TEST_FIRST"))),
+        nullptr);
+    ASSERT_NE(owner, nullptr);
+    EXPECT_EQ(owner->owner, first.Handle());
+    std::free(owner);
   }
-  EXPECT_EQ(XGetSelectionOwner(probe_, atom("QUELLON_TEST_LAST")), last.Handle());
+  EXPECT_EQ(opcode, randr);
+  EXPECT_EQ(present, text);
+  EXPECT_EQ(missing, "");
+  xcb_disconnect(asker);
 }
 
 TEST_F(X11BackendTest, ACompositorStartedAfterOpeningShadowsTheWindowsMadeAfterIt) {
@@ -1196,65 +1333,47 @@ TEST_F(X11BackendTest, ToolTipPopupIsOverrideRedirect) {
   EXPECT_TRUE(PumpUntil([&] { return MapState(tip) == IsUnmapped; }));
 }
 
-TEST_F(X11BackendTest, AnErrorTrapCatchesItsOwnRequestsErrorsOnly) {
+TEST_F(X11BackendTest, ACheckedRequestsErrorIsItsOwnAndTheOthersAreReported) {
   OpenBackend();
-  Display* display = backend_->Connection();
-  const Window missing = 0x3FFFFFF;  // no client owns this id
-  auto failingRequest = [&] { XUnmapWindow(display, missing); };
-
-  // Opened with every request answered: it still catches its own error.
-  XSync(display, False);
-  {
-    platform::X11ErrorTrap trap(display);
-    failingRequest();
-    EXPECT_EQ(trap.Finish(), BadWindow);
-  }
-  // An error of a request made before the trap is the program's, reported
-  // as such, not the trap's.
+  xcb_connection_t* connection = backend_->Connection();
+  const xcb_window_t missing = 0x3FFFFFF;  // no client owns this id
+  SyncBackend();
   std::uint64_t reported = platform::X11ErrorCount();
-  failingRequest();
-  {
-    platform::X11ErrorTrap trap(display);
-    XNoOp(display);
-    EXPECT_EQ(trap.Finish(), 0);
-  }
-  EXPECT_EQ(platform::X11ErrorCount(), reported + 1);
-  // After a request with a reply, nothing is outstanding.
-  XWindowAttributes attributes{};
-  XGetWindowAttributes(display, DefaultRootWindow(display), &attributes);
-  {
-    platform::X11ErrorTrap trap(display);
-    failingRequest();
-    EXPECT_EQ(trap.Finish(), BadWindow);
-  }
+
+  // Checked: the caller hears of its error, the report does not.
+  EXPECT_EQ(platform::X11RequestError(connection, xcb_unmap_window_checked(connection, missing)),
+            XCB_WINDOW);
+  EXPECT_EQ(platform::X11RequestError(connection, xcb_unmap_window_checked(connection, root_)), 0);
+  SyncBackend();
+  EXPECT_EQ(platform::X11ErrorCount(), reported);
+  // An error of an unchecked request made before a checked one is the
+  // program's, reported as such, not the checker's.
+  xcb_unmap_window(connection, missing);
+  EXPECT_EQ(platform::X11RequestError(connection, xcb_no_operation_checked(connection)), 0);
+  SyncBackend();
   EXPECT_EQ(platform::X11ErrorCount(), reported + 1);
 }
 
 TEST_F(X11BackendTest, AnIgnoredRequestsErrorIsDroppedAndTheOnesAroundItAreReported) {
   OpenBackend();
-  Display* display = backend_->Connection();
-  const Window missing = 0x3FFFFFF;  // no client owns this id
-  auto failingRequest = [&] { XUnmapWindow(display, missing); };
-  XSync(display, False);
+  xcb_connection_t* connection = backend_->Connection();
+  const xcb_window_t missing = 0x3FFFFFF;  // no client owns this id
+  auto ignoredRequest = [&] {
+    platform::X11IgnoreError(connection, xcb_unmap_window_checked(connection, missing));
+  };
+  SyncBackend();
   std::uint64_t reported = platform::X11ErrorCount();
-  failingRequest();
-  platform::X11IgnoreErrorOfNextRequest(display);
-  failingRequest();
-  failingRequest();
-  XSync(display, False);
+  xcb_unmap_window(connection, missing);
+  ignoredRequest();
+  xcb_unmap_window(connection, missing);
+  SyncBackend();
   EXPECT_EQ(platform::X11ErrorCount(), reported + 2);
-  // Ignored and answered already: nothing is waited for, nothing reported.
-  platform::X11IgnoreErrorOfNextRequest(display);
-  failingRequest();
-  XSync(display, False);
+  // Ignored once the server has answered it already: nothing reported.
+  xcb_void_cookie_t late = xcb_unmap_window_checked(connection, missing);
+  RoundTrip(connection);
+  platform::X11IgnoreError(connection, late);
+  SyncBackend();
   EXPECT_EQ(platform::X11ErrorCount(), reported + 2);
-  // Inside a trap, an ignored error is not the trap's either.
-  {
-    platform::X11ErrorTrap trap(display);
-    platform::X11IgnoreErrorOfNextRequest(display);
-    failingRequest();
-    EXPECT_EQ(trap.Finish(), 0);
-  }
 }
 
 // Whether a library of that file name is mapped into this process.
@@ -1271,18 +1390,20 @@ TEST_F(X11BackendTest, EveryCursorShapeCanBeShown) {
   // The cursor theme library is only loaded for the first themed cursor,
   // not for showing a window (each test runs in a process of its own under
   // CTest; run together, an earlier test may have loaded it already).
-  bool loadedBefore = LibraryMapped("libXcursor.so.1.0.2") || LibraryMapped("libXcursor.so.1");
+  bool loadedBefore =
+      LibraryMapped("libxcb-cursor.so.0.0.0") || LibraryMapped("libxcb-cursor.so.0");
   OpenBackend();
   WindowId window = MakeWindow(kMainRect);
   ShowAndWait(window);
-  EXPECT_EQ(LibraryMapped("libXcursor.so.1.0.2") || LibraryMapped("libXcursor.so.1"), loadedBefore);
+  EXPECT_EQ(LibraryMapped("libxcb-cursor.so.0.0.0") || LibraryMapped("libxcb-cursor.so.0"),
+            loadedBefore);
   std::uint64_t before = platform::X11ErrorCount();
   for (int shape = 0; shape <= static_cast<int>(CursorShape::Hidden); ++shape) {
     backend_->SetCursor(window, static_cast<CursorShape>(shape));
     backend_->SetCapture(window);  // the grab carries the shape too
     backend_->ReleaseCapture();
   }
-  XSync(backend_->Connection(), False);
+  SyncBackend();
   EXPECT_EQ(platform::X11ErrorCount(), before);
 }
 
@@ -1357,7 +1478,7 @@ TEST_F(X11BackendTest, LosingTheDisplayEndsTheProgramCleanly) {
         options.DisplayName = server_->Name();
         std::unique_ptr<X11Backend> backend = X11Backend::Open(options);
         if (backend == nullptr) std::_Exit(3);
-        shutdown(ConnectionNumber(backend->Connection()), SHUT_RDWR);
+        shutdown(xcb_get_file_descriptor(backend->Connection()), SHUT_RDWR);
         Event event;
         backend->WaitEvent(event);
         std::_Exit(4);

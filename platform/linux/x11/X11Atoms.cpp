@@ -1,26 +1,29 @@
 #include "platform/linux/x11/X11Atoms.h"
 
+#include <cstring>
+#include <iterator>
 #include <string>
-#include <vector>
 
 #include "platform/linux/x11/X11Headers.h"
 
 namespace platform {
 
-void X11Atoms::Intern(_XDisplay* display, int screen) {
+void X11Atoms::Ask(xcb_connection_t* connection, int screen) {
   const std::string suffix = std::to_string(screen);
   const std::string wm = "WM_S" + suffix;
   const std::string compositor = "_NET_WM_CM_S" + suffix;
   const std::string settings = "_XSETTINGS_S" + suffix;
-  struct Entry {
-    const char* Name;
+  struct Name {
+    const char* Text;
     unsigned long X11Atoms::*Atom;
   };
-  const Entry entries[] = {
+  const Name names[] = {
       {"WM_PROTOCOLS", &X11Atoms::WmProtocols},
       {"WM_DELETE_WINDOW", &X11Atoms::WmDeleteWindow},
       {"WM_STATE", &X11Atoms::WmState},
+      {"WM_CHANGE_STATE", &X11Atoms::WmChangeState},
       {"UTF8_STRING", &X11Atoms::Utf8String},
+      {"COMPOUND_TEXT", &X11Atoms::CompoundText},
       {"_NET_WM_NAME", &X11Atoms::NetWmName},
       {"_NET_WM_ICON_NAME", &X11Atoms::NetWmIconName},
       {"_NET_WM_ICON", &X11Atoms::NetWmIcon},
@@ -48,11 +51,22 @@ void X11Atoms::Intern(_XDisplay* display, int screen) {
       {compositor.c_str(), &X11Atoms::CompositorSelection},
       {settings.c_str(), &X11Atoms::XSettingsSelection},
   };
-  std::vector<char*> names;
-  for (const Entry& entry : entries) names.push_back(const_cast<char*>(entry.Name));
-  std::vector<Atom> atoms(names.size(), kXNone);
-  XInternAtoms(display, names.data(), static_cast<int>(names.size()), False, atoms.data());
-  for (std::size_t i = 0; i < names.size(); ++i) this->*entries[i].Atom = atoms[i];
+  static_assert(std::size(names) == kCount);
+  askedCount_ = 0;
+  for (const Name& name : names) {
+    xcb_intern_atom_cookie_t cookie = xcb_intern_atom(
+        connection, 0, static_cast<std::uint16_t>(std::strlen(name.Text)), name.Text);
+    asked_[askedCount_++] = {name.Atom, cookie.sequence};
+  }
+}
+
+void X11Atoms::Take(xcb_connection_t* connection) {
+  for (int i = 0; i < askedCount_; ++i) {
+    X11Reply<xcb_intern_atom_reply_t> reply(
+        xcb_intern_atom_reply(connection, xcb_intern_atom_cookie_t{asked_[i].Request}, nullptr));
+    this->*asked_[i].Atom = reply != nullptr ? reply->atom : 0;
+  }
+  askedCount_ = 0;
 }
 
 }  // namespace platform

@@ -1,18 +1,27 @@
 #pragma once
 // The atoms the X11 backend speaks in, interned in one round trip.
 
-struct _XDisplay;
+#include <xcb/xcb.h>
 
 namespace platform {
 
 struct X11Atoms {
-  // Fills every atom; `screen` picks the per-screen selections.
-  void Intern(_XDisplay* display, int screen);
+  // Asks for every atom; `screen` picks the per-screen selections. The
+  // answers are taken by Take, so that other questions may share the wait.
+  void Ask(xcb_connection_t* connection, int screen);
+  // Waits for the answers; an atom the server did not give stays 0.
+  void Take(xcb_connection_t* connection);
+  void Intern(xcb_connection_t* connection, int screen) {
+    Ask(connection, screen);
+    Take(connection);
+  }
 
   unsigned long WmProtocols = 0;
   unsigned long WmDeleteWindow = 0;
   unsigned long WmState = 0;
+  unsigned long WmChangeState = 0;
   unsigned long Utf8String = 0;
+  unsigned long CompoundText = 0;
   unsigned long NetWmName = 0;
   unsigned long NetWmIconName = 0;
   unsigned long NetWmIcon = 0;
@@ -41,6 +50,15 @@ struct X11Atoms {
   unsigned long WmSelection = 0;
   unsigned long CompositorSelection = 0;
   unsigned long XSettingsSelection = 0;
+
+ private:
+  struct Entry {
+    unsigned long X11Atoms::*Atom;
+    unsigned Request;
+  };
+  static constexpr int kCount = 32;
+  Entry asked_[kCount] = {};
+  int askedCount_ = 0;
 };
 
 }  // namespace platform

@@ -2,10 +2,13 @@
 
 #include <poll.h>
 #include <unistd.h>
+#include <xcb/bigreq.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -20,8 +23,10 @@
 #include "platform/TextEngine.h"
 #include "platform/linux/atspi/AtSpiBridge.h"
 #include "platform/linux/x11/X11AppIcon.h"
+#include "platform/linux/x11/X11CompoundText.h"
 #include "platform/linux/x11/X11Cursors.h"
 #include "platform/linux/x11/X11ErrorHandler.h"
+#include "platform/linux/x11/X11ExtensionLibraries.h"
 #include "platform/linux/x11/X11Headers.h"
 #include "platform/linux/x11/X11Image.h"
 #include "platform/linux/x11/X11Queries.h"
@@ -31,21 +36,28 @@ namespace platform {
 
 namespace {
 
-constexpr long kPointerEvents =
-    ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask;
-constexpr long kKeyboardEvents = KeyPressMask | KeyReleaseMask | FocusChangeMask;
+constexpr std::uint32_t kPointerEvents =
+    XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
+    XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW;
+constexpr std::uint32_t kKeyboardEvents =
+    XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_FOCUS_CHANGE;
+constexpr std::uint32_t kToWindowManager =
+    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
 constexpr int kMaxSide = 32767;
 // After the first frame: the window manager and compositor show the window
 // undisturbed by the bus work, and a screen reader hears of it soon enough.
 constexpr std::chrono::milliseconds kAccessibilityDelay{250};
 
 // _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status.
-constexpr unsigned long kMotifDecorations = 1UL << 1;
+constexpr std::uint32_t kMotifDecorations = 1U << 1;
 
 // _NET_WM_STATE actions and _NET_WM_MOVERESIZE directions.
-constexpr long kStateRemove = 0;
-constexpr long kStateAdd = 1;
-constexpr long kSourceApplication = 1;
+constexpr std::uint32_t kStateRemove = 0;
+constexpr std::uint32_t kStateAdd = 1;
+constexpr std::uint32_t kSourceApplication = 1;
+
+constexpr std::uint16_t kButtonsHeld =
+    XCB_KEY_BUT_MASK_BUTTON_1 | XCB_KEY_BUT_MASK_BUTTON_2 | XCB_KEY_BUT_MASK_BUTTON_3;
 
 // The steady clock in milliseconds.
 std::uint64_t SteadyMs() {
@@ -54,7 +66,7 @@ std::uint64_t SteadyMs() {
       duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-long MoveResizeDirection(MoveSizeEdge edge) {
+std::uint32_t MoveResizeDirection(MoveSizeEdge edge) {
   switch (edge) {
     case MoveSizeEdge::TopLeft:
       return 0;
@@ -91,26 +103,26 @@ std::optional<std::string> ToLatin1(const std::string& text) {
 
 std::uint16_t ShiftOf(unsigned state) {
   std::uint16_t shift = 0;
-  if (state & ShiftMask) shift |= kShift;
-  if (state & Mod1Mask) shift |= kAlt;
-  if (state & ControlMask) shift |= kCtrl;
-  if (state & Button1Mask) shift |= kLeftHeld;
-  if (state & Button2Mask) shift |= kMiddleHeld;
-  if (state & Button3Mask) shift |= kRightHeld;
+  if (state & XCB_MOD_MASK_SHIFT) shift |= kShift;
+  if (state & XCB_MOD_MASK_1) shift |= kAlt;
+  if (state & XCB_MOD_MASK_CONTROL) shift |= kCtrl;
+  if (state & XCB_KEY_BUT_MASK_BUTTON_1) shift |= kLeftHeld;
+  if (state & XCB_KEY_BUT_MASK_BUTTON_2) shift |= kMiddleHeld;
+  if (state & XCB_KEY_BUT_MASK_BUTTON_3) shift |= kRightHeld;
   return shift;
 }
 
 bool ButtonOf(unsigned button, MouseButton& result, std::uint16_t& heldBit) {
   switch (button) {
-    case Button1:
+    case 1:
       result = MouseButton::Left;
       heldBit = kLeftHeld;
       return true;
-    case Button2:
+    case 2:
       result = MouseButton::Middle;
       heldBit = kMiddleHeld;
       return true;
-    case Button3:
+    case 3:
       result = MouseButton::Right;
       heldBit = kRightHeld;
       return true;
@@ -119,32 +131,102 @@ bool ButtonOf(unsigned button, MouseButton& result, std::uint16_t& heldBit) {
   }
 }
 
+int TypeOf(const xcb_generic_event_t& event) {
+  return event.response_type & ~0x80;
+}
+
+// The window an event is about, where the program's windows are looked up.
+xcb_window_t WindowOf(const xcb_generic_event_t& event) {
+  switch (TypeOf(event)) {
+    case XCB_KEY_PRESS:
+    case XCB_KEY_RELEASE:
+    case XCB_BUTTON_PRESS:
+    case XCB_BUTTON_RELEASE:
+    case XCB_MOTION_NOTIFY:
+      return reinterpret_cast<const xcb_key_press_event_t&>(event).event;
+    case XCB_ENTER_NOTIFY:
+    case XCB_LEAVE_NOTIFY:
+      return reinterpret_cast<const xcb_enter_notify_event_t&>(event).event;
+    case XCB_FOCUS_IN:
+    case XCB_FOCUS_OUT:
+      return reinterpret_cast<const xcb_focus_in_event_t&>(event).event;
+    case XCB_EXPOSE:
+      return reinterpret_cast<const xcb_expose_event_t&>(event).window;
+    case XCB_CONFIGURE_NOTIFY:
+      return reinterpret_cast<const xcb_configure_notify_event_t&>(event).event;
+    case XCB_REPARENT_NOTIFY:
+      return reinterpret_cast<const xcb_reparent_notify_event_t&>(event).event;
+    case XCB_MAP_NOTIFY:
+      return reinterpret_cast<const xcb_map_notify_event_t&>(event).event;
+    case XCB_UNMAP_NOTIFY:
+      return reinterpret_cast<const xcb_unmap_notify_event_t&>(event).event;
+    case XCB_DESTROY_NOTIFY:
+      return reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window;
+    case XCB_PROPERTY_NOTIFY:
+      return reinterpret_cast<const xcb_property_notify_event_t&>(event).window;
+    case XCB_CLIENT_MESSAGE:
+      return reinterpret_cast<const xcb_client_message_event_t&>(event).window;
+    default:
+      return XCB_NONE;
+  }
+}
+
+// Whether sequence number `serial` comes at or after `since`, across the wrap.
+bool AtOrAfter(std::uint32_t serial, std::uint32_t since) {
+  return static_cast<std::int32_t>(serial - since) >= 0;
+}
+
 // Whether `event`, on the grabbing window and after the grab began, shows
 // that the grab is over: the window became unviewable, the server ended the
 // grab, or another client's grab took the pointer away.
-bool EndsTheGrab(const XEvent& event) {
-  if (event.type == UnmapNotify) return true;
-  if (event.type != EnterNotify && event.type != LeaveNotify) return false;
-  return event.xcrossing.mode == NotifyUngrab ||
-         (event.xcrossing.mode == NotifyGrab && event.type == LeaveNotify);
+bool EndsTheGrab(const xcb_generic_event_t& event) {
+  int type = TypeOf(event);
+  if (type == XCB_UNMAP_NOTIFY) return true;
+  if (type != XCB_ENTER_NOTIFY && type != XCB_LEAVE_NOTIFY) return false;
+  const auto& crossing = reinterpret_cast<const xcb_enter_notify_event_t&>(event);
+  return crossing.mode == XCB_NOTIFY_MODE_UNGRAB ||
+         (crossing.mode == XCB_NOTIFY_MODE_GRAB && type == XCB_LEAVE_NOTIFY);
+}
+
+// The depth-32 TrueColor visual (for translucent windows), when the screen has one.
+const xcb_visualtype_t* ArgbVisualOf(const xcb_screen_t* screen) {
+  for (xcb_depth_iterator_t depth = xcb_screen_allowed_depths_iterator(screen); depth.rem;
+       xcb_depth_next(&depth)) {
+    if (depth.data->depth != 32) continue;
+    for (xcb_visualtype_iterator_t visual = xcb_depth_visuals_iterator(depth.data); visual.rem;
+         xcb_visualtype_next(&visual)) {
+      if (visual.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR) return visual.data;
+    }
+  }
+  return nullptr;
+}
+
+const xcb_visualtype_t* VisualOf(const xcb_screen_t* screen, xcb_visualid_t id) {
+  for (xcb_depth_iterator_t depth = xcb_screen_allowed_depths_iterator(screen); depth.rem;
+       xcb_depth_next(&depth)) {
+    for (xcb_visualtype_iterator_t visual = xcb_depth_visuals_iterator(depth.data); visual.rem;
+         xcb_visualtype_next(&visual)) {
+      if (visual.data->visual_id == id) return visual.data;
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace
 
 struct X11Backend::WindowRecord {
   WindowId Id = 0;
-  unsigned long Handle = 0;  // the X window; 0 once it is gone
+  xcb_window_t Handle = 0;  // the X window; 0 once it is gone
   WindowParams Params;
   std::string Caption;
   bool Tooltip = false;  // override-redirect popup
   bool Framed = false;   // the window manager draws a title bar
   Rect Bounds;           // the window's own rectangle on the screen
   ShadowMargins Margins;
-  Visual* VisualPtr = nullptr;
   int Depth = 0;
-  unsigned long OwnColormap = 0;
+  xcb_colormap_t OwnColormap = 0;
   std::unique_ptr<X11Image> Image;
-  GC Gc = nullptr;
+  xcb_gcontext_t Gc = 0;
   bool Visible = false;  // shown by the program
   bool Mapped = false;   // mapped on the server
   bool Reparented = false;
@@ -156,7 +238,8 @@ struct X11Backend::WindowRecord {
   CursorShape Cursor = CursorShape::Arrow;
   bool CursorSet = false;
   // ConfigureNotify events older than our last configure request are stale.
-  unsigned long ConfigureSerial = 0;
+  std::uint32_t ConfigureSerial = 0;
+  bool ConfigureSent = false;
 
   int OuterWidth() const { return Bounds.Width() + Margins.Left + Margins.Right; }
   int OuterHeight() const { return Bounds.Height() + Margins.Top + Margins.Bottom; }
@@ -223,7 +306,7 @@ X11Backend::Opening X11Backend::OpenInBackground(const Options& options) {
       attempt->Finished.notify_one();
     }).detach();
   } catch (const std::system_error&) {
-    // No thread to spare: opened here, waiting as Xlib does.
+    // No thread to spare: opened here, waiting as long as the server takes.
     attempt->Backend = OpenAndWait(options);
     attempt->Done = true;
   }
@@ -231,110 +314,135 @@ X11Backend::Opening X11Backend::OpenInBackground(const Options& options) {
 }
 
 std::unique_ptr<X11Backend> X11Backend::OpenAndWait(const Options& options) {
-  // XOpenDisplay makes round trips of its own after the connection setup.
-  InstallX11ErrorHandlers();
-  _XDisplay* display =
-      XOpenDisplay(options.DisplayName.empty() ? nullptr : options.DisplayName.c_str());
-  if (display == nullptr) return nullptr;
+  int screen = 0;
+  xcb_connection_t* connection =
+      xcb_connect(options.DisplayName.empty() ? nullptr : options.DisplayName.c_str(), &screen);
+  if (xcb_connection_has_error(connection)) {
+    xcb_disconnect(connection);
+    return nullptr;
+  }
   StartupMark("x11_connected");
-  return std::unique_ptr<X11Backend>(new X11Backend(display, options));
+  std::unique_ptr<X11Backend> backend(new X11Backend(connection, screen, options));
+  if (!backend->Start()) return nullptr;
+  return backend;
 }
 
-X11Backend::X11Backend(_XDisplay* display, const Options& options)
-    : display_(display), options_(options) {
+X11Backend::X11Backend(xcb_connection_t* connection, int screen, const Options& options)
+    : connection_(connection), options_(options), screen_(screen), keyboard_(connection) {
   clockStart_ = SteadyMs();
-  screen_ = DefaultScreen(display_);
-  root_ = RootWindow(display_, screen_);
+  const char* named = options.DisplayName.empty() ? std::getenv("DISPLAY") : nullptr;
+  displayName_ = named != nullptr ? named : options.DisplayName;
+  const xcb_setup_t* setup = xcb_get_setup(connection_);
+  xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
+  for (int i = 0; i < screen && screens.rem > 1; ++i) xcb_screen_next(&screens);
+  screenInfo_ = screens.data;
+  root_ = screenInfo_->root;
+  if (const xcb_visualtype_t* visual = VisualOf(screenInfo_, screenInfo_->root_visual)) {
+    defaultFormat_ = PixelFormatOf(setup, *visual, screenInfo_->root_depth);
+  }
+  if (const xcb_visualtype_t* argb = ArgbVisualOf(screenInfo_)) {
+    argbFormat_ = PixelFormatOf(setup, *argb, 32);
+    argbVisual_ = argb->visual_id;
+  }
+  cursors_ = std::make_unique<X11Cursors>(connection_, screenInfo_);
+}
+
+bool X11Backend::Start() {
   {
-    // RandR is looked for on the way: the atoms' round trip brings its answer.
-    X11Queries early(display_);
+    // RandR and BIG-REQUESTS are looked for on the way: the atoms' round
+    // trip brings their answers.
+    X11Queries early(connection_);
     early.AskExtension("RANDR", randrOpcode_);
-    atoms_.Intern(display_, screen_);
+    xcb_prefetch_extension_data(connection_, &xcb_big_requests_id);
+    atoms_.Intern(connection_, screen_);
   }
   StartupMark("x11_atoms");
-  cursors_ = std::make_unique<X11Cursors>(display_);
-  XVisualInfo info{};
-  if (XMatchVisualInfo(display_, screen_, 32, TrueColor, &info)) argbVisual_ = info.visual;
+  // Long requests (a large window's first frame) are enabled now; the
+  // answer comes with the round trip below.
+  xcb_prefetch_maximum_request_length(connection_);
   // In one round trip: the settings manager for the scale, the compositing
-  // manager for the first window's shadow, the monitors for its place.
+  // manager for the first window's shadow, the monitors for its place, and
+  // the resources (Xft.dpi) that the first screen's root holds.
   unsigned long settingsOwner = 0;
   unsigned long compositorOwner = 0;
   std::optional<std::vector<RandrMonitor>> listed;
+  std::string resources;
   {
-    X11Queries desktop(display_);
+    X11Queries desktop(connection_);
     desktop.AskSelectionOwner(atoms_.XSettingsSelection, settingsOwner);
     desktop.AskSelectionOwner(atoms_.CompositorSelection, compositorOwner);
     desktop.AskRandrMonitors(randrOpcode_, root_, listed);
+    desktop.AskText(xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root,
+                    XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, resources);
     desktop.Wait();
   }
   compositorRunning_ = compositorOwner != kXNone;
   SetMonitors(listed);
-  ReadDesktopSettings(settingsOwner);
+  ReadDesktopSettings(settingsOwner, resources);
+  if (xcb_connection_has_error(connection_)) return false;
   StartupMark("x11_settings");
   accessibility_ = std::make_unique<AtSpiBridge>(
       AtSpiBridge::BackendHooks(*this, [this](const Event& event) { Queue(event); }),
       AtSpiBridge::Options{});
   StartupMark("x11_ready");
+  return true;
 }
 
 bool X11Backend::ShapesInput() {
   // Asked only by windows with a shadow margin: most starts need no round
   // trips for it.
   if (!inputShape_.has_value()) {
-    int eventBase = 0;
-    int errorBase = 0;
-    int major = 0;
-    int minor = 0;
-    inputShape_ = XShapeQueryExtension(display_, &eventBase, &errorBase) &&
-                  XShapeQueryVersion(display_, &major, &minor) &&
-                  (major > 1 || (major == 1 && minor >= 1));
+    inputShape_ = false;
+    const X11ShapeLibrary* shape = X11ShapeLibrary::Load();
+    const xcb_query_extension_reply_t* extension =
+        shape != nullptr ? xcb_get_extension_data(connection_, shape->Extension) : nullptr;
+    if (extension != nullptr && extension->present) {
+      X11Reply<xcb_shape_query_version_reply_t> version(
+          shape->QueryVersionReply(connection_, shape->QueryVersion(connection_), nullptr));
+      inputShape_ =
+          version != nullptr && (version->major_version > 1 ||
+                                 (version->major_version == 1 && version->minor_version >= 1));
+    }
   }
   return *inputShape_;
 }
 
 X11Backend::~X11Backend() {
   while (!windows_.empty()) DestroyNativeWindow(windows_.begin()->first);
+  accessibility_.reset();
   cursors_.reset();
-  X11ForgetIgnoredErrors(display_);
-  XCloseDisplay(display_);
+  pending_.clear();
+  xcb_disconnect(connection_);
 }
 
 std::uint64_t X11Backend::Clock() const {
   return SteadyMs() - clockStart_;
 }
 
-void X11Backend::ReadDesktopSettings(unsigned long settingsOwner) {
-  // Xlib read the resource text when it connected: no round trip for it.
-  const char* resourceText = XResourceManagerString(display_);
-  std::string_view resources = resourceText != nullptr ? resourceText : "";
+void X11Backend::ReadDesktopSettings(unsigned long settingsOwner, std::string_view resources) {
   pixelsPerInch_ = ReadDesktopScale(ReadXSettings(resources, settingsOwner)).PixelsPerInch;
 }
 
 int X11Backend::ReadXSettings(std::string_view resources, unsigned long owner) {
   if (owner == kXNone) return DesktopPixelsPerInch({}, resources);
-  // The owner may vanish at any moment; its property is read under a trap.
-  X11ErrorTrap trap(display_);
-  Atom type = kXNone;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long after = 0;
-  unsigned char* data = nullptr;
-  int status = XGetWindowProperty(display_, owner, atoms_.XSettingsSettings, 0, 0x10000, False,
-                                  atoms_.XSettingsSettings, &type, &format, &count, &after, &data);
-  trap.Finish();
-  if (status != Success || data == nullptr) return DesktopPixelsPerInch({}, resources);
-  int dpi = 0;
-  if (format == 8) {
-    DoubleClickSettings settings = DoubleClickFromXSettings(
-        std::span<const std::uint8_t>(data, count), {doubleClickTime_, doubleClickDistance_});
-    doubleClickTime_ = settings.TimeMs;
-    doubleClickDistance_ = settings.Distance;
-    dpi = DesktopPixelsPerInch(std::span<const std::uint8_t>(data, count), resources);
-  } else {
-    dpi = DesktopPixelsPerInch({}, resources);
-  }
-  XFree(data);
-  return dpi;
+  // The owner may vanish at any moment: then the answer is an error, which
+  // comes back here rather than to the report.
+  xcb_get_property_cookie_t asked =
+      xcb_get_property(connection_, 0, static_cast<xcb_window_t>(owner),
+                       static_cast<xcb_atom_t>(atoms_.XSettingsSettings),
+                       static_cast<xcb_atom_t>(atoms_.XSettingsSettings), 0, 0x10000);
+  xcb_generic_error_t* error = nullptr;
+  X11Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection_, asked, &error));
+  std::free(error);
+  if (reply == nullptr || reply->format != 8) return DesktopPixelsPerInch({}, resources);
+  std::span<const std::uint8_t> data(
+      static_cast<const std::uint8_t*>(xcb_get_property_value(reply.get())),
+      static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
+  DoubleClickSettings settings =
+      DoubleClickFromXSettings(data, {doubleClickTime_, doubleClickDistance_});
+  doubleClickTime_ = settings.TimeMs;
+  doubleClickDistance_ = settings.Distance;
+  return DesktopPixelsPerInch(data, resources);
 }
 
 // --- Window records ---
@@ -371,6 +479,34 @@ bool X11Backend::PresentsThroughSharedMemory(WindowId window) const {
   return record != nullptr && record->Image != nullptr && record->Image->Shared();
 }
 
+// --- Requests ---
+
+void X11Backend::ChangeProperty(unsigned long window, unsigned long property, unsigned long type,
+                                int format, std::size_t count, const void* data) {
+  xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window),
+                      static_cast<xcb_atom_t>(property), static_cast<xcb_atom_t>(type),
+                      static_cast<std::uint8_t>(format), static_cast<std::uint32_t>(count), data);
+}
+
+xcb_client_message_event_t X11Backend::ClientMessage(
+    unsigned long window, unsigned long type, std::initializer_list<std::uint32_t> data) const {
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = static_cast<xcb_window_t>(window);
+  message.type = static_cast<xcb_atom_t>(type);
+  std::copy(data.begin(), data.end(), message.data.data32);
+  return message;
+}
+
+void X11Backend::SendToRoot(const xcb_client_message_event_t& message) {
+  // SendEvent takes the event's 32 bytes as they are.
+  char event[32] = {};
+  static_assert(sizeof message == sizeof event);
+  std::memcpy(event, &message, sizeof event);
+  xcb_send_event(connection_, 0, root_, kToWindowManager, event);
+}
+
 // --- Windows ---
 
 WindowId X11Backend::CreateNativeWindow(const WindowParams& params) {
@@ -386,78 +522,75 @@ WindowId X11Backend::CreateNativeWindow(const WindowParams& params) {
   r.Bounds = {params.X, params.Y, params.X + width, params.Y + height};
 
   bool shadow = (params.ClassStyle & kClassStyleDropShadow) != 0 && ShadowsShowable();
-  r.VisualPtr = shadow ? static_cast<Visual*>(argbVisual_) : DefaultVisual(display_, screen_);
-  r.Depth = shadow ? 32 : DefaultDepth(display_, screen_);
+  const X11PixelFormat& format = shadow ? *argbFormat_ : defaultFormat_;
+  r.Depth = shadow ? 32 : screenInfo_->root_depth;
   if (shadow) r.Margins = DropShadowMargins();
 
-  XSetWindowAttributes attributes{};
-  unsigned long mask = CWBackPixmap | CWBorderPixel | CWBitGravity | CWEventMask | CWColormap;
-  attributes.background_pixmap = kXNone;
-  attributes.border_pixel = 0;
-  attributes.bit_gravity = NorthWestGravity;
-  attributes.event_mask = ExposureMask | StructureNotifyMask | PropertyChangeMask | kPointerEvents;
-  if (!r.Tooltip) attributes.event_mask |= kKeyboardEvents;
+  std::uint32_t eventMask = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
+                            XCB_EVENT_MASK_PROPERTY_CHANGE | kPointerEvents;
+  if (!r.Tooltip) eventMask |= kKeyboardEvents;
+  xcb_colormap_t colormap = screenInfo_->default_colormap;
   if (shadow) {
-    r.OwnColormap = XCreateColormap(display_, root_, r.VisualPtr, AllocNone);
-    attributes.colormap = r.OwnColormap;
-  } else {
-    attributes.colormap = DefaultColormap(display_, screen_);
+    r.OwnColormap = xcb_generate_id(connection_);
+    xcb_create_colormap(connection_, XCB_COLORMAP_ALLOC_NONE, r.OwnColormap, root_, argbVisual_);
+    colormap = r.OwnColormap;
   }
+  // The values in the order of their bits in the mask.
+  std::uint32_t mask = XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_BIT_GRAVITY |
+                       XCB_CW_EVENT_MASK | XCB_CW_COLORMAP;
+  std::vector<std::uint32_t> values = {XCB_BACK_PIXMAP_NONE, 0, XCB_GRAVITY_NORTH_WEST};
   if (r.Tooltip) {
-    mask |= CWOverrideRedirect | CWSaveUnder;
-    attributes.override_redirect = True;
-    attributes.save_under = True;
+    mask |= XCB_CW_OVERRIDE_REDIRECT | XCB_CW_SAVE_UNDER;
+    values.push_back(1);
+    values.push_back(1);
   }
-  r.Handle =
-      XCreateWindow(display_, root_, r.Bounds.Left - r.Margins.Left, r.Bounds.Top - r.Margins.Top,
-                    static_cast<unsigned>(r.OuterWidth()), static_cast<unsigned>(r.OuterHeight()),
-                    0, r.Depth, InputOutput, r.VisualPtr, mask, &attributes);
-  r.Gc = XCreateGC(display_, r.Handle, 0, nullptr);
+  values.push_back(eventMask);
+  values.push_back(colormap);
+  r.Handle = xcb_generate_id(connection_);
+  xcb_create_window(connection_, static_cast<std::uint8_t>(r.Depth), r.Handle, root_,
+                    static_cast<std::int16_t>(r.Bounds.Left - r.Margins.Left),
+                    static_cast<std::int16_t>(r.Bounds.Top - r.Margins.Top),
+                    static_cast<std::uint16_t>(r.OuterWidth()),
+                    static_cast<std::uint16_t>(r.OuterHeight()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                    shadow ? argbVisual_ : screenInfo_->root_visual, mask, values.data());
+  r.Gc = xcb_generate_id(connection_);
+  xcb_create_gc(connection_, r.Gc, r.Handle, 0, nullptr);
 
-  // Identity: class, host, process, protocols, size hints.
-  XClassHint classHint{};
-  classHint.res_name = const_cast<char*>("quellon");
-  classHint.res_class = const_cast<char*>("Quellon");
-  XWMHints wmHints{};
-  wmHints.flags = InputHint | StateHint;
-  wmHints.input = r.Tooltip ? False : True;
-  wmHints.initial_state = NormalState;
-  XSetWMHints(display_, r.Handle, &wmHints);
-  XSetClassHint(display_, r.Handle, &classHint);
+  // Identity: hints, class, host, process, protocols, size hints.
+  const std::uint32_t wmHints[kWmHintsLength] = {kInputHint | kStateHint, r.Tooltip ? 0U : 1U,
+                                                 kNormalState};
+  ChangeProperty(r.Handle, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, kWmHintsLength, wmHints);
+  static constexpr char kClass[] = "quellon\0Quellon";  // both names end in a NUL
+  ChangeProperty(r.Handle, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof kClass, kClass);
   char host[256] = "";
   if (gethostname(host, sizeof host - 1) == 0 && host[0] != '\0') {
-    XChangeProperty(display_, r.Handle, XA_WM_CLIENT_MACHINE, XA_STRING, 8, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(host), static_cast<int>(std::strlen(host)));
+    ChangeProperty(r.Handle, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8, std::strlen(host),
+                   host);
   }
   ApplySizeHints(r);
   ApplyNames(r);
-  long pid = static_cast<long>(getpid());
-  XChangeProperty(display_, r.Handle, atoms_.NetWmPid, XA_CARDINAL, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(&pid), 1);
-  Atom protocols[] = {atoms_.WmDeleteWindow, atoms_.NetWmPing};
-  XSetWMProtocols(display_, r.Handle, protocols, 2);
+  const auto pid = static_cast<std::uint32_t>(getpid());
+  ChangeProperty(r.Handle, atoms_.NetWmPid, XCB_ATOM_CARDINAL, 32, 1, &pid);
+  const std::uint32_t protocols[] = {static_cast<std::uint32_t>(atoms_.WmDeleteWindow),
+                                     static_cast<std::uint32_t>(atoms_.NetWmPing)};
+  ChangeProperty(r.Handle, atoms_.WmProtocols, XCB_ATOM_ATOM, 32, 2, protocols);
 
-  Atom type = r.Tooltip                                    ? atoms_.NetWmWindowTypeTooltip
-              : (params.ExStyle & kExStyleToolWindow) != 0 ? atoms_.NetWmWindowTypeUtility
-                                                           : atoms_.NetWmWindowTypeNormal;
-  XChangeProperty(display_, r.Handle, atoms_.NetWmWindowType, XA_ATOM, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(&type), 1);
+  const auto type = static_cast<std::uint32_t>(r.Tooltip ? atoms_.NetWmWindowTypeTooltip
+                                               : (params.ExStyle & kExStyleToolWindow) != 0
+                                                   ? atoms_.NetWmWindowTypeUtility
+                                                   : atoms_.NetWmWindowTypeNormal);
+  ChangeProperty(r.Handle, atoms_.NetWmWindowType, XCB_ATOM_ATOM, 32, 1, &type);
 
   if (!r.Tooltip) {
     if (!r.Framed) {
-      long motif[5] = {static_cast<long>(kMotifDecorations), 0, 0, 0, 0};
-      XChangeProperty(display_, r.Handle, atoms_.MotifWmHints, atoms_.MotifWmHints, 32,
-                      PropModeReplace, reinterpret_cast<unsigned char*>(motif), 5);
+      const std::uint32_t motif[5] = {kMotifDecorations, 0, 0, 0, 0};
+      ChangeProperty(r.Handle, atoms_.MotifWmHints, atoms_.MotifWmHints, 32, 5, motif);
     }
-    // Format 32 properties travel as longs on the client side.
     std::span<const std::uint32_t> icon = AppIconCardinals();
-    std::vector<long> cardinals(icon.begin(), icon.end());
-    XChangeProperty(display_, r.Handle, atoms_.NetWmIcon, XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(cardinals.data()),
-                    static_cast<int>(cardinals.size()));
+    ChangeProperty(r.Handle, atoms_.NetWmIcon, XCB_ATOM_CARDINAL, 32, icon.size(), icon.data());
     WriteStateProperty(r, false);
     if (const WindowRecord* owner = Find(params.Parent); Alive(owner)) {
-      XSetTransientForHint(display_, r.Handle, owner->Handle);
+      ChangeProperty(r.Handle, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &owner->Handle);
     }
   }
 
@@ -467,14 +600,15 @@ WindowId X11Backend::CreateNativeWindow(const WindowParams& params) {
     // not know this property would frame the margin too, and its frame
     // would take the clicks beside the window: so the shadow is only drawn
     // under one that lists it.
-    long extents[4] = {r.Margins.Left, r.Margins.Right, r.Margins.Top, r.Margins.Bottom};
-    XChangeProperty(display_, r.Handle, atoms_.GtkFrameExtents, XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(extents), 4);
+    const std::uint32_t extents[4] = {
+        static_cast<std::uint32_t>(r.Margins.Left), static_cast<std::uint32_t>(r.Margins.Right),
+        static_cast<std::uint32_t>(r.Margins.Top), static_cast<std::uint32_t>(r.Margins.Bottom)};
+    ChangeProperty(r.Handle, atoms_.GtkFrameExtents, XCB_ATOM_CARDINAL, 32, 4, extents);
   }
 
-  r.Image = std::make_unique<X11Image>(display_, r.VisualPtr, r.Depth, options_.UseSharedMemory);
+  r.Image = std::make_unique<X11Image>(connection_, format, options_.UseSharedMemory);
   ResizeImage(r);
-  XFlush(display_);
+  xcb_flush(connection_);
   WindowId id = r.Id;
   windows_[id] = std::move(record);
   return id;
@@ -487,10 +621,10 @@ void X11Backend::DestroyNativeWindow(WindowId window) {
   if (capture_ == window) ReleaseCapture();
   accessibility_->SetContent(window, nullptr);
   r.Image.reset();
-  if (r.Gc != nullptr) XFreeGC(display_, r.Gc);
-  if (Alive(&r)) XDestroyWindow(display_, r.Handle);
-  if (r.OwnColormap != 0) XFreeColormap(display_, r.OwnColormap);
-  XFlush(display_);
+  if (r.Gc != 0) xcb_free_gc(connection_, r.Gc);
+  if (Alive(&r)) xcb_destroy_window(connection_, r.Handle);
+  if (r.OwnColormap != 0) xcb_free_colormap(connection_, r.OwnColormap);
+  xcb_flush(connection_);
   windows_.erase(found);
   events_.DropWindowEvents(window);
 }
@@ -500,30 +634,21 @@ void X11Backend::ApplyNames(WindowRecord& r) {
   // The taskbar shows the application's title; a title bar shows the window's.
   std::string name = TextToUtf8(
       !r.Framed && !r.Tooltip && !applicationTitle_.empty() ? applicationTitle_ : r.Caption);
-  auto* bytes = reinterpret_cast<const unsigned char*>(name.c_str());
-  auto length = static_cast<int>(name.size());
-  XChangeProperty(display_, r.Handle, atoms_.NetWmName, atoms_.Utf8String, 8, PropModeReplace,
-                  bytes, length);
-  XChangeProperty(display_, r.Handle, atoms_.NetWmIconName, atoms_.Utf8String, 8, PropModeReplace,
-                  bytes, length);
+  ChangeProperty(r.Handle, atoms_.NetWmName, atoms_.Utf8String, 8, name.size(), name.data());
+  ChangeProperty(r.Handle, atoms_.NetWmIconName, atoms_.Utf8String, 8, name.size(), name.data());
   // Older window managers read WM_NAME: plain Latin-1 where the name fits,
-  // which needs none of Xlib's locale machinery, compound text otherwise.
+  // compound text otherwise.
   if (std::optional<std::string> latin1 = ToLatin1(name)) {
-    auto* plain = reinterpret_cast<const unsigned char*>(latin1->c_str());
-    auto plainLength = static_cast<int>(latin1->size());
-    XChangeProperty(display_, r.Handle, XA_WM_NAME, XA_STRING, 8, PropModeReplace, plain,
-                    plainLength);
-    XChangeProperty(display_, r.Handle, XA_WM_ICON_NAME, XA_STRING, 8, PropModeReplace, plain,
-                    plainLength);
+    ChangeProperty(r.Handle, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, latin1->size(), latin1->data());
+    ChangeProperty(r.Handle, XCB_ATOM_WM_ICON_NAME, XCB_ATOM_STRING, 8, latin1->size(),
+                   latin1->data());
     return;
   }
-  char* list[] = {name.data()};
-  XTextProperty text{};
-  if (Xutf8TextListToTextProperty(display_, list, 1, XCompoundTextStyle, &text) >= Success) {
-    XSetWMName(display_, r.Handle, &text);
-    XSetWMIconName(display_, r.Handle, &text);
-    XFree(text.value);
-  }
+  std::string compound = CompoundTextOf(DecodeText(name));
+  ChangeProperty(r.Handle, XCB_ATOM_WM_NAME, atoms_.CompoundText, 8, compound.size(),
+                 compound.data());
+  ChangeProperty(r.Handle, XCB_ATOM_WM_ICON_NAME, atoms_.CompoundText, 8, compound.size(),
+                 compound.data());
 }
 
 bool X11Backend::FixedSize(const WindowRecord& r) {
@@ -533,22 +658,25 @@ bool X11Backend::FixedSize(const WindowRecord& r) {
 
 void X11Backend::ApplySizeHints(WindowRecord& r) {
   if (!Alive(&r) || r.Tooltip) return;
-  XSizeHints hints{};
-  hints.flags = PPosition | USPosition | PSize | USSize | PWinGravity;
-  hints.x = r.Bounds.Left - r.Margins.Left;
-  hints.y = r.Bounds.Top - r.Margins.Top;
-  hints.width = r.OuterWidth();
-  hints.height = r.OuterHeight();
+  // WM_SIZE_HINTS: flags, x, y, width, height, the minimum and maximum
+  // sizes, increments, aspects, base size and gravity.
+  std::uint32_t hints[kWmSizeHintsLength] = {};
+  hints[0] = kPPosition | kUSPosition | kPSize | kUSSize | kPWinGravity;
+  hints[1] = static_cast<std::uint32_t>(r.Bounds.Left - r.Margins.Left);
+  hints[2] = static_cast<std::uint32_t>(r.Bounds.Top - r.Margins.Top);
+  hints[3] = static_cast<std::uint32_t>(r.OuterWidth());
+  hints[4] = static_cast<std::uint32_t>(r.OuterHeight());
   // Positions name the window itself, not the frame around it.
-  hints.win_gravity = StaticGravity;
+  hints[17] = XCB_GRAVITY_STATIC;
   if (FixedSize(r)) {
     // Without a sizing border the window keeps the size the program gives
     // it: a window manager that maximizes or tiles would size it otherwise.
-    hints.flags |= PMinSize | PMaxSize;
-    hints.min_width = hints.max_width = hints.width;
-    hints.min_height = hints.max_height = hints.height;
+    hints[0] |= kPMinSize | kPMaxSize;
+    hints[5] = hints[7] = hints[3];
+    hints[6] = hints[8] = hints[4];
   }
-  XSetWMNormalHints(display_, r.Handle, &hints);
+  ChangeProperty(r.Handle, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, kWmSizeHintsLength,
+                 hints);
 }
 
 void X11Backend::ResizeImage(WindowRecord& r) {
@@ -562,19 +690,27 @@ void X11Backend::ResizeImage(WindowRecord& r) {
     r.Image->StoreTranslucent(shadow.data(), r.Image->Width());
   }
   if (Alive(&r) && margin && ShapesInput()) {
-    XRectangle own{static_cast<short>(r.Margins.Left), static_cast<short>(r.Margins.Top),
-                   static_cast<unsigned short>(r.Bounds.Width()),
-                   static_cast<unsigned short>(r.Bounds.Height())};
-    XShapeCombineRectangles(display_, r.Handle, ShapeInput, 0, 0, &own, 1, ShapeSet, Unsorted);
+    const xcb_rectangle_t own{static_cast<std::int16_t>(r.Margins.Left),
+                              static_cast<std::int16_t>(r.Margins.Top),
+                              static_cast<std::uint16_t>(r.Bounds.Width()),
+                              static_cast<std::uint16_t>(r.Bounds.Height())};
+    X11ShapeLibrary::Load()->Rectangles(connection_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT,
+                                        XCB_CLIP_ORDERING_UNSORTED, r.Handle, 0, 0, 1, &own);
   }
 }
 
 void X11Backend::MoveResizeX(WindowRecord& r) {
   if (!Alive(&r)) return;
-  r.ConfigureSerial = NextRequest(display_);
-  XMoveResizeWindow(display_, r.Handle, r.Bounds.Left - r.Margins.Left,
-                    r.Bounds.Top - r.Margins.Top, static_cast<unsigned>(r.OuterWidth()),
-                    static_cast<unsigned>(r.OuterHeight()));
+  const std::uint32_t values[] = {static_cast<std::uint32_t>(r.Bounds.Left - r.Margins.Left),
+                                  static_cast<std::uint32_t>(r.Bounds.Top - r.Margins.Top),
+                                  static_cast<std::uint32_t>(r.OuterWidth()),
+                                  static_cast<std::uint32_t>(r.OuterHeight())};
+  r.ConfigureSerial = xcb_configure_window(connection_, r.Handle,
+                                           XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y |
+                                               XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                                           values)
+                          .sequence;
+  r.ConfigureSent = true;
 }
 
 void X11Backend::SetWindowBounds(WindowId window, const Rect& bounds) {
@@ -588,7 +724,7 @@ void X11Backend::SetWindowBounds(WindowId window, const Rect& bounds) {
   if (!Alive(r)) return;
   ApplySizeHints(*r);
   MoveResizeX(*r);
-  XFlush(display_);
+  xcb_flush(connection_);
 }
 
 Rect X11Backend::GetWindowBounds(WindowId window) {
@@ -605,16 +741,25 @@ void X11Backend::ShowNativeWindow(WindowId window, bool visible) {
     // Minimized with nobody to show an icon: the window stays unmapped.
     if (r->State == WindowState::Minimized && !WindowManagerRunning()) return;
     if (r->Tooltip) {
-      XMapRaised(display_, r->Handle);
-    } else {
-      XMapWindow(display_, r->Handle);
+      const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+      xcb_configure_window(connection_, r->Handle, XCB_CONFIG_WINDOW_STACK_MODE, &above);
     }
-  } else if (r->Tooltip) {
-    XUnmapWindow(display_, r->Handle);
+    xcb_map_window(connection_, r->Handle);
   } else {
-    XWithdrawWindow(display_, r->Handle, screen_);
+    xcb_unmap_window(connection_, r->Handle);
+    if (!r->Tooltip) {
+      // Withdrawn (ICCCM): the window manager also hears of it from the
+      // root, in case the window was never mapped for it to see unmapped.
+      xcb_unmap_notify_event_t unmap{};
+      unmap.response_type = XCB_UNMAP_NOTIFY;
+      unmap.event = root_;
+      unmap.window = r->Handle;
+      char event[32] = {};
+      std::memcpy(event, &unmap, sizeof unmap);
+      xcb_send_event(connection_, 0, root_, kToWindowManager, event);
+    }
   }
-  XFlush(display_);
+  xcb_flush(connection_);
   if (visible) StartupMark("window_mapped");
 }
 
@@ -623,14 +768,14 @@ void X11Backend::SetWindowTitle(WindowId window, const std::string& title) {
   if (r == nullptr) return;
   r->Caption = title;
   ApplyNames(*r);
-  XFlush(display_);
+  xcb_flush(connection_);
 }
 
 void X11Backend::SetApplicationTitle(const std::string& title) {
   applicationTitle_ = title;
   accessibility_->SetApplicationName(TextToUtf8(title));
   for (auto& [id, record] : windows_) ApplyNames(*record);
-  XFlush(display_);
+  xcb_flush(connection_);
 }
 
 void X11Backend::SetAccessibleContent(WindowId window, IAccessibleContent* content) {
@@ -645,37 +790,40 @@ void X11Backend::AccessibleFocusChanged(WindowId window, int item) {
 // --- Window state ---
 
 void X11Backend::SetInitialIconic(WindowRecord& r, bool iconic) {
-  XWMHints* hints = XGetWMHints(display_, r.Handle);
-  XWMHints updated = hints != nullptr ? *hints : XWMHints{};
-  if (hints != nullptr) XFree(hints);
-  updated.flags |= StateHint;
-  updated.initial_state = iconic ? IconicState : NormalState;
-  XSetWMHints(display_, r.Handle, &updated);
+  // The hints as they are, with only the initial state changed.
+  std::uint32_t hints[kWmHintsLength] = {};
+  xcb_get_property_cookie_t asked = xcb_get_property(connection_, 0, r.Handle, XCB_ATOM_WM_HINTS,
+                                                     XCB_ATOM_WM_HINTS, 0, kWmHintsLength);
+  xcb_generic_error_t* error = nullptr;
+  X11Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection_, asked, &error));
+  std::free(error);
+  // ICCCM's first version had no window group: eight cardinals are hints too.
+  if (reply != nullptr && reply->format == 32 && reply->value_len >= kWmHintsLength - 1) {
+    std::memcpy(hints, xcb_get_property_value(reply.get()),
+                std::min<std::size_t>(reply->value_len, kWmHintsLength) * 4);
+  }
+  hints[0] |= kStateHint;
+  hints[2] = iconic ? kIconicState : kNormalState;
+  ChangeProperty(r.Handle, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, kWmHintsLength, hints);
 }
 
 void X11Backend::WriteStateProperty(WindowRecord& r, bool maximized) {
-  std::vector<Atom> states;
-  if ((r.Params.ExStyle & kExStyleTopmost) != 0) states.push_back(atoms_.NetWmStateAbove);
-  if (maximized) {
-    states.push_back(atoms_.NetWmStateMaximizedVert);
-    states.push_back(atoms_.NetWmStateMaximizedHorz);
+  std::vector<std::uint32_t> states;
+  if ((r.Params.ExStyle & kExStyleTopmost) != 0) {
+    states.push_back(static_cast<std::uint32_t>(atoms_.NetWmStateAbove));
   }
-  XChangeProperty(display_, r.Handle, atoms_.NetWmState, XA_ATOM, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(states.data()), static_cast<int>(states.size()));
+  if (maximized) {
+    states.push_back(static_cast<std::uint32_t>(atoms_.NetWmStateMaximizedVert));
+    states.push_back(static_cast<std::uint32_t>(atoms_.NetWmStateMaximizedHorz));
+  }
+  ChangeProperty(r.Handle, atoms_.NetWmState, XCB_ATOM_ATOM, 32, states.size(), states.data());
 }
 
 void X11Backend::SendStateMessage(WindowRecord& r, bool add, unsigned long first,
                                   unsigned long second) {
-  XEvent message{};
-  message.xclient.type = ClientMessage;
-  message.xclient.window = r.Handle;
-  message.xclient.message_type = atoms_.NetWmState;
-  message.xclient.format = 32;
-  message.xclient.data.l[0] = add ? kStateAdd : kStateRemove;
-  message.xclient.data.l[1] = static_cast<long>(first);
-  message.xclient.data.l[2] = static_cast<long>(second);
-  message.xclient.data.l[3] = kSourceApplication;
-  XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
+  SendToRoot(ClientMessage(r.Handle, atoms_.NetWmState,
+                           {add ? kStateAdd : kStateRemove, static_cast<std::uint32_t>(first),
+                            static_cast<std::uint32_t>(second), kSourceApplication}));
 }
 
 void X11Backend::SetWindowState(WindowId window, WindowState state) {
@@ -714,18 +862,19 @@ void X11Backend::SetWindowState(WindowId window, WindowState state) {
   if (state == WindowState::Minimized) {
     if (managed) {
       if (r->Mapped) {
-        XIconifyWindow(display_, r->Handle, screen_);
+        // Iconified as ICCCM asks: the window manager is told from the root.
+        SendToRoot(ClientMessage(r->Handle, atoms_.WmChangeState, {kIconicState}));
       } else {
         SetInitialIconic(*r, true);
       }
     } else if (r->Visible) {
-      XUnmapWindow(display_, r->Handle);
+      xcb_unmap_window(connection_, r->Handle);
     }
   } else if (old == WindowState::Minimized) {
     if (managed) SetInitialIconic(*r, false);
-    if (r->Visible) XMapWindow(display_, r->Handle);
+    if (r->Visible) xcb_map_window(connection_, r->Handle);
   }
-  XFlush(display_);
+  xcb_flush(connection_);
 }
 
 WindowState X11Backend::GetWindowState(WindowId window) {
@@ -736,20 +885,16 @@ WindowState X11Backend::GetWindowState(WindowId window) {
 std::vector<unsigned long> X11Backend::ReadCardinals(unsigned long window, unsigned long property,
                                                      unsigned long type) {
   std::vector<unsigned long> values;
-  Atom actualType = kXNone;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(display_, window, property, 0, 1024, False, type, &actualType, &format,
-                         &count, &after, &data) == Success &&
-      data != nullptr) {
-    if (format == 32 && actualType == type) {
-      // Format 32 arrives as longs on the client side, sign-extended.
-      auto* longs = reinterpret_cast<unsigned long*>(data);
-      for (unsigned long i = 0; i < count; ++i) values.push_back(longs[i] & 0xFFFFFFFFUL);
-    }
-    XFree(data);
+  xcb_get_property_cookie_t asked =
+      xcb_get_property(connection_, 0, static_cast<xcb_window_t>(window),
+                       static_cast<xcb_atom_t>(property), static_cast<xcb_atom_t>(type), 0, 1024);
+  // A window that has gone answers with an error: no values.
+  xcb_generic_error_t* error = nullptr;
+  X11Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection_, asked, &error));
+  std::free(error);
+  if (reply != nullptr && reply->format == 32 && reply->type == type) {
+    const auto* cardinals = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    values.assign(cardinals, cardinals + reply->value_len);
   }
   return values;
 }
@@ -769,13 +914,13 @@ bool X11Backend::RefuseUnaskedStates(WindowRecord& r, const std::vector<unsigned
   }
   if (fullscreen) SendStateMessage(r, false, atoms_.NetWmStateFullscreen, 0);
   MoveResizeX(r);
-  XFlush(display_);
+  xcb_flush(connection_);
   return true;
 }
 
 WindowState X11Backend::ReadState(const WindowRecord& r, const std::vector<unsigned long>& states) {
   std::vector<unsigned long> wmState = ReadCardinals(r.Handle, atoms_.WmState, atoms_.WmState);
-  if (!wmState.empty() && wmState[0] == IconicState) return WindowState::Minimized;
+  if (!wmState.empty() && wmState[0] == kIconicState) return WindowState::Minimized;
   auto has = [&states](unsigned long atom) {
     return std::find(states.begin(), states.end(), atom) != states.end();
   };
@@ -788,43 +933,73 @@ WindowState X11Backend::ReadState(const WindowRecord& r, const std::vector<unsig
 
 // --- The desktop around us ---
 
-bool X11Backend::WindowManagerRunning() {
-  if (XGetSelectionOwner(display_, atoms_.WmSelection) != kXNone) return true;
-  std::vector<unsigned long> check = ReadCardinals(root_, atoms_.NetSupportingWmCheck, XA_WINDOW);
+bool X11Backend::WindowManagerChecked(std::vector<unsigned long>* supported) {
+  // The root's two properties in one round trip, the check window's own
+  // after them.
+  auto ask = [&](xcb_window_t window, unsigned long property, xcb_atom_t type) {
+    return xcb_get_property(connection_, 0, window, static_cast<xcb_atom_t>(property), type, 0,
+                            1024);
+  };
+  auto take = [&](xcb_get_property_cookie_t asked, xcb_atom_t type) {
+    std::vector<unsigned long> values;
+    xcb_generic_error_t* error = nullptr;
+    X11Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection_, asked, &error));
+    std::free(error);
+    if (reply != nullptr && reply->format == 32 && reply->type == type) {
+      const auto* items = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+      values.assign(items, items + reply->value_len);
+    }
+    return values;
+  };
+  xcb_get_property_cookie_t checkAsked = ask(root_, atoms_.NetSupportingWmCheck, XCB_ATOM_WINDOW);
+  std::optional<xcb_get_property_cookie_t> supportedAsked;
+  if (supported != nullptr) supportedAsked = ask(root_, atoms_.NetSupported, XCB_ATOM_ATOM);
+  std::vector<unsigned long> check = take(checkAsked, XCB_ATOM_WINDOW);
+  if (supportedAsked) *supported = take(*supportedAsked, XCB_ATOM_ATOM);
   if (check.empty() || check[0] == 0) return false;
   // A check window left behind by a window manager that has ended is gone
   // or no longer names itself.
-  X11ErrorTrap trap(display_);
-  std::vector<unsigned long> self = ReadCardinals(check[0], atoms_.NetSupportingWmCheck, XA_WINDOW);
-  return trap.Finish() == 0 && !self.empty() && self[0] == check[0];
+  std::vector<unsigned long> self =
+      take(ask(static_cast<xcb_window_t>(check[0]), atoms_.NetSupportingWmCheck, XCB_ATOM_WINDOW),
+           XCB_ATOM_WINDOW);
+  return !self.empty() && self[0] == check[0];
+}
+
+bool X11Backend::WindowManagerRunning() {
+  xcb_get_selection_owner_cookie_t asked =
+      xcb_get_selection_owner(connection_, static_cast<xcb_atom_t>(atoms_.WmSelection));
+  X11Reply<xcb_get_selection_owner_reply_t> owner(
+      xcb_get_selection_owner_reply(connection_, asked, nullptr));
+  if (owner != nullptr && owner->owner != XCB_NONE) return true;
+  return WindowManagerChecked(nullptr);
 }
 
 bool X11Backend::WindowManagerSupports(unsigned long atom) {
-  std::vector<unsigned long> check = ReadCardinals(root_, atoms_.NetSupportingWmCheck, XA_WINDOW);
-  if (check.empty() || check[0] == 0) return false;
-  X11ErrorTrap trap(display_);
-  std::vector<unsigned long> self = ReadCardinals(check[0], atoms_.NetSupportingWmCheck, XA_WINDOW);
-  if (trap.Finish() != 0 || self.empty() || self[0] != check[0]) return false;
-  std::vector<unsigned long> supported = ReadCardinals(root_, atoms_.NetSupported, XA_ATOM);
+  std::vector<unsigned long> supported;
+  if (!WindowManagerChecked(&supported)) return false;
   return std::find(supported.begin(), supported.end(), atom) != supported.end();
 }
 
 bool X11Backend::CompositorRunning() {
   if (!compositorRunning_.has_value()) {
-    compositorRunning_ = XGetSelectionOwner(display_, atoms_.CompositorSelection) != kXNone;
+    xcb_get_selection_owner_cookie_t asked =
+        xcb_get_selection_owner(connection_, static_cast<xcb_atom_t>(atoms_.CompositorSelection));
+    X11Reply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(connection_, asked, nullptr));
+    compositorRunning_ = owner != nullptr && owner->owner != XCB_NONE;
   }
   return *compositorRunning_;
 }
 
 bool X11Backend::ShadowsShowable() {
-  return argbVisual_ != nullptr && CompositorRunning() &&
+  return argbFormat_.has_value() && CompositorRunning() &&
          WindowManagerSupports(atoms_.GtkFrameExtents);
 }
 
 const std::vector<Rect>& X11Backend::Monitors() {
   if (monitors_.empty()) {
     std::optional<std::vector<RandrMonitor>> listed;
-    X11Queries queries(display_);
+    X11Queries queries(connection_);
     queries.AskRandrMonitors(randrOpcode_, root_, listed);
     queries.Wait();
     SetMonitors(listed);
@@ -846,8 +1021,9 @@ void X11Backend::SetMonitors(const std::optional<std::vector<RandrMonitor>>& lis
       monitors_.push_back(m.Bounds);
     }
   }
-  if (monitors_.empty())
-    monitors_.push_back({0, 0, DisplayWidth(display_, screen_), DisplayHeight(display_, screen_)});
+  if (monitors_.empty()) {
+    monitors_.push_back({0, 0, screenInfo_->width_in_pixels, screenInfo_->height_in_pixels});
+  }
 }
 
 Rect X11Backend::PrimaryScreenBounds() {
@@ -886,26 +1062,33 @@ void X11Backend::SetCursor(WindowId window, CursorShape shape) {
   if (!Alive(r) || (r->CursorSet && r->Cursor == shape)) return;
   r->Cursor = shape;
   r->CursorSet = true;
-  unsigned long cursor = cursors_->Get(shape);
-  XDefineCursor(display_, r->Handle, cursor);
+  const xcb_cursor_t cursor = cursors_->Get(shape);
+  xcb_change_window_attributes(connection_, r->Handle, XCB_CW_CURSOR, &cursor);
   if (capture_ == window) {
-    XChangeActivePointerGrab(display_, kPointerEvents, cursor, CurrentTime);
+    xcb_change_active_pointer_grab(connection_, cursor, XCB_CURRENT_TIME,
+                                   static_cast<std::uint16_t>(kPointerEvents));
   }
-  XFlush(display_);
+  xcb_flush(connection_);
 }
 
 void X11Backend::SetCapture(WindowId window) {
   WindowRecord* r = Find(window);
   if (!Alive(r)) return;
   // Everything the pointer does goes to this window, wherever it is.
-  captureSerial_ = NextRequest(display_);
-  int status =
-      XGrabPointer(display_, r->Handle, False, kPointerEvents, GrabModeAsync, GrabModeAsync, kXNone,
-                   r->CursorSet ? cursors_->Get(r->Cursor) : kXNone, CurrentTime);
+  xcb_grab_pointer_cookie_t asked =
+      xcb_grab_pointer(connection_, 0, r->Handle, static_cast<std::uint16_t>(kPointerEvents),
+                       XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE,
+                       r->CursorSet ? cursors_->Get(r->Cursor) : XCB_NONE, XCB_CURRENT_TIME);
+  captureSerial_ = asked.sequence;
+  xcb_generic_error_t* error = nullptr;
+  X11Reply<xcb_grab_pointer_reply_t> reply(xcb_grab_pointer_reply(connection_, asked, &error));
+  // Refused for a window that has gone: an error like any other request's.
+  if (error != nullptr) X11ReportError(*error);
+  std::free(error);
   capture_ = window;
   // Another client holds the pointer: the press that asked is over for us.
-  if (status != GrabSuccess) LoseCapture(window);
-  XFlush(display_);
+  if (reply == nullptr || reply->status != XCB_GRAB_STATUS_SUCCESS) LoseCapture(window);
+  xcb_flush(connection_);
 }
 
 void X11Backend::LoseCapture(WindowId window) {
@@ -919,8 +1102,8 @@ void X11Backend::LoseCapture(WindowId window) {
 void X11Backend::ReleaseCapture() {
   if (capture_ == 0) return;
   capture_ = 0;
-  XUngrabPointer(display_, CurrentTime);
-  XFlush(display_);
+  xcb_ungrab_pointer(connection_, XCB_CURRENT_TIME);
+  xcb_flush(connection_);
 }
 
 BackendCapabilities X11Backend::Capabilities() {
@@ -935,91 +1118,85 @@ BackendCapabilities X11Backend::Capabilities() {
 void X11Backend::RunMoveSizeLoop(WindowId window, MoveSizeEdge edge) {
   WindowRecord* r = Find(window);
   if (!Alive(r) || r->Tooltip || !WindowManagerSupports(atoms_.NetWmMoveResize)) return;
-  Window rootReturn = kXNone;
-  Window child = kXNone;
-  int rootX = 0;
-  int rootY = 0;
-  int x = 0;
-  int y = 0;
-  unsigned buttons = 0;
-  if (!XQueryPointer(display_, root_, &rootReturn, &child, &rootX, &rootY, &x, &y, &buttons)) {
-    return;
-  }
-  const unsigned held = Button1Mask | Button2Mask | Button3Mask;
+  auto queryPointer = [this] {
+    return X11Reply<xcb_query_pointer_reply_t>(
+        xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr));
+  };
+  X11Reply<xcb_query_pointer_reply_t> pointer = queryPointer();
   // The drag follows a held button; with none there is nothing to follow.
-  if ((buttons & held) == 0) return;
-  int button = (buttons & Button1Mask) ? 1 : (buttons & Button2Mask) ? 2 : 3;
+  if (pointer == nullptr || (pointer->mask & kButtonsHeld) == 0) return;
+  std::uint32_t button = (pointer->mask & XCB_KEY_BUT_MASK_BUTTON_1)   ? 1
+                         : (pointer->mask & XCB_KEY_BUT_MASK_BUTTON_2) ? 2
+                                                                       : 3;
 
   // The window manager can only grab the pointer once we let it go,
   // including the grab that the press itself gave us.
   capture_ = 0;
-  XUngrabPointer(display_, CurrentTime);
-  XEvent message{};
-  message.xclient.type = ClientMessage;
-  message.xclient.window = r->Handle;
-  message.xclient.message_type = atoms_.NetWmMoveResize;
-  message.xclient.format = 32;
-  message.xclient.data.l[0] = rootX;
-  message.xclient.data.l[1] = rootY;
-  message.xclient.data.l[2] = MoveResizeDirection(edge);
-  message.xclient.data.l[3] = button;
-  message.xclient.data.l[4] = kSourceApplication;
-  // Crossing events of the ungrab above come before this serial; the
+  xcb_ungrab_pointer(connection_, XCB_CURRENT_TIME);
+  xcb_client_message_event_t message = ClientMessage(
+      r->Handle, atoms_.NetWmMoveResize,
+      {static_cast<std::uint32_t>(pointer->root_x), static_cast<std::uint32_t>(pointer->root_y),
+       MoveResizeDirection(edge), button, kSourceApplication});
+  char event[32] = {};
+  std::memcpy(event, &message, sizeof event);
+  // Crossing events of the ungrab above come before this request; the
   // window manager's own ungrab comes after it.
-  unsigned long sent = NextRequest(display_);
-  XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
-  XFlush(display_);
+  const std::uint32_t sent =
+      xcb_send_event(connection_, 0, root_, kToWindowManager, event).sequence;
+  xcb_flush(connection_);
 
   // The drag ends when the button comes up (whoever sees it) or when the
   // window manager gives the pointer back.
-  unsigned long handle = r->Handle;
+  const xcb_window_t handle = r->Handle;
   bool done = false;
   while (!done) {
-    while (!done && XPending(display_) > 0) {
-      XEvent event;
-      XNextEvent(display_, &event);
-      bool ours = event.xany.window == handle;
-      if (ours && event.type == ButtonRelease) {
+    while (!done) {
+      X11Reply<xcb_generic_event_t> next = NextEvent();
+      if (next == nullptr) break;
+      const int type = TypeOf(*next);
+      bool ours = type != 0 && WindowOf(*next) == handle;
+      if (ours && type == XCB_BUTTON_RELEASE) {
         done = true;
-      } else if (ours && (event.type == EnterNotify || event.type == LeaveNotify) &&
-                 event.xcrossing.mode == NotifyUngrab && event.xcrossing.serial >= sent) {
+      } else if (ours && (type == XCB_ENTER_NOTIFY || type == XCB_LEAVE_NOTIFY) &&
+                 reinterpret_cast<const xcb_enter_notify_event_t&>(*next).mode ==
+                     XCB_NOTIFY_MODE_UNGRAB &&
+                 AtOrAfter(next->full_sequence, sent)) {
         done = true;
-        Translate(event);
+        Translate(*next);
       } else {
-        Translate(event);
+        Translate(*next);
       }
     }
     if (done) break;
+    CheckConnection();
     r = Find(window);
     if (!Alive(r)) break;
-    if (!XQueryPointer(display_, root_, &rootReturn, &child, &rootX, &rootY, &x, &y, &buttons) ||
-        (buttons & held) == 0) {
-      break;
-    }
+    pointer = queryPointer();
+    if (pointer == nullptr || (pointer->mask & kButtonsHeld) == 0) break;
     AwaitInput(20);
   }
 
   // Where the window ended up, from the server rather than from the events
-  // still on their way.
-  XSync(display_, False);
+  // still on their way: the ones sent so far are taken first.
+  std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
   Pump();
   r = Find(window);
   if (!Alive(r)) return;
-  X11ErrorTrap trap(display_);
-  Window unused = kXNone;
-  int outerX = 0;
-  int outerY = 0;
-  unsigned width = 0;
-  unsigned height = 0;
-  unsigned border = 0;
-  unsigned depth = 0;
-  bool known =
-      XGetGeometry(display_, r->Handle, &unused, &x, &y, &width, &height, &border, &depth) != 0 &&
-      XTranslateCoordinates(display_, r->Handle, root_, 0, 0, &outerX, &outerY, &unused) != 0;
-  if (trap.Finish() != 0 || !known) return;
-  Rect now{outerX + r->Margins.Left, outerY + r->Margins.Top,
-           outerX + static_cast<int>(width) - r->Margins.Right,
-           outerY + static_cast<int>(height) - r->Margins.Bottom};
+  xcb_get_geometry_cookie_t geometryAsked = xcb_get_geometry(connection_, r->Handle);
+  xcb_translate_coordinates_cookie_t placeAsked =
+      xcb_translate_coordinates(connection_, r->Handle, root_, 0, 0);
+  xcb_generic_error_t* geometryError = nullptr;
+  xcb_generic_error_t* placeError = nullptr;
+  X11Reply<xcb_get_geometry_reply_t> geometry(
+      xcb_get_geometry_reply(connection_, geometryAsked, &geometryError));
+  X11Reply<xcb_translate_coordinates_reply_t> place(
+      xcb_translate_coordinates_reply(connection_, placeAsked, &placeError));
+  std::free(geometryError);
+  std::free(placeError);
+  if (geometry == nullptr || place == nullptr) return;
+  Rect now{place->dst_x + r->Margins.Left, place->dst_y + r->Margins.Top,
+           place->dst_x + geometry->width - r->Margins.Right,
+           place->dst_y + geometry->height - r->Margins.Bottom};
   if (now.Width() > 0 && now.Height() > 0 && !(now == r->Bounds)) {
     bool sized = now.Width() != r->Bounds.Width() || now.Height() != r->Bounds.Height();
     r->Bounds = now;
@@ -1029,22 +1206,50 @@ void X11Backend::RunMoveSizeLoop(WindowId window, MoveSizeEdge edge) {
 
 // --- Events ---
 
+X11Reply<xcb_generic_event_t> X11Backend::NextEvent() {
+  if (!pending_.empty()) {
+    X11Reply<xcb_generic_event_t> event = std::move(pending_.front());
+    pending_.pop_front();
+    return event;
+  }
+  return X11Reply<xcb_generic_event_t>(xcb_poll_for_event(connection_));
+}
+
+const xcb_generic_event_t* X11Backend::LookAhead() {
+  if (pending_.empty()) {
+    xcb_generic_event_t* event = xcb_poll_for_event(connection_);
+    if (event == nullptr) return nullptr;
+    pending_.emplace_back(event);
+  }
+  return pending_.front().get();
+}
+
+void X11Backend::CheckConnection() {
+  if (xcb_connection_has_error(connection_)) X11ConnectionLost(displayName_);
+}
+
 void X11Backend::AwaitInput(int timeoutMs) {
   // The desktop may change while the program waits: the server tells of no
   // change of its monitors (RRSetMonitor sends no event), and a compositing
   // manager may start or end. They are asked again after.
   monitors_.clear();
   compositorRunning_.reset();
-  // Flushing, and any round trip before it, reads what has come in into
-  // Xlib's queue, where poll() cannot see it: only an empty queue may wait
-  // on the socket.
-  if (XEventsQueued(display_, QueuedAfterFlush) > 0) {
+  xcb_flush(connection_);
+  CheckConnection();
+  // Any round trip reads what has come in into XCB's queue, where poll()
+  // cannot see it: only empty queues may wait on the socket.
+  if (pending_.empty()) {
+    if (xcb_generic_event_t* event = xcb_poll_for_queued_event(connection_)) {
+      pending_.emplace_back(event);
+    }
+  }
+  if (!pending_.empty()) {
     accessibility_->Dispatch();
     return;
   }
   const AtSpiBridge::Wait bus = accessibility_->NextWait();
   if (bus.TimeoutMs >= 0 && (timeoutMs < 0 || bus.TimeoutMs < timeoutMs)) timeoutMs = bus.TimeoutMs;
-  std::array<pollfd, 2> waits{pollfd{ConnectionNumber(display_), POLLIN, 0},
+  std::array<pollfd, 2> waits{pollfd{xcb_get_file_descriptor(connection_), POLLIN, 0},
                               pollfd{bus.Fd, bus.Events, 0}};
   poll(waits.data(), bus.Fd >= 0 ? 2 : 1, timeoutMs);
   // Screen readers' questions are answered while the window is idle; a
@@ -1053,17 +1258,25 @@ void X11Backend::AwaitInput(int timeoutMs) {
 }
 
 void X11Backend::Pump() {
-  while (XPending(display_) > 0) {
-    XEvent event;
-    XNextEvent(display_, &event);
-    Translate(event);
-  }
+  while (X11Reply<xcb_generic_event_t> event = NextEvent()) Translate(*event);
+  CheckConnection();
 }
 
-void X11Backend::Translate(XEvent& event) {
-  WindowRecord* r = FindByHandle(event.xany.window);
-  if (event.type == DestroyNotify) {
-    r = FindByHandle(event.xdestroywindow.window);
+void X11Backend::Translate(const xcb_generic_event_t& event) {
+  const int type = TypeOf(event);
+  if (type == 0) {
+    // An error of a request nobody waited on.
+    X11ReportError(reinterpret_cast<const xcb_generic_error_t&>(event));
+    return;
+  }
+  if (type == XCB_MAPPING_NOTIFY) {
+    const auto& mapping = reinterpret_cast<const xcb_mapping_notify_event_t&>(event);
+    if (mapping.request != XCB_MAPPING_POINTER) keyboard_.MappingChanged();
+    return;
+  }
+  if (type == XCB_DESTROY_NOTIFY) {
+    WindowRecord* r =
+        FindByHandle(reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window);
     if (r != nullptr) {
       // Destroyed by someone else: nothing more is sent to it.
       r->Handle = 0;
@@ -1072,93 +1285,110 @@ void X11Backend::Translate(XEvent& event) {
     }
     return;
   }
+  WindowRecord* r = FindByHandle(WindowOf(event));
   if (r == nullptr) return;
-  if (capture_ == r->Id && event.xany.serial >= captureSerial_ && EndsTheGrab(event)) {
+  if (capture_ == r->Id && AtOrAfter(event.full_sequence, captureSerial_) && EndsTheGrab(event)) {
     LoseCapture(r->Id);
   }
   Event out;
   out.Window = r->Id;
-  switch (event.type) {
-    case MotionNotify:
+  switch (type) {
+    case XCB_MOTION_NOTIFY: {
+      const auto& motion = reinterpret_cast<const xcb_motion_notify_event_t&>(event);
       out.Type = Event::Kind::MouseMove;
-      out.X = event.xmotion.x - r->Margins.Left;
-      out.Y = event.xmotion.y - r->Margins.Top;
-      out.Shift = ShiftOf(event.xmotion.state);
-      out.TimeMs = static_cast<std::uint32_t>(event.xmotion.time);
-      Queue(out);
-      break;
-    case ButtonPress:
-    case ButtonRelease: {
-      std::uint16_t heldBit = 0;
-      if (!ButtonOf(event.xbutton.button, out.Button, heldBit)) break;
-      bool press = event.type == ButtonPress;
-      out.Type = press ? Event::Kind::ButtonDown : Event::Kind::ButtonUp;
-      out.X = event.xbutton.x - r->Margins.Left;
-      out.Y = event.xbutton.y - r->Margins.Top;
-      // X reports the buttons held before the event; the framework wants
-      // them after it, as the classic desktop reports them.
-      out.Shift = ShiftOf(event.xbutton.state);
-      out.Shift = press ? (out.Shift | heldBit) : (out.Shift & ~heldBit);
-      out.TimeMs = static_cast<std::uint32_t>(event.xbutton.time);
+      out.X = motion.event_x - r->Margins.Left;
+      out.Y = motion.event_y - r->Margins.Top;
+      out.Shift = ShiftOf(motion.state);
+      out.TimeMs = motion.time;
       Queue(out);
       break;
     }
-    case EnterNotify:
-      if (event.xcrossing.mode == NotifyGrab || event.xcrossing.detail == NotifyInferior) break;
+    case XCB_BUTTON_PRESS:
+    case XCB_BUTTON_RELEASE: {
+      const auto& button = reinterpret_cast<const xcb_button_press_event_t&>(event);
+      std::uint16_t heldBit = 0;
+      if (!ButtonOf(button.detail, out.Button, heldBit)) break;
+      bool press = type == XCB_BUTTON_PRESS;
+      out.Type = press ? Event::Kind::ButtonDown : Event::Kind::ButtonUp;
+      out.X = button.event_x - r->Margins.Left;
+      out.Y = button.event_y - r->Margins.Top;
+      // X reports the buttons held before the event; the framework wants
+      // them after it, as the classic desktop reports them.
+      out.Shift = ShiftOf(button.state);
+      out.Shift = press ? (out.Shift | heldBit) : (out.Shift & ~heldBit);
+      out.TimeMs = button.time;
+      Queue(out);
+      break;
+    }
+    case XCB_ENTER_NOTIFY: {
+      const auto& crossing = reinterpret_cast<const xcb_enter_notify_event_t&>(event);
+      if (crossing.mode == XCB_NOTIFY_MODE_GRAB || crossing.detail == XCB_NOTIFY_DETAIL_INFERIOR) {
+        break;
+      }
       out.Type = Event::Kind::MouseMove;
-      out.X = event.xcrossing.x - r->Margins.Left;
-      out.Y = event.xcrossing.y - r->Margins.Top;
-      out.Shift = ShiftOf(event.xcrossing.state);
-      out.TimeMs = static_cast<std::uint32_t>(event.xcrossing.time);
+      out.X = crossing.event_x - r->Margins.Left;
+      out.Y = crossing.event_y - r->Margins.Top;
+      out.Shift = ShiftOf(crossing.state);
+      out.TimeMs = crossing.time;
       Queue(out);
       break;
-    case LeaveNotify:
+    }
+    case XCB_LEAVE_NOTIFY: {
+      const auto& crossing = reinterpret_cast<const xcb_leave_notify_event_t&>(event);
       // A grab starting is no leaving; the pointer has not moved.
-      if (event.xcrossing.mode == NotifyGrab || event.xcrossing.detail == NotifyInferior) break;
+      if (crossing.mode == XCB_NOTIFY_MODE_GRAB || crossing.detail == XCB_NOTIFY_DETAIL_INFERIOR) {
+        break;
+      }
       out.Type = Event::Kind::MouseLeave;
-      out.TimeMs = static_cast<std::uint32_t>(event.xcrossing.time);
+      out.TimeMs = crossing.time;
       Queue(out);
       break;
-    case kXExpose:
+    }
+    case XCB_EXPOSE: {
+      const auto& expose = reinterpret_cast<const xcb_expose_event_t&>(event);
       if (r->Image != nullptr) {
         r->Image->Put(r->Handle, r->Gc,
-                      {event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
-                       event.xexpose.y + event.xexpose.height});
+                      {expose.x, expose.y, expose.x + expose.width, expose.y + expose.height});
       }
       break;
-    case ConfigureNotify:
-      OnConfigure(*r, event);
+    }
+    case XCB_CONFIGURE_NOTIFY:
+      OnConfigure(*r, reinterpret_cast<const xcb_configure_notify_event_t&>(event));
       break;
-    case ReparentNotify:
-      r->Reparented = event.xreparent.parent != root_;
+    case XCB_REPARENT_NOTIFY:
+      r->Reparented = reinterpret_cast<const xcb_reparent_notify_event_t&>(event).parent != root_;
       break;
-    case MapNotify:
+    case XCB_MAP_NOTIFY:
       r->Mapped = true;
       if (r->Visible && !r->Tooltip) TakeFocus(*r);
       break;
-    case KeyPress:
-    case KeyRelease:
-      OnKey(*r, event);
+    case XCB_KEY_PRESS:
+    case XCB_KEY_RELEASE:
+      OnKey(*r, reinterpret_cast<const xcb_key_press_event_t&>(event));
       break;
-    case kXFocusIn:
-    case kXFocusOut:
+    case XCB_FOCUS_IN:
+    case XCB_FOCUS_OUT: {
+      const auto& focus = reinterpret_cast<const xcb_focus_in_event_t&>(event);
       // Grabs and the pointer's own focus are no change of the window's.
-      if (event.xfocus.mode == NotifyGrab || event.xfocus.mode == NotifyUngrab ||
-          event.xfocus.detail == NotifyPointer || event.xfocus.detail == NotifyInferior) {
+      if (focus.mode == XCB_NOTIFY_MODE_GRAB || focus.mode == XCB_NOTIFY_MODE_UNGRAB ||
+          focus.detail == XCB_NOTIFY_DETAIL_POINTER || focus.detail == XCB_NOTIFY_DETAIL_INFERIOR) {
         break;
       }
-      if (event.type == kXFocusOut) keysDown_.Clear();
-      out.Type = event.type == kXFocusIn ? Event::Kind::FocusIn : Event::Kind::FocusOut;
+      if (type == XCB_FOCUS_OUT) keysDown_.Clear();
+      out.Type = type == XCB_FOCUS_IN ? Event::Kind::FocusIn : Event::Kind::FocusOut;
       Queue(out);
       break;
-    case UnmapNotify:
+    }
+    case XCB_UNMAP_NOTIFY:
       r->Mapped = false;
       break;
-    case PropertyNotify:
-      if ((event.xproperty.atom == atoms_.NetWmState || event.xproperty.atom == atoms_.WmState) &&
-          r->Visible && !r->Tooltip && Alive(r)) {
+    case XCB_PROPERTY_NOTIFY: {
+      const auto& property = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+      if ((property.atom == atoms_.NetWmState || property.atom == atoms_.WmState) && r->Visible &&
+          !r->Tooltip && Alive(r)) {
         // Read once for both: each read is a round trip.
-        std::vector<unsigned long> states = ReadCardinals(r->Handle, atoms_.NetWmState, XA_ATOM);
+        std::vector<unsigned long> states =
+            ReadCardinals(r->Handle, atoms_.NetWmState, XCB_ATOM_ATOM);
         if (RefuseUnaskedStates(*r, states)) break;
         WindowState state = ReadState(*r, states);
         if (state != r->State) {
@@ -1169,91 +1399,89 @@ void X11Backend::Translate(XEvent& event) {
         }
       }
       break;
-    case ClientMessage:
-      if (event.xclient.message_type != atoms_.WmProtocols || event.xclient.format != 32) break;
-      if (static_cast<unsigned long>(event.xclient.data.l[0]) == atoms_.WmDeleteWindow) {
+    }
+    case XCB_CLIENT_MESSAGE: {
+      const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(event);
+      if (message.type != atoms_.WmProtocols || message.format != 32) break;
+      if (message.data.data32[0] == atoms_.WmDeleteWindow) {
         out.Type = Event::Kind::CloseRequest;
         Queue(out);
-      } else if (static_cast<unsigned long>(event.xclient.data.l[0]) == atoms_.NetWmPing) {
-        XEvent reply = event;
-        reply.xclient.window = root_;
-        XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask,
-                   &reply);
-        XFlush(display_);
+      } else if (message.data.data32[0] == atoms_.NetWmPing) {
+        xcb_client_message_event_t reply = message;
+        reply.response_type = XCB_CLIENT_MESSAGE;
+        reply.window = root_;
+        SendToRoot(reply);
+        xcb_flush(connection_);
       }
       break;
+    }
     default:
       break;
   }
 }
 
-void X11Backend::OnKey(WindowRecord& r, XEvent& event) {
-  if (!detectableRepeatAsked_) {
-    detectableRepeatAsked_ = true;
-    int supported = 0;
-    XkbSetDetectableAutoRepeat(display_, True, &supported);
-  }
-  XKeyEvent& key = event.xkey;
-  bool press = event.type == KeyPress;
-  if (!press && XEventsQueued(display_, QueuedAfterReading) > 0) {
+void X11Backend::OnKey(WindowRecord& r, const xcb_key_press_event_t& key) {
+  // The first key reads the keymap (and asks for detectable auto-repeat).
+  const std::uint32_t keysym = keyboard_.Keysym(key.detail, key.state);
+  bool press = (key.response_type & ~0x80) == XCB_KEY_PRESS;
+  if (!press) {
     // A repeat without detectable auto-repeat: a release, then at once a
     // press of the same key at the same time. The key stays down.
-    XEvent next;
-    XPeekEvent(display_, &next);
-    if (next.type == KeyPress && next.xkey.window == key.window &&
-        next.xkey.keycode == key.keycode && next.xkey.time == key.time) {
-      return;
+    const xcb_generic_event_t* next = LookAhead();
+    if (next != nullptr && TypeOf(*next) == XCB_KEY_PRESS) {
+      const auto& pressed = reinterpret_cast<const xcb_key_press_event_t&>(*next);
+      if (pressed.event == key.event && pressed.detail == key.detail && pressed.time == key.time) {
+        return;
+      }
     }
   }
-  char text[8];
-  KeySym keysym = 0;
-  XLookupString(&key, text, sizeof text, &keysym, nullptr);
   Event out;
   out.Window = r.Id;
   out.Type = press ? Event::Kind::KeyDown : Event::Kind::KeyUp;
   out.KeyCode = KeyOfKeysym(keysym);
   out.Char = CharOfKeysym(keysym);
   out.Shift = ShiftOf(key.state);
-  out.TimeMs = static_cast<std::uint32_t>(key.time);
+  out.TimeMs = key.time;
   if (press) {
-    out.Repeat = keysDown_.Press(key.keycode);
+    out.Repeat = keysDown_.Press(key.detail);
   } else {
-    keysDown_.Release(key.keycode);
+    keysDown_.Release(key.detail);
   }
   Queue(out);
 }
 
 void X11Backend::TakeFocus(WindowRecord& r) {
   if (WindowManagerSupports(atoms_.NetActiveWindow)) {
-    XEvent message{};
-    message.xclient.type = ClientMessage;
-    message.xclient.window = r.Handle;
-    message.xclient.message_type = atoms_.NetActiveWindow;
-    message.xclient.format = 32;
-    message.xclient.data.l[0] = kSourceApplication;
-    message.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
+    SendToRoot(
+        ClientMessage(r.Handle, atoms_.NetActiveWindow, {kSourceApplication, XCB_CURRENT_TIME}));
   } else {
     // Mapped is not yet viewable to a server that has moved on: a refusal
     // changes nothing, and is not waited for.
-    X11IgnoreErrorOfNextRequest(display_);
-    XSetInputFocus(display_, r.Handle, RevertToParent, CurrentTime);
+    X11IgnoreError(connection_, xcb_set_input_focus_checked(connection_, XCB_INPUT_FOCUS_PARENT,
+                                                            r.Handle, XCB_CURRENT_TIME));
   }
-  XFlush(display_);
+  xcb_flush(connection_);
 }
 
-void X11Backend::OnConfigure(WindowRecord& r, const XEvent& event) {
-  const XConfigureEvent& configure = event.xconfigure;
+void X11Backend::OnConfigure(WindowRecord& r, const xcb_configure_notify_event_t& configure) {
   // Our own later request will bring a newer event.
-  if (configure.serial < r.ConfigureSerial) return;
+  if (r.ConfigureSent &&
+      !AtOrAfter(reinterpret_cast<const xcb_generic_event_t&>(configure).full_sequence,
+                 r.ConfigureSerial)) {
+    return;
+  }
   int x = configure.x;
   int y = configure.y;
-  if (!configure.send_event && r.Reparented) {
+  const bool synthetic = (configure.response_type & 0x80) != 0;
+  if (!synthetic && r.Reparented) {
     // Relative to a window manager's frame: ask where that is.
-    Window child = kXNone;
-    X11ErrorTrap trap(display_);
-    bool known = XTranslateCoordinates(display_, r.Handle, root_, 0, 0, &x, &y, &child) != 0;
-    if (trap.Finish() != 0 || !known) return;
+    xcb_generic_error_t* error = nullptr;
+    X11Reply<xcb_translate_coordinates_reply_t> place(xcb_translate_coordinates_reply(
+        connection_, xcb_translate_coordinates(connection_, r.Handle, root_, 0, 0), &error));
+    std::free(error);
+    if (place == nullptr) return;
+    x = place->dst_x;
+    y = place->dst_y;
   }
   Rect now{x + r.Margins.Left, y + r.Margins.Top, x + configure.width - r.Margins.Right,
            y + configure.height - r.Margins.Bottom};
@@ -1265,7 +1493,7 @@ void X11Backend::OnConfigure(WindowRecord& r, const XEvent& event) {
     // Sized against the window's hints (maximized or made full-screen by
     // the window manager): back to the size and place the program gave it.
     MoveResizeX(r);
-    XFlush(display_);
+    xcb_flush(connection_);
     return;
   }
   r.Bounds = now;

@@ -1,5 +1,5 @@
 #pragma once
-// The window backend for X11 desktops (Xlib).
+// The window backend for X11 desktops, speaking the protocol through XCB.
 //
 // Implements:
 // - Top-level windows placed exactly where asked (static gravity). Without
@@ -13,25 +13,25 @@
 //   window (override-redirect, _NET_WM_WINDOW_TYPE_TOOLTIP), raised when
 //   shown. Any other window is managed by the window manager.
 // - Pixels: each window keeps the picture last presented in the visual's own
-//   format. Its first frame goes out with XPutImage; the ones after it through
-//   MIT-SHM when the server shares memory, with XPutImage otherwise. Expose
+//   format. Its first frame goes out with PutImage; the ones after it through
+//   MIT-SHM when the server shares memory, with PutImage otherwise. Expose
 //   is served from that copy, so the framework repaints only what changed.
 // - Pointer: moves, presses and releases of the left, middle and right
 //   buttons (the wheel is ignored), entering (as a move) and leaving; capture
 //   by an active pointer grab, told lost (CaptureLost) when the grab fails or
 //   the server ends it or gives the pointer to another client; cursor shapes from the desktop's
-//   Xcursor theme, falling back to the core cursor font.
+//   cursor theme (libxcb-cursor), falling back to the core cursor font.
 // - The interactive move and size loop through _NET_WM_MOVERESIZE; it
 //   returns when the button is released or the window manager ends its grab,
 //   queuing other events meanwhile, and at once when no window manager
 //   supports the request or no button is held.
-// - Window state through _NET_WM_STATE and XIconifyWindow. With no window
+// - Window state through _NET_WM_STATE and WM_CHANGE_STATE. With no window
 //   manager, maximize fills the primary monitor and minimize unmaps.
 // - A drop shadow for kClassStyleDropShadow windows while a compositing manager runs
 //   and the window manager lists _GTK_FRAME_EXTENTS in _NET_SUPPORTED (as
 //   GTK decides for its client-side shadows): a 32-bit ARGB window with a
 //   soft shadow in a transparent margin given as _GTK_FRAME_EXTENTS, input
-//   limited to the window's own rectangle (XShape), and bounds reported
+//   limited to the window's own rectangle (SHAPE), and bounds reported
 //   without the margin. Otherwise (no compositing manager, no window
 //   manager, or one that would frame the margin) there is no shadow and
 //   the window is exactly its bounds.
@@ -42,7 +42,7 @@
 //   and 2 pixels, read when the display is opened.
 // - The desktop's scale, read when the display is opened: XSETTINGS
 //   (Gdk/WindowScalingFactor with Gdk/UnscaledDPI or Xft/DPI), else Xft.dpi
-//   from the resources Xlib read at connecting, else 96 dpi; QUELLON_SCALE
+//   from the root window's resources (RESOURCE_MANAGER), else 96 dpi; QUELLON_SCALE
 //   overrides it (DesktopScale). It is never watched for changes.
 // - The event queue and timers (EventQueue), the timers on a monotonic clock
 //   that starts when the display is opened; WaitEvent sleeps in poll().
@@ -52,15 +52,18 @@
 //   quarter second after the first frame on; the bus is served in the same
 //   poll() as the display. A request to act arrives as AccessibleAction.
 // - X errors are reported on standard error and survived; a lost display
-//   ends the program cleanly (X11ErrorHandler).
+//   ends the program cleanly (X11ErrorHandler). The server's events wait in
+//   XCB's queue and in the backend's own, which looks ahead for the
+//   release-and-press pair of a key's repeat.
 //
 // - Keys: presses and releases of the program's windows (tool tips take
-//   none) with their keysyms, characters and modifiers (XLookupString); a
-//   held key's repeats are marked, with XKB's detectable auto-repeat asked
-//   for at the first key, and joined from release-and-press pairs without
-//   it. Focus in and out. A window the program shows takes the input
-//   focus once it is mapped: through the window manager (_NET_ACTIVE_WINDOW)
-//   when one supports it, else with XSetInputFocus.
+//   none) with their keysyms, characters and modifiers (X11Keyboard: XKB's
+//   keymap, else the core mapping); a held key's repeats are marked, with
+//   XKB's detectable auto-repeat asked for at the first key, and joined
+//   from release-and-press pairs without it. Focus in and out. A window
+//   the program shows takes the input focus once it is mapped: through the
+//   window manager (_NET_ACTIVE_WINDOW) when one supports it, else with
+//   SetInputFocus.
 //
 // Leaves out: input methods (keys give Latin-1 characters only); the desktop's colours (the classic
 // system colours are used); a start-up show state (X has none); a compositing manager that starts
@@ -68,12 +71,17 @@
 // captioned window, which lies outside the bounds; motion compression (every move is reported). It
 // never inhibits the screen saver and never asks to bypass the compositor.
 
+#include <xcb/xcb.h>
+
 #include <chrono>
 #include <cstdint>
+#include <deque>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/EventQueue.h"
@@ -81,11 +89,11 @@
 #include "platform/WindowBackend.h"
 #include "platform/linux/x11/X11Atoms.h"
 #include "platform/linux/x11/X11DropShadow.h"
+#include "platform/linux/x11/X11Image.h"
+#include "platform/linux/x11/X11Keyboard.h"
 #include "platform/linux/x11/X11Keys.h"
 #include "platform/linux/x11/X11Queries.h"
-
-struct _XDisplay;
-union _XEvent;
+#include "platform/linux/x11/X11Reply.h"
 
 namespace platform {
 
@@ -100,11 +108,11 @@ class X11Backend : public IWindowBackend {
     // Present through MIT-SHM when the server accepts a shared segment.
     bool UseSharedMemory = true;
     // How long the server may take to answer the connection: a server that
-    // accepts it and never answers (a stopped one) would hold Xlib forever.
+    // accepts it and never answers (a stopped one) would hold XCB forever.
     std::chrono::milliseconds AnswerTimeout{5000};
   };
 
-  // A display being opened on a thread of its own (Xlib has no timeout of
+  // A display being opened on a thread of its own (XCB has no timeout of
   // its own), while the caller goes on with other work.
   class Opening {
    public:
@@ -172,7 +180,7 @@ class X11Backend : public IWindowBackend {
   WindowId GetCapture() const { return capture_; }
 
   // --- For the platform's own code and its tests ---
-  _XDisplay* Connection() const { return display_; }
+  xcb_connection_t* Connection() const { return connection_; }
   // The X window of `window`; 0 for none (or once it is gone).
   unsigned long NativeHandle(WindowId window) const;
   // The margin around the window's own pixels (non-zero with a shadow).
@@ -183,7 +191,9 @@ class X11Backend : public IWindowBackend {
  private:
   struct WindowRecord;
 
-  X11Backend(_XDisplay* display, const Options& options);
+  X11Backend(xcb_connection_t* connection, int screen, const Options& options);
+  // The round trips of the opening; false when the connection broke.
+  bool Start();
   static std::unique_ptr<X11Backend> OpenAndWait(const Options& options);
 
   WindowRecord* Find(WindowId window) const;
@@ -206,6 +216,15 @@ class X11Backend : public IWindowBackend {
   WindowState ReadState(const WindowRecord& record, const std::vector<unsigned long>& states);
   std::vector<unsigned long> ReadCardinals(unsigned long window, unsigned long property,
                                            unsigned long type);
+  // Whether the window named in the root's _NET_SUPPORTING_WM_CHECK names
+  // itself there too: a window manager runs. `supported` gets its
+  // _NET_SUPPORTED, asked in the same round trip, when not null.
+  bool WindowManagerChecked(std::vector<unsigned long>* supported);
+  void ChangeProperty(unsigned long window, unsigned long property, unsigned long type, int format,
+                      std::size_t count, const void* data);
+  void SendToRoot(const xcb_client_message_event_t& message);
+  xcb_client_message_event_t ClientMessage(unsigned long window, unsigned long type,
+                                           std::initializer_list<std::uint32_t> data) const;
   bool WindowManagerRunning();
   bool WindowManagerSupports(unsigned long atom);
   // Whether a compositing manager owns its selection, asked once for a
@@ -222,19 +241,25 @@ class X11Backend : public IWindowBackend {
   const std::vector<Rect>& Monitors();
   void SetMonitors(const std::optional<std::vector<RandrMonitor>>& listed);
   // Double-click settings and the desktop's scale, read once at start from
-  // the settings manager's window (0 without one).
-  void ReadDesktopSettings(unsigned long settingsOwner);
+  // the settings manager's window (0 without one) and the root's resources.
+  void ReadDesktopSettings(unsigned long settingsOwner, std::string_view resources);
   // The scale from the settings manager's data, or from `resources` without it.
   int ReadXSettings(std::string_view resources, unsigned long owner);
 
   // Events.
-  // Returns when the connection has something to read, at once when Xlib
-  // holds events already, or after `timeoutMs` (-1: no limit).
+  // Returns when the connection has something to read, at once when
+  // events wait in a queue already, or after `timeoutMs` (-1: no limit).
   void AwaitInput(int timeoutMs);
   void Pump();
-  void Translate(_XEvent& event);
-  void OnConfigure(WindowRecord& record, const _XEvent& event);
-  void OnKey(WindowRecord& record, _XEvent& event);
+  // The next event, from the backend's own queue first; null for none yet.
+  X11Reply<xcb_generic_event_t> NextEvent();
+  // The event after the ones taken, left in the queue; null for none yet.
+  const xcb_generic_event_t* LookAhead();
+  // Ends the program when the connection has broken (X11ConnectionLost).
+  void CheckConnection();
+  void Translate(const xcb_generic_event_t& event);
+  void OnConfigure(WindowRecord& record, const xcb_configure_notify_event_t& event);
+  void OnKey(WindowRecord& record, const xcb_key_press_event_t& event);
   // The window, just mapped, takes the input focus.
   void TakeFocus(WindowRecord& record);
   void Queue(const Event& event) { events_.Push(event); }
@@ -244,13 +269,19 @@ class X11Backend : public IWindowBackend {
   // clock of the timers and of NowMs.
   std::uint64_t Clock() const;
 
-  _XDisplay* display_;
+  xcb_connection_t* connection_;
   Options options_;
+  std::string displayName_;  // as the user named it, for messages
   int screen_ = 0;
+  xcb_screen_t* screenInfo_ = nullptr;
   unsigned long root_ = 0;
+  X11PixelFormat defaultFormat_;
+  std::optional<X11PixelFormat> argbFormat_;  // a 32-bit TrueColor visual, when the server has one
+  xcb_visualid_t argbVisual_ = 0;
+  X11Keyboard keyboard_;
+  std::deque<X11Reply<xcb_generic_event_t>> pending_;  // events read ahead
   X11Atoms atoms_;
   std::unique_ptr<X11Cursors> cursors_;
-  void* argbVisual_ = nullptr;             // a 32-bit TrueColor Visual*, when the server has one
   std::optional<bool> inputShape_;         // the SHAPE extension can shape input
   int randrOpcode_ = 0;                    // RandR's major opcode; 0 on a server without it
   std::optional<bool> compositorRunning_;  // unknown after each wait for input
@@ -259,7 +290,7 @@ class X11Backend : public IWindowBackend {
   WindowId nextWindow_ = 1;
   WindowId capture_ = 0;
   // The request that made the grab: crossings before it are no news of it.
-  unsigned long captureSerial_ = 0;
+  std::uint32_t captureSerial_ = 0;
   std::string applicationTitle_;
   std::uint32_t doubleClickTime_ = 400;
   int doubleClickDistance_ = 2;
@@ -267,7 +298,6 @@ class X11Backend : public IWindowBackend {
   EventQueue events_;
   std::uint64_t clockStart_ = 0;  // the steady clock's milliseconds at opening
   X11KeysDown keysDown_;
-  bool detectableRepeatAsked_ = false;
   bool presented_ = false;  // a frame has been put on the screen
   // Last: it goes first, while everything it asks of the backend is there.
   std::unique_ptr<AtSpiBridge> accessibility_;

@@ -1,114 +1,178 @@
 #include "platform/linux/x11/X11Cursors.h"
 
 #include <dlfcn.h>
+#include <xcb/xcb_cursor.h>
+
+#include <cstring>
 
 #include "platform/linux/input/CursorThemeNames.h"
+#include "platform/linux/x11/X11ExtensionLibraries.h"
 #include "platform/linux/x11/X11Headers.h"
 
 namespace platform {
 
 namespace {
 
-struct ShapeNames {
-  std::span<const char* const> Theme;
-  unsigned Core;  // a glyph of the core cursor font
+// The glyphs of the core cursor font (its source glyph; the mask is the next one).
+enum CoreGlyph : unsigned {
+  kXCursor = 0,
+  kBottomLeftCorner = 12,
+  kBottomRightCorner = 14,
+  kCrosshair = 34,
+  kFleur = 52,
+  kHand2 = 60,
+  kLeftPtr = 68,
+  kQuestionArrow = 92,
+  kSbHDoubleArrow = 108,
+  kSbUpArrow = 114,
+  kSbVDoubleArrow = 116,
+  kWatch = 150,
+  kXterm = 152,
 };
 
-// The glyph of the core cursor font for a shape.
 unsigned CoreGlyphOf(CursorShape shape) {
   switch (shape) {
     case CursorShape::Arrow:
-      return XC_left_ptr;
+      return kLeftPtr;
     case CursorShape::IBeam:
-      return XC_xterm;
+      return kXterm;
     case CursorShape::Cross:
-      return XC_crosshair;
+      return kCrosshair;
     case CursorShape::Hand:
-      return XC_hand2;
+      return kHand2;
     case CursorShape::Wait:
-      return XC_watch;
+      return kWatch;
     case CursorShape::AppStarting:
-      return XC_watch;
+      return kWatch;
     case CursorShape::SizeNWSE:
-      return XC_bottom_right_corner;
+      return kBottomRightCorner;
     case CursorShape::SizeNESW:
-      return XC_bottom_left_corner;
+      return kBottomLeftCorner;
     case CursorShape::SizeNS:
-      return XC_sb_v_double_arrow;
+      return kSbVDoubleArrow;
     case CursorShape::SizeWE:
-      return XC_sb_h_double_arrow;
+      return kSbHDoubleArrow;
     case CursorShape::SizeAll:
-      return XC_fleur;
+      return kFleur;
     case CursorShape::No:
-      return XC_X_cursor;
+      return kXCursor;
     case CursorShape::Help:
-      return XC_question_arrow;
+      return kQuestionArrow;
     case CursorShape::UpArrow:
-      return XC_sb_up_arrow;
+      return kSbUpArrow;
     case CursorShape::Hidden:
       break;
   }
-  return XC_left_ptr;
+  return kLeftPtr;
 }
 
-ShapeNames NamesOf(CursorShape shape) {
-  return {CursorThemeNames(shape), CoreGlyphOf(shape)};
-}
+// The cursor theme library (libxcb-cursor) is loaded when the first themed
+// cursor is wanted, not with the program: a window that never changes its
+// pointer never needs it. Without it, cursors come from the core font.
+struct ThemeLibrary {
+  decltype(&::xcb_cursor_context_new) ContextNew = nullptr;
+  decltype(&::xcb_cursor_load_cursor) LoadCursor = nullptr;
+  decltype(&::xcb_cursor_context_free) ContextFree = nullptr;
 
-using ThemeCursorLoader = unsigned long (*)(Display*, const char*);
-
-// Xcursor is loaded when the first themed cursor is wanted, not with the
-// program: a window that never changes its pointer never needs it. Without
-// it, cursors come from the core cursor font.
-ThemeCursorLoader LoadThemeCursorLoader() {
-  void* library = dlopen("libXcursor.so.1", RTLD_LAZY | RTLD_LOCAL);
-  if (library == nullptr) return nullptr;
-  void* loader = dlsym(library, "XcursorLibraryLoadCursor");
-  if (loader == nullptr) {
-    dlclose(library);
-    return nullptr;
+  static const ThemeLibrary* Load() {
+    static const ThemeLibrary* loaded = [] {
+      static ThemeLibrary library;
+      // Its image library needs MIT-SHM's, which the backend opens by name
+      // too: that one first (see X11SharedMemoryLibrary::Load).
+      X11SharedMemoryLibrary::Load();
+      void* file = dlopen("libxcb-cursor.so.0", RTLD_LAZY | RTLD_LOCAL);
+      if (file == nullptr) return static_cast<ThemeLibrary*>(nullptr);
+      library.ContextNew =
+          reinterpret_cast<decltype(library.ContextNew)>(dlsym(file, "xcb_cursor_context_new"));
+      library.LoadCursor =
+          reinterpret_cast<decltype(library.LoadCursor)>(dlsym(file, "xcb_cursor_load_cursor"));
+      library.ContextFree =
+          reinterpret_cast<decltype(library.ContextFree)>(dlsym(file, "xcb_cursor_context_free"));
+      if (library.ContextNew == nullptr || library.LoadCursor == nullptr ||
+          library.ContextFree == nullptr) {
+        dlclose(file);
+        return static_cast<ThemeLibrary*>(nullptr);
+      }
+      return &library;
+    }();
+    return loaded;
   }
-  return reinterpret_cast<ThemeCursorLoader>(loader);
-}
-
-unsigned long MakeHiddenCursor(Display* display) {
-  Window root = DefaultRootWindow(display);
-  static const char kBlank[1] = {0};
-  Pixmap blank = XCreateBitmapFromData(display, root, kBlank, 1, 1);
-  XColor black{};
-  Cursor cursor = XCreatePixmapCursor(display, blank, blank, &black, &black, 0, 0);
-  XFreePixmap(display, blank);
-  return cursor;
-}
+};
 
 }  // namespace
 
-X11Cursors::X11Cursors(_XDisplay* display) : display_(display) {}
+X11Cursors::X11Cursors(xcb_connection_t* connection, xcb_screen_t* screen)
+    : connection_(connection), screen_(screen) {}
 
 X11Cursors::~X11Cursors() {
-  for (unsigned long cursor : cursors_) {
-    if (cursor != kXNone) XFreeCursor(display_, cursor);
+  for (xcb_cursor_t cursor : cursors_) {
+    if (cursor != XCB_NONE) xcb_free_cursor(connection_, cursor);
   }
+  if (cursorFont_ != 0) xcb_close_font(connection_, cursorFont_);
+  if (theme_ != nullptr) ThemeLibrary::Load()->ContextFree(theme_);
 }
 
 std::span<const char* const> X11Cursors::ThemeNames(CursorShape shape) {
-  return NamesOf(shape).Theme;
+  return CursorThemeNames(shape);
 }
 
-unsigned long X11Cursors::Get(CursorShape shape) {
+xcb_cursor_t X11Cursors::Get(CursorShape shape) {
   auto index = static_cast<std::size_t>(shape);
-  if (index >= kShapes) index = static_cast<std::size_t>(CursorShape::Arrow);
-  unsigned long& cursor = cursors_[index];
-  if (cursor != kXNone) return cursor;
-  if (shape == CursorShape::Hidden) return cursor = MakeHiddenCursor(display_);
-  ShapeNames names = NamesOf(shape);
-  static const ThemeCursorLoader themeCursor = LoadThemeCursorLoader();
-  for (const char* name : names.Theme) {
-    if (themeCursor == nullptr) break;
-    cursor = themeCursor(display_, name);
-    if (cursor != kXNone) return cursor;
+  if (index >= kShapes) {
+    index = static_cast<std::size_t>(CursorShape::Arrow);
+    shape = CursorShape::Arrow;
   }
-  return cursor = XCreateFontCursor(display_, names.Core);
+  xcb_cursor_t& cursor = cursors_[index];
+  if (cursor != XCB_NONE) return cursor;
+  if (shape == CursorShape::Hidden) return cursor = MakeHidden();
+  cursor = MakeThemed(shape);
+  if (cursor == XCB_NONE) cursor = MakeCore(CoreGlyphOf(shape));
+  return cursor;
+}
+
+xcb_cursor_t X11Cursors::MakeThemed(CursorShape shape) {
+  if (!themeTried_) {
+    themeTried_ = true;
+    const ThemeLibrary* library = ThemeLibrary::Load();
+    if (library != nullptr && library->ContextNew(connection_, screen_, &theme_) < 0) {
+      theme_ = nullptr;
+    }
+  }
+  if (theme_ == nullptr) return XCB_NONE;
+  for (const char* name : ThemeNames(shape)) {
+    xcb_cursor_t cursor = ThemeLibrary::Load()->LoadCursor(theme_, name);
+    if (cursor != XCB_NONE) return cursor;
+  }
+  return XCB_NONE;
+}
+
+xcb_cursor_t X11Cursors::MakeCore(unsigned glyph) {
+  if (cursorFont_ == 0) {
+    cursorFont_ = xcb_generate_id(connection_);
+    xcb_open_font(connection_, cursorFont_, 6, "cursor");
+  }
+  // Black on white, as the core font's cursors are drawn everywhere.
+  xcb_cursor_t cursor = xcb_generate_id(connection_);
+  xcb_create_glyph_cursor(connection_, cursor, cursorFont_, cursorFont_,
+                          static_cast<std::uint16_t>(glyph), static_cast<std::uint16_t>(glyph + 1),
+                          0, 0, 0, 0xFFFF, 0xFFFF, 0xFFFF);
+  return cursor;
+}
+
+xcb_cursor_t X11Cursors::MakeHidden() {
+  // One blank pixel as both picture and mask: nothing shows.
+  xcb_pixmap_t blank = xcb_generate_id(connection_);
+  xcb_create_pixmap(connection_, 1, blank, screen_->root, 1, 1);
+  xcb_gcontext_t gc = xcb_generate_id(connection_);
+  const std::uint32_t foreground = 0;
+  xcb_create_gc(connection_, gc, blank, XCB_GC_FOREGROUND, &foreground);
+  const xcb_rectangle_t whole{0, 0, 1, 1};
+  xcb_poly_fill_rectangle(connection_, blank, gc, 1, &whole);
+  xcb_free_gc(connection_, gc);
+  xcb_cursor_t cursor = xcb_generate_id(connection_);
+  xcb_create_cursor(connection_, cursor, blank, blank, 0, 0, 0, 0, 0, 0, 0, 0);
+  xcb_free_pixmap(connection_, blank);
+  return cursor;
 }
 
 }  // namespace platform

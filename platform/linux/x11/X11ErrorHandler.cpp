@@ -1,12 +1,10 @@
 #include "platform/linux/x11/X11ErrorHandler.h"
 
-#include <unistd.h>
-
-#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
-#include <vector>
+#include <string_view>
 
 #include "platform/linux/x11/X11Headers.h"
 
@@ -14,117 +12,189 @@ namespace platform {
 
 namespace {
 
-std::uint64_t gReported = 0;
-int gTrapDepth = 0;
-int gTrappedCode = 0;
+std::atomic<std::uint64_t> gReported = 0;
 thread_local const std::function<void()>* tOnLostWhileOpening = nullptr;
 
-// Requests whose errors are dropped, until the server is known past them.
-struct IgnoredRequest {
-  Display* Connection;
-  unsigned long Serial;
+// The core errors by code, as the protocol names them.
+constexpr std::array<std::string_view, 18> kErrorNames = {
+    "",          "BadRequest", "BadValue",    "BadWindow",   "BadPixmap", "BadAtom",
+    "BadCursor", "BadFont",    "BadMatch",    "BadDrawable", "BadAccess", "BadAlloc",
+    "BadColor",  "BadGC",      "BadIDChoice", "BadName",     "BadLength", "BadImplementation"};
+
+// The core requests by major opcode.
+constexpr std::array<std::string_view, 120> kRequestNames = {
+    "",
+    "CreateWindow",
+    "ChangeWindowAttributes",
+    "GetWindowAttributes",
+    "DestroyWindow",
+    "DestroySubwindows",
+    "ChangeSaveSet",
+    "ReparentWindow",
+    "MapWindow",
+    "MapSubwindows",
+    "UnmapWindow",
+    "UnmapSubwindows",
+    "ConfigureWindow",
+    "CirculateWindow",
+    "GetGeometry",
+    "QueryTree",
+    "InternAtom",
+    "GetAtomName",
+    "ChangeProperty",
+    "DeleteProperty",
+    "GetProperty",
+    "ListProperties",
+    "SetSelectionOwner",
+    "GetSelectionOwner",
+    "ConvertSelection",
+    "SendEvent",
+    "GrabPointer",
+    "UngrabPointer",
+    "GrabButton",
+    "UngrabButton",
+    "ChangeActivePointerGrab",
+    "GrabKeyboard",
+    "UngrabKeyboard",
+    "GrabKey",
+    "UngrabKey",
+    "AllowEvents",
+    "GrabServer",
+    "UngrabServer",
+    "QueryPointer",
+    "GetMotionEvents",
+    "TranslateCoords",
+    "WarpPointer",
+    "SetInputFocus",
+    "GetInputFocus",
+    "QueryKeymap",
+    "OpenFont",
+    "CloseFont",
+    "QueryFont",
+    "QueryTextExtents",
+    "ListFonts",
+    "ListFontsWithInfo",
+    "SetFontPath",
+    "GetFontPath",
+    "CreatePixmap",
+    "FreePixmap",
+    "CreateGC",
+    "ChangeGC",
+    "CopyGC",
+    "SetDashes",
+    "SetClipRectangles",
+    "FreeGC",
+    "ClearArea",
+    "CopyArea",
+    "CopyPlane",
+    "PolyPoint",
+    "PolyLine",
+    "PolySegment",
+    "PolyRectangle",
+    "PolyArc",
+    "FillPoly",
+    "PolyFillRectangle",
+    "PolyFillArc",
+    "PutImage",
+    "GetImage",
+    "PolyText8",
+    "PolyText16",
+    "ImageText8",
+    "ImageText16",
+    "CreateColormap",
+    "FreeColormap",
+    "CopyColormapAndFree",
+    "InstallColormap",
+    "UninstallColormap",
+    "ListInstalledColormaps",
+    "AllocColor",
+    "AllocNamedColor",
+    "AllocColorCells",
+    "AllocColorPlanes",
+    "FreeColors",
+    "StoreColors",
+    "StoreNamedColor",
+    "QueryColors",
+    "LookupColor",
+    "CreateCursor",
+    "CreateGlyphCursor",
+    "FreeCursor",
+    "RecolorCursor",
+    "QueryBestSize",
+    "QueryExtension",
+    "ListExtensions",
+    "ChangeKeyboardMapping",
+    "GetKeyboardMapping",
+    "ChangeKeyboardControl",
+    "GetKeyboardControl",
+    "Bell",
+    "ChangePointerControl",
+    "GetPointerControl",
+    "SetScreenSaver",
+    "GetScreenSaver",
+    "ChangeHosts",
+    "ListHosts",
+    "SetAccessControl",
+    "SetCloseDownMode",
+    "KillClient",
+    "RotateProperties",
+    "ForceScreenSaver",
+    "SetPointerMapping",
+    "GetPointerMapping",
+    "SetModifierMapping",
+    "GetModifierMapping",
 };
-std::vector<IgnoredRequest> gIgnored;
 
-// Forgets the requests of `display` the server has answered beyond.
-void ForgetAnswered(Display* display, unsigned long answered) {
-  std::erase_if(gIgnored, [&](const IgnoredRequest& r) {
-    return r.Connection == display && r.Serial < answered;
-  });
-}
-
-bool Ignored(Display* display, unsigned long serial) {
-  // Errors come in the order of their requests: earlier ones are past.
-  ForgetAnswered(display, serial);
-  return std::any_of(gIgnored.begin(), gIgnored.end(), [&](const IgnoredRequest& r) {
-    return r.Connection == display && r.Serial == serial;
-  });
-}
-
-int OnError(Display* display, XErrorEvent* error) {
-  if (Ignored(display, error->serial)) return 0;
-  if (gTrapDepth > 0) {
-    if (gTrappedCode == 0) gTrappedCode = error->error_code;
-    return 0;
-  }
-  ++gReported;
-  char text[256] = "";
-  XGetErrorText(display, error->error_code, text, sizeof text);
-  char request[256] = "";
-  if (error->request_code < 128) {
-    std::string number = std::to_string(error->request_code);
-    XGetErrorDatabaseText(display, "XRequest", number.c_str(), "", request, sizeof request);
-  }
-  std::fprintf(stderr, "quellon: X error %s in request %s (%u.%u), resource 0x%lx; carrying on\n",
-               text, request[0] != '\0' ? request : "of an extension", error->request_code,
-               error->minor_code, error->resourceid);
-  return 0;
-}
-
-[[noreturn]] int OnIoError(Display* display) {
-  if (tOnLostWhileOpening != nullptr) {
-    (*tOnLostWhileOpening)();
-    // Returning would let Xlib end the process; the connection is dead and
-    // nothing on this thread may touch it again.
-    for (;;) pause();
-  }
-  const char* name = display != nullptr ? DisplayString(display) : "";
-  std::fprintf(stderr, "quellon: lost the connection to the X display \"%s\"; ending\n", name);
-  std::fflush(stderr);
-  std::exit(0);
-}
+static_assert(kRequestNames[72] == "PutImage" && kRequestNames[119] == "GetModifierMapping");
 
 }  // namespace
 
-void InstallX11ErrorHandlers() {
-  XSetErrorHandler(OnError);
-  XSetIOErrorHandler(OnIoError);
-}
-
-X11OpeningThread::X11OpeningThread(std::function<void()> onLost) {
-  InstallX11ErrorHandlers();
-  tOnLostWhileOpening = new std::function<void()>(std::move(onLost));
-}
-
-X11OpeningThread::~X11OpeningThread() {
-  delete tOnLostWhileOpening;
-  tOnLostWhileOpening = nullptr;
-}
-
-void X11IgnoreErrorOfNextRequest(_XDisplay* display) {
-  ForgetAnswered(display, LastKnownRequestProcessed(display) + 1);
-  gIgnored.push_back({display, NextRequest(display)});
-}
-
-void X11ForgetIgnoredErrors(_XDisplay* display) {
-  ForgetAnswered(display, ~0UL);
+void X11ReportError(const xcb_generic_error_t& error) {
+  ++gReported;
+  std::string name = error.error_code < kErrorNames.size() && error.error_code != 0
+                         ? std::string(kErrorNames[error.error_code])
+                         : "of an extension (" + std::to_string(error.error_code) + ")";
+  std::string request =
+      error.major_code < kRequestNames.size()
+          ? std::string(kRequestNames[error.major_code])
+          : std::string(error.major_code == 127 ? "NoOperation" : "of an extension");
+  std::fprintf(stderr, "quellon: X error %s in request %s (%u.%u), resource 0x%x; carrying on\n",
+               name.c_str(), request.c_str(), error.major_code, error.minor_code,
+               error.resource_id);
 }
 
 std::uint64_t X11ErrorCount() {
   return gReported;
 }
 
-X11ErrorTrap::X11ErrorTrap(_XDisplay* display) : display_(display), savedCode_(gTrappedCode) {
-  // Errors of earlier requests are not the caller's. When the server has
-  // answered every request so far, none of them can still be on its way,
-  // and the round trip is saved.
-  if (NextRequest(display_) - 1 != LastKnownRequestProcessed(display_)) XSync(display_, False);
-  ++gTrapDepth;
-  gTrappedCode = 0;
+int X11RequestError(xcb_connection_t* connection, xcb_void_cookie_t request) {
+  X11Reply<xcb_generic_error_t> error(xcb_request_check(connection, request));
+  return error != nullptr ? error->error_code : 0;
 }
 
-X11ErrorTrap::~X11ErrorTrap() {
-  Finish();
+void X11IgnoreError(xcb_connection_t* connection, xcb_void_cookie_t request) {
+  xcb_discard_reply(connection, request.sequence);
 }
 
-int X11ErrorTrap::Finish() {
-  if (finished_) return code_;
-  finished_ = true;
-  XSync(display_, False);
-  code_ = gTrappedCode;
-  --gTrapDepth;
-  gTrappedCode = gTrapDepth > 0 ? savedCode_ : 0;
-  return code_;
+void X11ConnectionLost(const std::string& displayName) {
+  if (tOnLostWhileOpening != nullptr) {
+    // The opening fails; the caller sees a broken connection and lets it go.
+    (*tOnLostWhileOpening)();
+    return;
+  }
+  std::fprintf(stderr, "quellon: lost the connection to the X display \"%s\"; ending\n",
+               displayName.c_str());
+  std::fflush(stderr);
+  std::exit(0);
+}
+
+X11OpeningThread::X11OpeningThread(std::function<void()> onLost) {
+  tOnLostWhileOpening = new std::function<void()>(std::move(onLost));
+}
+
+X11OpeningThread::~X11OpeningThread() {
+  delete tOnLostWhileOpening;
+  tOnLostWhileOpening = nullptr;
 }
 
 }  // namespace platform

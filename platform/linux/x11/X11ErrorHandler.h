@@ -1,65 +1,50 @@
 #pragma once
 // How the X11 backend survives X errors.
 //
-// A protocol error (a request on a window that has gone, a refused grab) is
-// reported on standard error with the request and resource it concerns, and
-// the program carries on. Losing the connection to the display is reported
-// and ends the program cleanly, with exit code 0 like every other way out.
-// Errors that a caller expects (probing an extension) are trapped instead of
-// reported.
+// A protocol error of a request nobody waits on (a request on a window that
+// has gone) comes in among the events; it is reported on standard error with
+// the request and resource it concerns, and the program carries on. Losing
+// the connection to the display is reported and ends the program cleanly,
+// with exit code 0 like every other way out. A request whose failure is
+// expected (a segment the server may not attach, a focus it may refuse) is
+// sent checked: its error goes to whoever checks it, never to the report.
+
+#include <xcb/xcb.h>
 
 #include <cstdint>
 #include <functional>
-
-struct _XDisplay;
+#include <string>
 
 namespace platform {
 
-// Installs the process-wide handlers; calling it again changes nothing.
-void InstallX11ErrorHandlers();
+// Reports an error that arrived among the events, and counts it.
+void X11ReportError(const xcb_generic_error_t& error);
+// The number of protocol errors reported so far.
+std::uint64_t X11ErrorCount();
+
+// The error code of a checked request once the server has handled it, 0
+// when it succeeded; waits for the server when its answer has not come yet.
+int X11RequestError(xcb_connection_t* connection, xcb_void_cookie_t request);
+// A checked request whose refusal changes nothing: its error, should one
+// come, is dropped, and nothing waits for it.
+void X11IgnoreError(xcb_connection_t* connection, xcb_void_cookie_t request);
+
+// The connection to `displayName` is broken: reported, and the program
+// ends with code 0, unless the calling thread is opening a display (see
+// below), where the opening's `onLost` runs and the call returns.
+void X11ConnectionLost(const std::string& displayName);
 
 // Marks the calling thread as one that opens a display for a caller who may
 // stop waiting for it. While it lives, losing the connection on this thread
-// runs `onLost` and then parks the thread for good instead of ending the
-// process: the caller has either given up on this connection and gone on
-// without a display, or learns from `onLost` that there is none. Xlib's own
-// handler would end the process with code 1.
+// runs `onLost` instead of ending the process: the caller has either given
+// up on this connection and gone on without a display, or learns from
+// `onLost` that there is none.
 class X11OpeningThread {
  public:
   explicit X11OpeningThread(std::function<void()> onLost);
   ~X11OpeningThread();
   X11OpeningThread(const X11OpeningThread&) = delete;
   X11OpeningThread& operator=(const X11OpeningThread&) = delete;
-};
-
-// The number of protocol errors reported so far (trapped ones not counted).
-std::uint64_t X11ErrorCount();
-
-// The error, should one come, of the request the display sends next: not
-// reported, and nothing waits for the server's answer (the trap below waits).
-// For a request whose refusal changes nothing.
-void X11IgnoreErrorOfNextRequest(_XDisplay* display);
-// Forgets the display's ignored requests; called before it is closed.
-void X11ForgetIgnoredErrors(_XDisplay* display);
-
-// Collects the errors of the requests made during its lifetime instead of
-// reporting them. Not nestable across threads; the backend is single-threaded.
-class X11ErrorTrap {
- public:
-  explicit X11ErrorTrap(_XDisplay* display);
-  ~X11ErrorTrap();
-  X11ErrorTrap(const X11ErrorTrap&) = delete;
-  X11ErrorTrap& operator=(const X11ErrorTrap&) = delete;
-
-  // Waits for the server to handle the requests made so far and returns the
-  // error code of the first one that failed, 0 when none did.
-  int Finish();
-
- private:
-  _XDisplay* display_;
-  int savedCode_;
-  int code_ = 0;
-  bool finished_ = false;
 };
 
 }  // namespace platform

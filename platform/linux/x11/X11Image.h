@@ -4,25 +4,39 @@
 // asks (Expose) without the framework painting anything.
 //
 // Uses a MIT-SHM shared segment when the display is local and accepts one,
-// plain XPutImage otherwise. A new image starts plain: the window's first
-// frame goes out without the round trips a segment needs, and the image
-// moves into a segment when it is next put.
+// plain PutImage otherwise (in bands of rows when the picture is larger than
+// the server takes in one request). A new image starts plain: the window's
+// first frame goes out without the round trips a segment needs, and the
+// image moves into a segment when the next frame is stored.
+
+#include <xcb/xcb.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/WindowBackend.h"
 
-struct _XDisplay;
-struct _XImage;
-struct _XGC;
-
 namespace platform {
+
+// How the server lays out a visual's pixels in a ZPixmap image.
+struct X11PixelFormat {
+  int Depth = 24;
+  int BitsPerPixel = 32;
+  int ScanlinePad = 32;  // bits
+  bool MostSignificantFirst = false;
+  std::uint32_t RedMask = 0xFF0000;
+  std::uint32_t GreenMask = 0xFF00;
+  std::uint32_t BlueMask = 0xFF;
+};
+
+// The format of `visual` at `depth`, as the connection's setup describes it.
+X11PixelFormat PixelFormatOf(const xcb_setup_t* setup, const xcb_visualtype_t& visual, int depth);
 
 class X11Image {
  public:
-  // `visual` is the window's Visual. `sharedMemory` asks for a shared
-  // segment; it is used only when the server attaches it.
-  X11Image(_XDisplay* display, void* visual, int depth, bool sharedMemory);
+  // `sharedMemory` asks for a shared segment; it is used only when the
+  // server attaches it.
+  X11Image(xcb_connection_t* connection, const X11PixelFormat& format, bool sharedMemory);
   ~X11Image();
   X11Image(const X11Image&) = delete;
   X11Image& operator=(const X11Image&) = delete;
@@ -44,36 +58,43 @@ class X11Image {
   std::uint32_t PixelAt(int x, int y) const;
 
   // Sends the area `area` of the image to the same place in `drawable`.
-  void Put(unsigned long drawable, _XGC* gc, const Rect& area);
+  void Put(xcb_drawable_t drawable, xcb_gcontext_t gc, const Rect& area);
 
  private:
   void Release();
   bool CreateShared(int width, int height);
   bool CreatePlain(int width, int height);
   void MoveIntoSharedMemory();
+  void PutPlain(xcb_drawable_t drawable, xcb_gcontext_t gc, int left, int top, int right,
+                int bottom);
   // Waits until the server has read the segment for the last put, when no
   // answer since has told that it has.
   void AwaitServerRead();
+  std::size_t RowBytes(int width) const;
   void SetPixel(int x, int y, std::uint32_t argb);
+  std::uint32_t GetPixel(int x, int y) const;
 
-  _XDisplay* display_;
-  void* visual_;  // Visual*
-  int depth_;
+  xcb_connection_t* connection_;
+  X11PixelFormat format_;
   bool wantShared_;
   bool sharedChecked_ = false;  // the server's MIT-SHM has been asked for
-  _XImage* image_ = nullptr;
+  std::uint8_t* data_ = nullptr;
+  std::size_t stride_ = 0;
   bool shared_ = false;
-  bool frameStored_ = false;      // pixels of a frame have been stored
-  bool frameSent_ = false;        // and put on the screen
-  unsigned long readSerial_ = 0;  // the request reading the segment, until known read
-  void* shmInfo_ = nullptr;       // XShmSegmentInfo, allocated when shared
+  bool frameStored_ = false;  // pixels of a frame have been stored
+  bool frameSent_ = false;    // and put on the screen
+  // A request sent after the last put from the segment; its answer tells
+  // that the server has read it. 0 when none is outstanding.
+  unsigned readMarker_ = 0;
+  std::uint32_t segment_ = 0;  // the server's name for the segment
   int width_ = 0;
   int height_ = 0;
+  std::vector<std::uint8_t> rows_;  // a band of a partial put, packed
   // The visual's channel layout, for pixels that are not plain 32-bit words.
   bool direct32_ = false;
   int redShift_ = 0, greenShift_ = 0, blueShift_ = 0;
   int redBits_ = 8, greenBits_ = 8, blueBits_ = 8;
-  unsigned long alphaMask_ = 0;
+  std::uint32_t alphaMask_ = 0;
 };
 
 }  // namespace platform

@@ -1,6 +1,6 @@
 #pragma once
-// Keys as X reports them: the keysym (after the modifiers, as
-// XLookupString gives it) becomes the portable key (Keysyms.h), and a key
+// Keys as X reports them: the keysym (after the modifiers, as XKB gives
+// it: X11Keyboard) becomes the portable key (Keysyms.h), and a key
 // pressed again while it is down is a repeat. With detectable auto-repeat (XKB) a held key sends
 // presses without releases; without it, each repeat is a release and a
 // press at the same time, which the backend joins before they get here.

@@ -1,172 +1,136 @@
 #include "platform/linux/x11/X11Queries.h"
 
-#include <algorithm>
+#include <sys/uio.h>
+#include <xcb/xcbext.h>
+
 #include <cstring>
 
-#include "platform/linux/x11/X11ErrorHandler.h"
-
-// Xlib's own interface for requests and for answers taken as they pass (as
-// XInternAtoms takes its batch); last, as its macros (min, max) would break
-// the standard headers.
-#include <X11/Xlibint.h>
-#include <X11/extensions/randrproto.h>
+#include "platform/linux/x11/X11Headers.h"
 
 namespace platform {
 
-static_assert(sizeof(xRRMonitorInfo) == sz_xRRMonitorInfo);
-
 namespace {
 
-enum class AnswerKind { Extension, SelectionOwner, RandrVersion, RandrMonitors };
+// The resource text is read whole, however long (xrdb writes it at once).
+constexpr std::uint32_t kLongestText = 100000000;
 
-struct Question {
-  unsigned long Request = 0;
-  AnswerKind Kind = AnswerKind::Extension;
-  void* Place = nullptr;
-};
-
-struct RandrVersion {
-  CARD32 Major = 0;
-  CARD32 Minor = 0;
-};
-
-std::optional<std::vector<RandrMonitor>> MonitorsOf(const xRRGetMonitorsReply& reply,
-                                                    const char* data, std::size_t size) {
-  std::optional<std::vector<RandrMonitor>> monitors(std::in_place);
-  std::size_t at = 0;
-  for (CARD32 i = 0; i < reply.nmonitors; ++i) {
-    if (at + sz_xRRMonitorInfo > size) break;
-    xRRMonitorInfo info;
-    std::memcpy(&info, data + at, sz_xRRMonitorInfo);
-    at += sz_xRRMonitorInfo + static_cast<std::size_t>(info.noutput) * 4;
-    monitors->push_back(
-        {{info.x, info.y, info.x + info.width, info.y + info.height}, info.primary != 0});
-  }
-  return monitors;
+// Sends an extension's request by its major opcode, as the caller knows
+// it: XCB's own extension lookup would wait for an answer of its own, and
+// closes the connection when the extension is missing.
+template <typename Request>
+unsigned SendExtensionRequest(xcb_connection_t* connection, int majorOpcode, Request& request) {
+  static_assert(sizeof(Request) % 4 == 0);
+  iovec parts[3];
+  // XCB's writer wants two spare entries before the request's own.
+  parts[2].iov_base = &request;
+  parts[2].iov_len = sizeof request;
+  xcb_protocol_request_t description{1, nullptr, static_cast<std::uint8_t>(majorOpcode), 0};
+  // Checked: a refusal comes back to the one who waits for the answer.
+  return xcb_send_request(connection, XCB_REQUEST_CHECKED, parts + 2, &description);
 }
 
 }  // namespace
 
-struct X11Queries::Pending {
-  _XAsyncHandler Handler{};
-  std::vector<Question> Questions;  // in the order of their requests
-  RandrVersion Version;             // for the monitors asked after it
-
-  // Takes the answer to one of the batch's requests.
-  static Bool Take(Display* dpy, xReply* reply, char* buffer, int length, XPointer data) {
-    auto* pending = reinterpret_cast<Pending*>(data);
-    unsigned long request = dpy->last_request_read;
-    auto found = std::find_if(pending->Questions.begin(), pending->Questions.end(),
-                              [&](const Question& q) { return q.Request == request; });
-    if (found == pending->Questions.end()) return False;
-    Question question = *found;
-    pending->Questions.erase(found);
-    // An error goes the usual way, to the error handler.
-    if (reply->generic.type == X_Error) return False;
-    // The whole answer, its data included.
-    std::vector<char> whole(SIZEOF(xReply) + static_cast<std::size_t>(reply->generic.length) * 4);
-    const char* answer = _XGetAsyncReply(dpy, whole.data(), reply, buffer, length,
-                                         static_cast<int>(reply->generic.length), True);
-    switch (question.Kind) {
-      case AnswerKind::Extension: {
-        const auto* r = reinterpret_cast<const xQueryExtensionReply*>(answer);
-        *static_cast<int*>(question.Place) = r->present ? r->major_opcode : 0;
-        break;
-      }
-      case AnswerKind::SelectionOwner:
-        *static_cast<unsigned long*>(question.Place) =
-            reinterpret_cast<const xGetSelectionOwnerReply*>(answer)->owner;
-        break;
-      case AnswerKind::RandrVersion: {
-        const auto* r = reinterpret_cast<const xRRQueryVersionReply*>(answer);
-        pending->Version = {r->majorVersion, r->minorVersion};
-        break;
-      }
-      case AnswerKind::RandrMonitors: {
-        xRRGetMonitorsReply r;
-        std::memcpy(&r, answer, sizeof r);
-        if (pending->Version.Major > 1 || pending->Version.Minor >= 5) {
-          *static_cast<std::optional<std::vector<RandrMonitor>>*>(question.Place) =
-              MonitorsOf(r, answer + sz_xRRGetMonitorsReply, whole.size() - sz_xRRGetMonitorsReply);
-        }
-        break;
-      }
-    }
-    return True;
-  }
-};
-
-X11Queries::X11Queries(_XDisplay* display) : display_(display), pending_(new Pending) {
-  Display* dpy = display_;
-  LockDisplay(dpy);
-  pending_->Handler.next = dpy->async_handlers;
-  pending_->Handler.handler = Pending::Take;
-  pending_->Handler.data = reinterpret_cast<XPointer>(pending_.get());
-  dpy->async_handlers = &pending_->Handler;
-  UnlockDisplay(dpy);
-}
-
-X11Queries::~X11Queries() {
-  Wait();
-  Display* dpy = display_;
-  LockDisplay(dpy);
-  DeqAsyncHandler(dpy, &pending_->Handler);
-  UnlockDisplay(dpy);
-}
-
-void X11Queries::Wait() {
-  // Answered already when a later request has been waited for.
-  if (!pending_->Questions.empty()) XSync(display_, False);
-}
-
 void X11Queries::AskExtension(const char* name, int& opcode) {
   opcode = 0;
-  // Xlib's request macros name the display `dpy`.
-  Display* dpy = display_;
-  LockDisplay(dpy);
-  pending_->Questions.push_back({NextRequest(dpy), AnswerKind::Extension, &opcode});
-  xQueryExtensionReq* query = nullptr;
-  GetReq(QueryExtension, query);
-  query->nbytes = static_cast<CARD16>(std::strlen(name));
-  query->length += (query->nbytes + 3U) >> 2;
-  _XSend(dpy, name, query->nbytes);
-  UnlockDisplay(dpy);
+  xcb_query_extension_cookie_t cookie =
+      xcb_query_extension(connection_, static_cast<std::uint16_t>(std::strlen(name)), name);
+  questions_.push_back({cookie.sequence, Kind::Extension, &opcode});
 }
 
 void X11Queries::AskSelectionOwner(unsigned long selection, unsigned long& owner) {
   owner = 0;
-  Display* dpy = display_;
-  LockDisplay(dpy);
-  pending_->Questions.push_back({NextRequest(dpy), AnswerKind::SelectionOwner, &owner});
-  xResourceReq* request = nullptr;
-  GetResReq(GetSelectionOwner, selection, request);
-  UnlockDisplay(dpy);
+  xcb_get_selection_owner_cookie_t cookie =
+      xcb_get_selection_owner(connection_, static_cast<xcb_atom_t>(selection));
+  questions_.push_back({cookie.sequence, Kind::SelectionOwner, &owner});
+}
+
+void X11Queries::AskText(unsigned long window, unsigned long property, unsigned long type,
+                         std::string& text) {
+  text.clear();
+  xcb_get_property_cookie_t cookie = xcb_get_property(
+      connection_, 0, static_cast<xcb_window_t>(window), static_cast<xcb_atom_t>(property),
+      static_cast<xcb_atom_t>(type), 0, kLongestText);
+  questions_.push_back({cookie.sequence, Kind::Text, &text});
 }
 
 void X11Queries::AskRandrMonitors(int randrOpcode, unsigned long root,
                                   std::optional<std::vector<RandrMonitor>>& monitors) {
   monitors.reset();
   if (randrOpcode == 0) return;
-  Display* dpy = display_;
-  LockDisplay(dpy);
   // The server wants to hear the client's version first; the monitors are
   // asked for at once after it, and refused by a server older than 1.5.
-  pending_->Questions.push_back({NextRequest(dpy), AnswerKind::RandrVersion, nullptr});
-  xRRQueryVersionReq* version = nullptr;
-  GetReq(RRQueryVersion, version);
-  version->reqType = static_cast<CARD8>(randrOpcode);
-  version->randrReqType = X_RRQueryVersion;
-  version->majorVersion = 1;
-  version->minorVersion = 5;
-  X11IgnoreErrorOfNextRequest(dpy);
-  pending_->Questions.push_back({NextRequest(dpy), AnswerKind::RandrMonitors, &monitors});
-  xRRGetMonitorsReq* list = nullptr;
-  GetReq(RRGetMonitors, list);
-  list->reqType = static_cast<CARD8>(randrOpcode);
-  list->randrReqType = X_RRGetMonitors;
-  list->window = static_cast<CARD32>(root);
-  list->get_active = True;
-  UnlockDisplay(dpy);
+  xcb_randr_query_version_request_t version{};
+  version.minor_opcode = XCB_RANDR_QUERY_VERSION;
+  version.length = sizeof version / 4;
+  version.major_version = 1;
+  version.minor_version = 5;
+  questions_.push_back(
+      {SendExtensionRequest(connection_, randrOpcode, version), Kind::RandrVersion, nullptr});
+  xcb_randr_get_monitors_request_t list{};
+  list.minor_opcode = XCB_RANDR_GET_MONITORS;
+  list.length = sizeof list / 4;
+  list.window = static_cast<xcb_window_t>(root);
+  list.get_active = 1;
+  questions_.push_back(
+      {SendExtensionRequest(connection_, randrOpcode, list), Kind::RandrMonitors, &monitors});
+}
+
+void X11Queries::Wait() {
+  for (const Question& question : questions_) {
+    xcb_generic_error_t* error = nullptr;
+    X11Reply<void> reply(xcb_wait_for_reply(connection_, question.Request, &error));
+    std::free(error);
+    if (reply != nullptr) Take(question, reply.get());
+  }
+  questions_.clear();
+}
+
+void X11Queries::Take(const Question& question, const void* reply) {
+  switch (question.Type) {
+    case Kind::Extension: {
+      const auto* answer = static_cast<const xcb_query_extension_reply_t*>(reply);
+      *static_cast<int*>(question.Place) = answer->present ? answer->major_opcode : 0;
+      break;
+    }
+    case Kind::SelectionOwner:
+      *static_cast<unsigned long*>(question.Place) =
+          static_cast<const xcb_get_selection_owner_reply_t*>(reply)->owner;
+      break;
+    case Kind::Text: {
+      auto* answer = static_cast<xcb_get_property_reply_t*>(const_cast<void*>(reply));
+      if (answer->format == 8) {
+        static_cast<std::string*>(question.Place)
+            ->assign(static_cast<const char*>(xcb_get_property_value(answer)),
+                     static_cast<std::size_t>(xcb_get_property_value_length(answer)));
+      }
+      break;
+    }
+    case Kind::RandrVersion: {
+      const auto* answer = static_cast<const xcb_randr_query_version_reply_t*>(reply);
+      randr15_ = answer->major_version > 1 || answer->minor_version >= 5;
+      break;
+    }
+    case Kind::RandrMonitors: {
+      if (!randr15_) break;
+      const auto* answer = static_cast<const xcb_randr_get_monitors_reply_t*>(reply);
+      const auto* bytes = static_cast<const std::uint8_t*>(reply);
+      const std::size_t size =
+          sizeof(xcb_randr_get_monitors_reply_t) + static_cast<std::size_t>(answer->length) * 4;
+      auto& monitors = *static_cast<std::optional<std::vector<RandrMonitor>>*>(question.Place);
+      monitors.emplace();
+      std::size_t at = sizeof(xcb_randr_get_monitors_reply_t);
+      for (std::uint32_t i = 0; i < answer->nMonitors; ++i) {
+        if (at + sizeof(xcb_randr_monitor_info_t) > size) break;
+        xcb_randr_monitor_info_t info;
+        std::memcpy(&info, bytes + at, sizeof info);
+        at += sizeof info + static_cast<std::size_t>(info.nOutput) * 4;
+        monitors->push_back(
+            {{info.x, info.y, info.x + info.width, info.y + info.height}, info.primary != 0});
+      }
+      break;
+    }
+  }
 }
 
 }  // namespace platform

@@ -1,15 +1,14 @@
 #pragma once
 // Questions to the X server asked together, answered in one round trip:
-// Xlib's own calls wait for each answer before the next question (and its
-// extension libraries ask a few questions of their own first).
+// each is sent at once, and the answers are taken together when wanted.
 
-#include <memory>
+#include <xcb/xcb.h>
+
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/WindowBackend.h"
-
-struct _XDisplay;
 
 namespace platform {
 
@@ -18,15 +17,14 @@ struct RandrMonitor {
   bool Primary = false;
 };
 
-// Requests whose answers are taken as they pass, on the way to the answer
-// of a later request the display waits for (Xlib's own or Wait's). Each
-// answer lands in the place its request names, which must outlive the
+// Each answer lands in the place its request names, which must outlive the
 // batch; a place is left as it was when the server refuses the request.
+// Refusals are never reported.
 class X11Queries {
  public:
-  explicit X11Queries(_XDisplay* display);
-  // Waits for the answers still to come.
-  ~X11Queries();
+  explicit X11Queries(xcb_connection_t* connection) : connection_(connection) {}
+  // Takes the answers still to come.
+  ~X11Queries() { Wait(); }
   X11Queries(const X11Queries&) = delete;
   X11Queries& operator=(const X11Queries&) = delete;
 
@@ -34,19 +32,28 @@ class X11Queries {
   void AskExtension(const char* name, int& opcode);
   // The selection's owner; 0 for none.
   void AskSelectionOwner(unsigned long selection, unsigned long& owner);
+  // The text of a window's 8-bit property of type `type`; empty without one.
+  void AskText(unsigned long window, unsigned long property, unsigned long type, std::string& text);
   // The monitors RandR lists on the screen of `root`, through the extension
   // of major opcode `randrOpcode`; nothing when the server's RandR is older
-  // than 1.5, which lists none (its refusal is not reported).
+  // than 1.5, which lists none.
   void AskRandrMonitors(int randrOpcode, unsigned long root,
                         std::optional<std::vector<RandrMonitor>>& monitors);
-  // One round trip for all the answers still to come.
+  // Takes every answer asked for so far, in one round trip at most.
   void Wait();
 
-  struct Pending;
-
  private:
-  _XDisplay* display_;
-  std::unique_ptr<Pending> pending_;
+  enum class Kind { Extension, SelectionOwner, Text, RandrVersion, RandrMonitors };
+  struct Question {
+    unsigned Request = 0;
+    Kind Type = Kind::Extension;
+    void* Place = nullptr;
+  };
+  void Take(const Question& question, const void* reply);
+
+  xcb_connection_t* connection_;
+  std::vector<Question> questions_;  // in the order of their requests
+  bool randr15_ = false;             // the version answered before the monitors
 };
 
 }  // namespace platform
