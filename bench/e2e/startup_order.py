@@ -5,8 +5,8 @@
 
 FIRST_FRAME_DUMP holds what ran until the first frame was presented, the
 LATER_DUMPs what ran after it; callgrind ran with --demangle=no. The
-program's own functions are listed (their linker names, one a line) in the
-order of their first appearance: the first frame's first, then the rest.
+program's own functions are listed (their linker names, one a line): the
+first frame's first, then the rest.
 """
 import re
 import sys
@@ -43,12 +43,13 @@ def main():
     if len(sys.argv) < 4:
         sys.exit(__doc__)
     program, order_path, dumps = sys.argv[1], sys.argv[2], sys.argv[3:]
-    order, seen = [], set()
-    for dump in dumps:
-        for name in functions_of(program, dump):
-            if name not in seen:
-                seen.add(name)
-                order.append(name)
+    # The first frame's functions, then the rest; each group sorted by name,
+    # so that a new order differs from the last only where the code did.
+    first = set(functions_of(program, dumps[0]))
+    later = set()
+    for dump in dumps[1:]:
+        later.update(functions_of(program, dump))
+    order = sorted(first) + sorted(later - first)
     if not order:
         sys.exit(f'startup_order.py: no function of {program} in {", ".join(dumps)}')
     with open(order_path, 'w', encoding='utf-8') as out:
