@@ -11,6 +11,10 @@ first frame's first, then the rest.
 import re
 import sys
 
+# Run at every start, before callgrind counts anything: the C run-time's
+# registration of the unwinding tables, from the loader's init calls.
+UNCOUNTED_AT_START = {'__register_frame_info'}
+
 # "ob=(3) /path" names object 3 and makes it current; "fn=(7) name" names
 # function 7; later mentions give the number alone. "cob="/"cfn=" lines
 # name callees, whose costs appear under their own "fn=" entries.
@@ -49,6 +53,7 @@ def main():
     later = set()
     for dump in dumps[1:]:
         later.update(functions_of(program, dump))
+    first.update(UNCOUNTED_AT_START)
     order = sorted(first) + sorted(later - first)
     if not order:
         sys.exit(f'startup_order.py: no function of {program} in {", ".join(dumps)}')
