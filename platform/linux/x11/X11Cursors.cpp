@@ -1,6 +1,5 @@
 #include "platform/linux/x11/X11Cursors.h"
 
-#include <dlfcn.h>
 #include <xcb/xcb_cursor.h>
 
 #include <cstring>
@@ -80,20 +79,11 @@ struct ThemeLibrary {
       // Its image library needs MIT-SHM's, which the backend opens by name
       // too: that one first (see X11SharedMemoryLibrary::Load).
       X11SharedMemoryLibrary::Load();
-      void* file = dlopen("libxcb-cursor.so.0", RTLD_LAZY | RTLD_LOCAL);
-      if (file == nullptr) return static_cast<ThemeLibrary*>(nullptr);
-      library.ContextNew =
-          reinterpret_cast<decltype(library.ContextNew)>(dlsym(file, "xcb_cursor_context_new"));
-      library.LoadCursor =
-          reinterpret_cast<decltype(library.LoadCursor)>(dlsym(file, "xcb_cursor_load_cursor"));
-      library.ContextFree =
-          reinterpret_cast<decltype(library.ContextFree)>(dlsym(file, "xcb_cursor_context_free"));
-      if (library.ContextNew == nullptr || library.LoadCursor == nullptr ||
-          library.ContextFree == nullptr) {
-        dlclose(file);
-        return static_cast<ThemeLibrary*>(nullptr);
-      }
-      return &library;
+      X11SymbolReader read("libxcb-cursor.so.0");
+      read.Read(library.ContextNew, "xcb_cursor_context_new");
+      read.Read(library.LoadCursor, "xcb_cursor_load_cursor");
+      read.Read(library.ContextFree, "xcb_cursor_context_free");
+      return read.Finish() ? &library : nullptr;
     }();
     return loaded;
   }

@@ -4,35 +4,26 @@
 
 namespace platform {
 
-namespace {
+X11SymbolReader::X11SymbolReader(const char* file)
+    : library_(dlopen(file, RTLD_LAZY | RTLD_LOCAL)) {}
 
-// Reads symbols from one library; any missing one fails the whole load.
-class SymbolReader {
- public:
-  explicit SymbolReader(const char* file) : library_(dlopen(file, RTLD_LAZY | RTLD_LOCAL)) {}
-  template <typename T>
-  void Read(T& place, const char* name) {
-    void* symbol = library_ != nullptr ? dlsym(library_, name) : nullptr;
-    if (symbol == nullptr) complete_ = false;
-    place = reinterpret_cast<T>(symbol);
-  }
-  // True when every symbol was found; the library stays loaded then.
-  bool Finish() {
-    if (library_ != nullptr && !complete_) dlclose(library_);
-    return library_ != nullptr && complete_;
-  }
+void* X11SymbolReader::Symbol(const char* name) {
+  void* symbol = library_ != nullptr ? dlsym(library_, name) : nullptr;
+  if (symbol == nullptr) complete_ = false;
+  return symbol;
+}
 
- private:
-  void* library_;
-  bool complete_ = true;
-};
-
-}  // namespace
+bool X11SymbolReader::Finish(bool wanted) {
+  bool keep = Complete() && wanted;
+  if (library_ != nullptr && !keep) dlclose(library_);
+  library_ = nullptr;
+  return keep;
+}
 
 const X11SharedMemoryLibrary* X11SharedMemoryLibrary::Load() {
   static const X11SharedMemoryLibrary* loaded = [] {
     static X11SharedMemoryLibrary library;
-    SymbolReader read("libxcb-shm.so.0");
+    X11SymbolReader read("libxcb-shm.so.0");
     read.Read(library.Extension, "xcb_shm_id");
     read.Read(library.AttachChecked, "xcb_shm_attach_checked");
     read.Read(library.Detach, "xcb_shm_detach");
@@ -45,7 +36,7 @@ const X11SharedMemoryLibrary* X11SharedMemoryLibrary::Load() {
 const X11ShapeLibrary* X11ShapeLibrary::Load() {
   static const X11ShapeLibrary* loaded = [] {
     static X11ShapeLibrary library;
-    SymbolReader read("libxcb-shape.so.0");
+    X11SymbolReader read("libxcb-shape.so.0");
     read.Read(library.Extension, "xcb_shape_id");
     read.Read(library.QueryVersion, "xcb_shape_query_version");
     read.Read(library.QueryVersionReply, "xcb_shape_query_version_reply");

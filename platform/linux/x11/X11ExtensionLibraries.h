@@ -9,6 +9,32 @@
 
 namespace platform {
 
+// Reads the functions of one library opened at run time (dlopen); any one
+// missing fails the whole library.
+class X11SymbolReader {
+ public:
+  explicit X11SymbolReader(const char* file);
+  X11SymbolReader(const X11SymbolReader&) = delete;
+  X11SymbolReader& operator=(const X11SymbolReader&) = delete;
+
+  template <typename T>
+  void Read(T& place, const char* name) {
+    place = reinterpret_cast<T>(Symbol(name));
+  }
+  // The library opened and every symbol asked for was found.
+  bool Complete() const { return library_ != nullptr && complete_; }
+  // Keeps the library loaded when it is complete and `wanted` (false when
+  // another library it goes with is not); closes it otherwise. True when
+  // it stays.
+  bool Finish(bool wanted = true);
+
+ private:
+  void* Symbol(const char* name);
+
+  void* library_;
+  bool complete_ = true;
+};
+
 struct X11SharedMemoryLibrary {
   // Also called before a library that needs this one is loaded: the
   // dynamic loader, in a process with threads, loses a block of its own

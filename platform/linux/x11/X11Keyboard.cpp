@@ -1,6 +1,5 @@
 #include "platform/linux/x11/X11Keyboard.h"
 
-#include <dlfcn.h>
 // XCB's XKB header names a field `explicit`, a keyword of C++.
 #define explicit explicit_
 #include <xcb/xkb.h>
@@ -9,8 +8,8 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <span>
-#include <type_traits>
 
+#include "platform/linux/x11/X11ExtensionLibraries.h"
 #include "platform/linux/x11/X11Headers.h"
 
 namespace platform {
@@ -38,31 +37,26 @@ struct XkbLibrary {
       // Each before the one that needs it: the loader, in a process with
       // threads, loses a block of its own when a library it loaded for
       // another is then opened by name.
-      void* common = dlopen("libxkbcommon.so.0", RTLD_LAZY | RTLD_LOCAL);
-      void* requests = dlopen("libxcb-xkb.so.1", RTLD_LAZY | RTLD_LOCAL);
-      void* x11 = dlopen("libxkbcommon-x11.so.0", RTLD_LAZY | RTLD_LOCAL);
-      bool complete = common != nullptr && x11 != nullptr && requests != nullptr;
-      auto read = [&](auto& place, void* file, const char* name) {
-        void* symbol = file != nullptr ? dlsym(file, name) : nullptr;
-        if (symbol == nullptr) complete = false;
-        place = reinterpret_cast<std::remove_reference_t<decltype(place)>>(symbol);
-      };
-      read(library.ContextNew, common, "xkb_context_new");
-      read(library.ContextUnref, common, "xkb_context_unref");
-      read(library.KeymapUnref, common, "xkb_keymap_unref");
-      read(library.StateNew, common, "xkb_state_new");
-      read(library.StateUnref, common, "xkb_state_unref");
-      read(library.StateUpdateMask, common, "xkb_state_update_mask");
-      read(library.StateKeyGetOneSym, common, "xkb_state_key_get_one_sym");
-      read(library.SetupExtension, x11, "xkb_x11_setup_xkb_extension");
-      read(library.CoreKeyboard, x11, "xkb_x11_get_core_keyboard_device_id");
-      read(library.KeymapFromDevice, x11, "xkb_x11_keymap_new_from_device");
-      read(library.PerClientFlags, requests, "xcb_xkb_per_client_flags");
-      if (complete) return &library;
-      for (void* file : {common, x11, requests}) {
-        if (file != nullptr) dlclose(file);
-      }
-      return static_cast<XkbLibrary*>(nullptr);
+      X11SymbolReader common("libxkbcommon.so.0");
+      X11SymbolReader requests("libxcb-xkb.so.1");
+      X11SymbolReader x11("libxkbcommon-x11.so.0");
+      common.Read(library.ContextNew, "xkb_context_new");
+      common.Read(library.ContextUnref, "xkb_context_unref");
+      common.Read(library.KeymapUnref, "xkb_keymap_unref");
+      common.Read(library.StateNew, "xkb_state_new");
+      common.Read(library.StateUnref, "xkb_state_unref");
+      common.Read(library.StateUpdateMask, "xkb_state_update_mask");
+      common.Read(library.StateKeyGetOneSym, "xkb_state_key_get_one_sym");
+      x11.Read(library.SetupExtension, "xkb_x11_setup_xkb_extension");
+      x11.Read(library.CoreKeyboard, "xkb_x11_get_core_keyboard_device_id");
+      x11.Read(library.KeymapFromDevice, "xkb_x11_keymap_new_from_device");
+      requests.Read(library.PerClientFlags, "xcb_xkb_per_client_flags");
+      // All three or none.
+      bool complete = common.Complete() && requests.Complete() && x11.Complete();
+      common.Finish(complete);
+      x11.Finish(complete);
+      requests.Finish(complete);
+      return complete ? &library : nullptr;
     }();
     return loaded;
   }
