@@ -104,4 +104,64 @@ void AddOrReplace(std::vector<PropertyInfo>& list, PropertyInfo info) {
   list.push_back(std::move(info));
 }
 
+namespace {
+
+PropertyInfo FromShape(const PropertyShape& shape) {
+  PropertyInfo info;
+  info.Name = shape.Name;
+  info.Kind = shape.Kind;
+  info.Enum = shape.Enum;
+  info.Idents = shape.Idents;
+  info.Class = shape.Class;
+  info.Min = shape.Min;
+  info.Max = shape.Max;
+  info.Set = shape.Set;
+  info.Get = shape.Get;
+  return info;
+}
+
+}  // namespace
+
+void AddProperty(std::vector<PropertyInfo>& list, const PropertyShape& shape) {
+  AddOrReplace(list, FromShape(shape));
+}
+
+void AddProperty(std::vector<PropertyInfo>& list, const PropertyShape& shape, std::int64_t stored) {
+  PropertyInfo info = FromShape(shape);
+  info.Default = stored;
+  AddOrReplace(list, std::move(info));
+}
+
+void AddProperty(std::vector<PropertyInfo>& list, const PropertyShape& shape,
+                 std::string_view stored) {
+  PropertyInfo info = FromShape(shape);
+  info.Default = std::string(stored);
+  AddOrReplace(list, std::move(info));
+}
+
+void AddProperty(std::vector<PropertyInfo>& list, const PropertyShape& shape,
+                 PropertyValue stored) {
+  PropertyInfo info = FromShape(shape);
+  info.Default = std::move(stored);
+  AddOrReplace(list, std::move(info));
+}
+
+void Inherit(TClassInfo& info, std::string_view name, const TClassInfo* parent) {
+  info.Name = name;
+  info.Parent = parent;
+  if (parent != nullptr) {
+    info.Properties = parent->Properties;
+    info.Methods = parent->Methods;
+    info.Fields = parent->Fields;
+  }
+}
+
+void AddMethod(TClassInfo& info, const MethodInfo& method) {
+  info.Methods.push_back(method);
+}
+
+void AddField(TClassInfo& info, const FieldInfo& field) {
+  info.Fields.push_back(field);
+}
+
 }  // namespace typeinfo_detail

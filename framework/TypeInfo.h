@@ -224,10 +224,37 @@ struct Traits {
 
 void AddOrReplace(std::vector<PropertyInfo>& list, PropertyInfo info);
 
+// A property as its class's registration describes it, all but its stored
+// default; trivially copied.
+struct PropertyShape {
+  std::string_view Name;
+  PropertyKind Kind = PropertyKind::Integer;
+  const EnumInfo* Enum = nullptr;
+  const IdentMap* Idents = nullptr;
+  const TClassInfo& (*Class)() = nullptr;
+  std::int64_t Min = std::numeric_limits<std::int64_t>::min();
+  std::int64_t Max = std::numeric_limits<std::int64_t>::max();
+  void (*Set)(TPersistent* self, const PropertyValue& value) = nullptr;
+  PropertyValue (*Get)(TPersistent* self) = nullptr;
+};
+
+// Out of line: a registration then costs a call for each property, not an
+// inlined construction, move and destruction of a PropertyInfo and its
+// variant (most of a start's registration code before).
+void AddProperty(std::vector<PropertyInfo>& list, const PropertyShape& shape);
+void AddProperty(std::vector<PropertyInfo>& list, const PropertyShape& shape, std::int64_t stored);
+void AddProperty(std::vector<PropertyInfo>& list, const PropertyShape& shape,
+                 std::string_view stored);
+void AddProperty(std::vector<PropertyInfo>& list, const PropertyShape& shape, PropertyValue stored);
+// A class's name and its ancestors' entries, to add its own to.
+void Inherit(TClassInfo& info, std::string_view name, const TClassInfo* parent);
+void AddMethod(TClassInfo& info, const MethodInfo& method);
+void AddField(TClassInfo& info, const FieldInfo& field);
+
 // The values an integer property accepts. Unsigned types also take negative
 // values of their signed twin, which wrap (colours are often written so).
 template <class T>
-void SetRange(PropertyInfo& info) {
+constexpr void SetRange(PropertyShape& info) {
   if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
     using Signed = std::make_signed_t<T>;
     info.Min = std::numeric_limits<Signed>::min();
@@ -242,29 +269,31 @@ template <class C>
 class ClassBuilder {
  public:
   ClassBuilder(std::string_view name, const TClassInfo* parent) {
-    info_.Name = name;
-    info_.Parent = parent;
-    if (parent != nullptr) {
-      info_.Properties = parent->Properties;
-      info_.Methods = parent->Methods;
-      info_.Fields = parent->Fields;
-    }
+    typeinfo_detail::Inherit(info_, name, parent);
   }
 
   // A property with a getter and a setter. `stored` is its stored default.
   template <auto Getter, auto Setter, class D>
   ClassBuilder& Property(std::string_view name, D stored, const IdentMap* idents = nullptr) {
-    PropertyInfo info = Make<Getter, Setter>(name, idents);
-    info.Default =
-        typeinfo_detail::Traits<ValueOf<Setter>>::To(static_cast<ValueOf<Setter>>(stored));
-    typeinfo_detail::AddOrReplace(info_.Properties, std::move(info));
+    using T = ValueOf<Setter>;
+    const typeinfo_detail::PropertyShape shape = Make<Getter, Setter>(name, idents);
+    if constexpr (std::is_enum_v<T> || std::is_integral_v<T>) {
+      typeinfo_detail::AddProperty(info_.Properties, shape,
+                                   static_cast<std::int64_t>(static_cast<T>(stored)));
+    } else if constexpr (std::is_same_v<T, std::string> &&
+                         std::is_convertible_v<const D&, std::string_view>) {
+      typeinfo_detail::AddProperty(info_.Properties, shape, std::string_view(stored));
+    } else {
+      typeinfo_detail::AddProperty(info_.Properties, shape,
+                                   typeinfo_detail::Traits<T>::To(static_cast<T>(stored)));
+    }
     return *this;
   }
 
   // A property without a stored default: written whenever it is assigned.
   template <auto Getter, auto Setter>
   ClassBuilder& Property(std::string_view name, const IdentMap* idents = nullptr) {
-    typeinfo_detail::AddOrReplace(info_.Properties, Make<Getter, Setter>(name, idents));
+    typeinfo_detail::AddProperty(info_.Properties, Make<Getter, Setter>(name, idents));
     return *this;
   }
 
@@ -274,18 +303,17 @@ class ClassBuilder {
     using Owner = typename typeinfo_detail::MemberField<decltype(Field)>::Class;
     using T = typename typeinfo_detail::MemberField<decltype(Field)>::Value;
     using Tr = typeinfo_detail::Traits<T>;
-    PropertyInfo info;
-    info.Name = name;
-    info.Kind = Tr::Kind();
-    info.Enum = Tr::Enum();
-    info.Idents = idents;
-    info.Default = Tr::To(static_cast<T>(stored));
-    typeinfo_detail::SetRange<T>(info);
-    info.Set = [](TPersistent* self, const PropertyValue& value) {
+    typeinfo_detail::PropertyShape shape;
+    shape.Name = name;
+    shape.Kind = Tr::Kind();
+    shape.Enum = Tr::Enum();
+    shape.Idents = idents;
+    typeinfo_detail::SetRange<T>(shape);
+    shape.Set = [](TPersistent* self, const PropertyValue& value) {
       static_cast<Owner*>(self)->*Field = Tr::From(value);
     };
-    info.Get = [](TPersistent* self) { return Tr::To(static_cast<Owner*>(self)->*Field); };
-    typeinfo_detail::AddOrReplace(info_.Properties, std::move(info));
+    shape.Get = [](TPersistent* self) { return Tr::To(static_cast<Owner*>(self)->*Field); };
+    typeinfo_detail::AddProperty(info_.Properties, shape, Tr::To(static_cast<T>(stored)));
     return *this;
   }
 
@@ -307,14 +335,14 @@ class ClassBuilder {
   ClassBuilder& ObjectProperty(std::string_view name) {
     using Owner = typename typeinfo_detail::MemberFn<decltype(Getter)>::Class;
     using T = typename typeinfo_detail::MemberFn<decltype(Getter)>::Value;
-    PropertyInfo info;
-    info.Name = name;
-    info.Kind = PropertyKind::Object;
-    info.Class = &std::remove_pointer_t<T>::StaticClass;
-    info.Get = [](TPersistent* self) -> PropertyValue {
+    typeinfo_detail::PropertyShape shape;
+    shape.Name = name;
+    shape.Kind = PropertyKind::Object;
+    shape.Class = &std::remove_pointer_t<T>::StaticClass;
+    shape.Get = [](TPersistent* self) -> PropertyValue {
       return static_cast<TPersistent*>((static_cast<Owner*>(self)->*Getter)());
     };
-    typeinfo_detail::AddOrReplace(info_.Properties, std::move(info));
+    typeinfo_detail::AddProperty(info_.Properties, shape);
     return *this;
   }
 
@@ -322,9 +350,9 @@ class ClassBuilder {
   template <auto Method>
   ClassBuilder& PublishedMethod(std::string_view name) {
     using Owner = typename typeinfo_detail::MemberFn<decltype(Method)>::Class;
-    info_.Methods.push_back(MethodInfo{name, [](TObject* self, TObject* sender) {
-                                         (static_cast<Owner*>(self)->*Method)(sender);
-                                       }});
+    typeinfo_detail::AddMethod(info_, MethodInfo{name, [](TObject* self, TObject* sender) {
+                                                   (static_cast<Owner*>(self)->*Method)(sender);
+                                                 }});
     return *this;
   }
 
@@ -333,10 +361,11 @@ class ClassBuilder {
   ClassBuilder& PublishedField(std::string_view name) {
     using Owner = typename typeinfo_detail::MemberField<decltype(Field)>::Class;
     using T = typename typeinfo_detail::MemberField<decltype(Field)>::Value;
-    info_.Fields.push_back(FieldInfo{
-        name, &std::remove_pointer_t<T>::StaticClass, [](TObject* self, TComponent* component) {
-          static_cast<Owner*>(self)->*Field = static_cast<T>(component);
-        }});
+    typeinfo_detail::AddField(info_, FieldInfo{name, &std::remove_pointer_t<T>::StaticClass,
+                                               [](TObject* self, TComponent* component) {
+                                                 static_cast<Owner*>(self)->*Field =
+                                                     static_cast<T>(component);
+                                               }});
     return *this;
   }
 
@@ -355,10 +384,10 @@ class ClassBuilder {
   // The accessors are reached through C: they may belong to a base that is
   // not itself persistent (the graphics classes under their published twins).
   template <auto Getter, auto Setter>
-  static PropertyInfo Make(std::string_view name, const IdentMap* idents) {
+  static typeinfo_detail::PropertyShape Make(std::string_view name, const IdentMap* idents) {
     using T = ValueOf<Setter>;
     using Tr = typeinfo_detail::Traits<T>;
-    PropertyInfo info;
+    typeinfo_detail::PropertyShape info;
     info.Name = name;
     info.Kind = Tr::Kind();
     info.Enum = Tr::Enum();
