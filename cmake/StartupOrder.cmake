@@ -8,6 +8,14 @@
 # relative relocations (DT_RELR): 2.8 thousand of them fill 66 KiB as RELA
 # entries, read at every start, and well under 1 KiB packed.
 #
+# The blocks are aligned on 64 KiB in memory, not on the load address: with
+# the segments aligned to 64 KiB (max-page-size), the kernel loads the
+# program at such an address, and the blocks fall where the order meant
+# them, not wherever the random base puts their edges (which made 0 to 2
+# blocks more resident from one start to the next). The loader's .init
+# and the calls' .plt go before the code (cmake/startup-sections.ld)
+# rather than after the rarely run rest of it.
+#
 # Only for release builds of the Linux program with GCC; without lld 15 or
 # later the program links as before.
 set(QUELLON_ORDER_STARTUP_CODE OFF)
@@ -41,10 +49,12 @@ function(quellon_order_startup_code target)
   file(MAKE_DIRECTORY ${linker_dir})
   file(CREATE_LINK ${QUELLON_LLD} ${linker_dir}/ld.lld SYMBOLIC)
   set(order ${PROJECT_SOURCE_DIR}/app/startup-order.txt)
+  set(sections ${PROJECT_SOURCE_DIR}/cmake/startup-sections.ld)
   # Names the code no longer has are passed over: a stale order costs memory,
   # never correctness.
   target_link_options(${target} PRIVATE -B${linker_dir}/ -fuse-ld=lld
                       -Wl,--symbol-ordering-file=${order} -Wl,--no-warn-symbol-ordering
-                      -Wl,-z,pack-relative-relocs)
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${order})
+                      -Wl,-z,pack-relative-relocs -Wl,-z,max-page-size=65536
+                      -Wl,-T,${sections})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${order} ${sections})
 endfunction()
