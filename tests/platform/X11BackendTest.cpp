@@ -1407,6 +1407,28 @@ TEST_F(X11BackendTest, EveryCursorShapeCanBeShown) {
   EXPECT_EQ(platform::X11ErrorCount(), before);
 }
 
+TEST_F(X11BackendTest, TheArrowNeedsNoCursorTheme) {
+  // The window shows the desktop's own pointer for the arrow; the theme is
+  // loaded for the first other shape (as EveryCursorShapeCanBeShown, each
+  // test runs in a process of its own under CTest).
+  bool loadedBefore =
+      LibraryMapped("libxcb-cursor.so.0.0.0") || LibraryMapped("libxcb-cursor.so.0");
+  OpenBackend();
+  WindowId window = MakeWindow(kMainRect);
+  ShowAndWait(window);
+  std::uint64_t before = platform::X11ErrorCount();
+  backend_->SetCursor(window, CursorShape::Arrow);
+  SyncBackend();
+  EXPECT_EQ(LibraryMapped("libxcb-cursor.so.0.0.0") || LibraryMapped("libxcb-cursor.so.0"),
+            loadedBefore);
+  backend_->SetCursor(window, CursorShape::Hand);
+  backend_->SetCapture(window);
+  backend_->SetCursor(window, CursorShape::Arrow);  // the grab's shape too
+  backend_->ReleaseCapture();
+  SyncBackend();
+  EXPECT_EQ(platform::X11ErrorCount(), before);
+}
+
 TEST_F(X11BackendTest, DoubleClickSettingsComeFromTheSettingsManager) {
   OpenBackend();
   EXPECT_EQ(backend_->DoubleClickTimeMs(), 400u);

@@ -1062,10 +1062,14 @@ void X11Backend::SetCursor(WindowId window, CursorShape shape) {
   if (!Alive(r) || (r->CursorSet && r->Cursor == shape)) return;
   r->Cursor = shape;
   r->CursorSet = true;
-  const xcb_cursor_t cursor = cursors_->Get(shape);
-  xcb_change_window_attributes(connection_, r->Handle, XCB_CW_CURSOR, &cursor);
+  // The arrow is the desktop's own pointer, which a window without a cursor
+  // of its own shows (its parent's, as toolkits leave it): a window that
+  // shows no other loads no cursor theme, at start or later. A grab keeps
+  // its shape wherever the pointer goes, so it names the cursor itself.
+  const xcb_cursor_t own = shape == CursorShape::Arrow ? XCB_NONE : cursors_->Get(shape);
+  xcb_change_window_attributes(connection_, r->Handle, XCB_CW_CURSOR, &own);
   if (capture_ == window) {
-    xcb_change_active_pointer_grab(connection_, cursor, XCB_CURRENT_TIME,
+    xcb_change_active_pointer_grab(connection_, cursors_->Get(shape), XCB_CURRENT_TIME,
                                    static_cast<std::uint16_t>(kPointerEvents));
   }
   xcb_flush(connection_);
