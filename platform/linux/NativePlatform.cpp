@@ -40,9 +40,12 @@ class LinuxPlatform : public NativePlatform {
     systemOptions.PrepareBuses = requests == SystemRequests::Expected;
     system_ = (ownedSystem_ = std::make_unique<LogindSystem>(systemOptions)).get();
     StartupMark("system");
-    // What the main window's start-up allocates, its threads' included
-    // (measured: about 320 KiB by its first frame), with a little room.
-    PopulateStartupHeap(384 * 1024);
+    // What the main window's start-up takes beyond the heap's free blocks
+    // (measured: 278 KiB allocated from here to the first frame, with
+    // 128 KiB of the heap free here). More is resident and never used:
+    // 384 KiB left 54 KiB more heap at the first frame, 192 as much as
+    // none, and the frame came no later.
+    PopulateStartupHeap(192 * 1024);
     StartupMark("startup_heap");
     if (backend_ == nullptr) {
       headless_ = std::make_unique<HeadlessBackend>();
