@@ -106,42 +106,44 @@ void AddOrReplace(std::vector<PropertyInfo>& list, PropertyInfo info) {
 
 namespace {
 
-PropertyInfo FromShape(const PropertyShape& shape) {
+PropertyInfo FromAccessors(PublishedName name, const IdentMap* idents, const Accessors& accessors) {
   PropertyInfo info;
-  info.Name = shape.Name;
-  info.Kind = shape.Kind;
-  info.Enum = shape.Enum;
-  info.Idents = shape.Idents;
-  info.Class = shape.Class;
-  info.Min = shape.Min;
-  info.Max = shape.Max;
-  info.Set = shape.Set;
-  info.Get = shape.Get;
+  info.Name = name.Text;
+  info.Kind = accessors.Kind;
+  info.Enum = accessors.Enum != nullptr ? accessors.Enum() : nullptr;
+  info.Idents = idents;
+  info.Class = accessors.Class;
+  info.Min = accessors.Min;
+  info.Max = accessors.Max;
+  info.Set = accessors.Set;
+  info.Get = accessors.Get;
   return info;
 }
 
 }  // namespace
 
-void AddProperty(std::vector<PropertyInfo>& list, const PropertyShape& shape) {
-  AddOrReplace(list, FromShape(shape));
+void AddProperty(std::vector<PropertyInfo>& list, PublishedName name, const IdentMap* idents,
+                 const Accessors& accessors) {
+  AddOrReplace(list, FromAccessors(name, idents, accessors));
 }
 
-void AddProperty(std::vector<PropertyInfo>& list, const PropertyShape& shape, std::int64_t stored) {
-  PropertyInfo info = FromShape(shape);
+void AddProperty(std::vector<PropertyInfo>& list, PublishedName name, const IdentMap* idents,
+                 const Accessors& accessors, std::int64_t stored) {
+  PropertyInfo info = FromAccessors(name, idents, accessors);
   info.Default = stored;
   AddOrReplace(list, std::move(info));
 }
 
-void AddProperty(std::vector<PropertyInfo>& list, const PropertyShape& shape,
-                 std::string_view stored) {
-  PropertyInfo info = FromShape(shape);
+void AddProperty(std::vector<PropertyInfo>& list, PublishedName name, const IdentMap* idents,
+                 const Accessors& accessors, std::string_view stored) {
+  PropertyInfo info = FromAccessors(name, idents, accessors);
   info.Default = std::string(stored);
   AddOrReplace(list, std::move(info));
 }
 
-void AddProperty(std::vector<PropertyInfo>& list, const PropertyShape& shape,
-                 PropertyValue stored) {
-  PropertyInfo info = FromShape(shape);
+void AddProperty(std::vector<PropertyInfo>& list, PublishedName name, const IdentMap* idents,
+                 const Accessors& accessors, PropertyValue stored) {
+  PropertyInfo info = FromAccessors(name, idents, accessors);
   info.Default = std::move(stored);
   AddOrReplace(list, std::move(info));
 }

@@ -224,28 +224,37 @@ struct Traits {
 
 void AddOrReplace(std::vector<PropertyInfo>& list, PropertyInfo info);
 
-// A property as its class's registration describes it, all but its stored
-// default; trivially copied.
-struct PropertyShape {
-  std::string_view Name;
+// What a published accessor pair (or field) brings to its properties: the
+// same for every property that names it, so a constant, one for each pair.
+struct Accessors {
   PropertyKind Kind = PropertyKind::Integer;
-  const EnumInfo* Enum = nullptr;
-  const IdentMap* Idents = nullptr;
-  const TClassInfo& (*Class)() = nullptr;
+  const EnumInfo* (*Enum)() = nullptr;     // Enum and Set
+  const TClassInfo& (*Class)() = nullptr;  // Component and Object
   std::int64_t Min = std::numeric_limits<std::int64_t>::min();
   std::int64_t Max = std::numeric_limits<std::int64_t>::max();
   void (*Set)(TPersistent* self, const PropertyValue& value) = nullptr;
   PropertyValue (*Get)(TPersistent* self) = nullptr;
 };
 
-// Out of line: a registration then costs a call for each property, not an
-// inlined construction, move and destruction of a PropertyInfo and its
-// variant (most of a start's registration code before).
-void AddProperty(std::vector<PropertyInfo>& list, const PropertyShape& shape);
-void AddProperty(std::vector<PropertyInfo>& list, const PropertyShape& shape, std::int64_t stored);
-void AddProperty(std::vector<PropertyInfo>& list, const PropertyShape& shape,
-                 std::string_view stored);
-void AddProperty(std::vector<PropertyInfo>& list, const PropertyShape& shape, PropertyValue stored);
+// A published name: a literal, whose length is known where it is written.
+struct PublishedName {
+  // Implicit, so that registrations name their properties as literals.
+  template <std::size_t N>
+  consteval PublishedName(const char (&text)[N]) : Text(text, N - 1) {}
+  std::string_view Text;
+};
+
+// Out of line: a registration then costs a short call for each property,
+// not an inlined construction, move and destruction of a PropertyInfo and
+// its variant (most of a start's registration code before).
+void AddProperty(std::vector<PropertyInfo>& list, PublishedName name, const IdentMap* idents,
+                 const Accessors& accessors);
+void AddProperty(std::vector<PropertyInfo>& list, PublishedName name, const IdentMap* idents,
+                 const Accessors& accessors, std::int64_t stored);
+void AddProperty(std::vector<PropertyInfo>& list, PublishedName name, const IdentMap* idents,
+                 const Accessors& accessors, std::string_view stored);
+void AddProperty(std::vector<PropertyInfo>& list, PublishedName name, const IdentMap* idents,
+                 const Accessors& accessors, PropertyValue stored);
 // A class's name and its ancestors' entries, to add its own to.
 void Inherit(TClassInfo& info, std::string_view name, const TClassInfo* parent);
 void AddMethod(TClassInfo& info, const MethodInfo& method);
@@ -254,12 +263,13 @@ void AddField(TClassInfo& info, const FieldInfo& field);
 // The values an integer property accepts. Unsigned types also take negative
 // values of their signed twin, which wrap (colours are often written so).
 template <class T>
-constexpr void SetRange(PropertyShape& info) {
+constexpr Accessors WithRange(Accessors accessors) {
   if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
     using Signed = std::make_signed_t<T>;
-    info.Min = std::numeric_limits<Signed>::min();
-    info.Max = static_cast<std::int64_t>(std::numeric_limits<T>::max());
+    accessors.Min = std::numeric_limits<Signed>::min();
+    accessors.Max = static_cast<std::int64_t>(std::numeric_limits<T>::max());
   }
+  return accessors;
 }
 
 }  // namespace typeinfo_detail
@@ -274,46 +284,25 @@ class ClassBuilder {
 
   // A property with a getter and a setter. `stored` is its stored default.
   template <auto Getter, auto Setter, class D>
-  ClassBuilder& Property(std::string_view name, D stored, const IdentMap* idents = nullptr) {
-    using T = ValueOf<Setter>;
-    const typeinfo_detail::PropertyShape shape = Make<Getter, Setter>(name, idents);
-    if constexpr (std::is_enum_v<T> || std::is_integral_v<T>) {
-      typeinfo_detail::AddProperty(info_.Properties, shape,
-                                   static_cast<std::int64_t>(static_cast<T>(stored)));
-    } else if constexpr (std::is_same_v<T, std::string> &&
-                         std::is_convertible_v<const D&, std::string_view>) {
-      typeinfo_detail::AddProperty(info_.Properties, shape, std::string_view(stored));
-    } else {
-      typeinfo_detail::AddProperty(info_.Properties, shape,
-                                   typeinfo_detail::Traits<T>::To(static_cast<T>(stored)));
-    }
+  ClassBuilder& Property(typeinfo_detail::PublishedName name, D stored,
+                         const IdentMap* idents = nullptr) {
+    AddWithDefault<ValueOf<Setter>>(name, idents, kAccessors<Getter, Setter>, stored);
     return *this;
   }
 
   // A property without a stored default: written whenever it is assigned.
   template <auto Getter, auto Setter>
-  ClassBuilder& Property(std::string_view name, const IdentMap* idents = nullptr) {
-    typeinfo_detail::AddProperty(info_.Properties, Make<Getter, Setter>(name, idents));
+  ClassBuilder& Property(typeinfo_detail::PublishedName name, const IdentMap* idents = nullptr) {
+    typeinfo_detail::AddProperty(info_.Properties, name, idents, kAccessors<Getter, Setter>);
     return *this;
   }
 
   // A property that reads and writes a field directly.
   template <auto Field, class D>
-  ClassBuilder& FieldProperty(std::string_view name, D stored, const IdentMap* idents = nullptr) {
-    using Owner = typename typeinfo_detail::MemberField<decltype(Field)>::Class;
+  ClassBuilder& FieldProperty(typeinfo_detail::PublishedName name, D stored,
+                              const IdentMap* idents = nullptr) {
     using T = typename typeinfo_detail::MemberField<decltype(Field)>::Value;
-    using Tr = typeinfo_detail::Traits<T>;
-    typeinfo_detail::PropertyShape shape;
-    shape.Name = name;
-    shape.Kind = Tr::Kind();
-    shape.Enum = Tr::Enum();
-    shape.Idents = idents;
-    typeinfo_detail::SetRange<T>(shape);
-    shape.Set = [](TPersistent* self, const PropertyValue& value) {
-      static_cast<Owner*>(self)->*Field = Tr::From(value);
-    };
-    shape.Get = [](TPersistent* self) { return Tr::To(static_cast<Owner*>(self)->*Field); };
-    typeinfo_detail::AddProperty(info_.Properties, shape, Tr::To(static_cast<T>(stored)));
+    AddWithDefault<T>(name, idents, kFieldAccessors<Field>, stored);
     return *this;
   }
 
@@ -332,17 +321,8 @@ class ClassBuilder {
 
   // An owned sub-object whose own properties are set by path.
   template <auto Getter>
-  ClassBuilder& ObjectProperty(std::string_view name) {
-    using Owner = typename typeinfo_detail::MemberFn<decltype(Getter)>::Class;
-    using T = typename typeinfo_detail::MemberFn<decltype(Getter)>::Value;
-    typeinfo_detail::PropertyShape shape;
-    shape.Name = name;
-    shape.Kind = PropertyKind::Object;
-    shape.Class = &std::remove_pointer_t<T>::StaticClass;
-    shape.Get = [](TPersistent* self) -> PropertyValue {
-      return static_cast<TPersistent*>((static_cast<Owner*>(self)->*Getter)());
-    };
-    typeinfo_detail::AddProperty(info_.Properties, shape);
+  ClassBuilder& ObjectProperty(typeinfo_detail::PublishedName name) {
+    typeinfo_detail::AddProperty(info_.Properties, name, nullptr, kObjectAccessors<Getter>);
     return *this;
   }
 
@@ -381,27 +361,68 @@ class ClassBuilder {
   template <auto Setter>
   using ValueOf = typename typeinfo_detail::MemberFn<decltype(Setter)>::Value;
 
+  template <class T, class D>
+  void AddWithDefault(typeinfo_detail::PublishedName name, const IdentMap* idents,
+                      const typeinfo_detail::Accessors& accessors, const D& stored) {
+    if constexpr (std::is_enum_v<T> || std::is_integral_v<T>) {
+      typeinfo_detail::AddProperty(info_.Properties, name, idents, accessors,
+                                   static_cast<std::int64_t>(static_cast<T>(stored)));
+    } else if constexpr (std::is_same_v<T, std::string> &&
+                         std::is_convertible_v<const D&, std::string_view>) {
+      typeinfo_detail::AddProperty(info_.Properties, name, idents, accessors,
+                                   std::string_view(stored));
+    } else {
+      typeinfo_detail::AddProperty(info_.Properties, name, idents, accessors,
+                                   typeinfo_detail::Traits<T>::To(static_cast<T>(stored)));
+    }
+  }
+
   // The accessors are reached through C: they may belong to a base that is
   // not itself persistent (the graphics classes under their published twins).
   template <auto Getter, auto Setter>
-  static typeinfo_detail::PropertyShape Make(std::string_view name, const IdentMap* idents) {
+  static constexpr typeinfo_detail::Accessors kAccessors = [] {
     using T = ValueOf<Setter>;
     using Tr = typeinfo_detail::Traits<T>;
-    typeinfo_detail::PropertyShape info;
-    info.Name = name;
-    info.Kind = Tr::Kind();
-    info.Enum = Tr::Enum();
-    info.Idents = idents;
-    if constexpr (Tr::Kind() == PropertyKind::Component) info.Class = Tr::Class();
-    typeinfo_detail::SetRange<T>(info);
-    info.Set = [](TPersistent* self, const PropertyValue& value) {
+    typeinfo_detail::Accessors accessors;
+    accessors.Kind = Tr::Kind();
+    accessors.Enum = &Tr::Enum;
+    if constexpr (Tr::Kind() == PropertyKind::Component) accessors.Class = Tr::Class();
+    accessors.Set = [](TPersistent* self, const PropertyValue& value) {
       (static_cast<C*>(self)->*Setter)(Tr::From(value));
     };
-    info.Get = [](TPersistent* self) -> PropertyValue {
+    accessors.Get = [](TPersistent* self) -> PropertyValue {
       return Tr::To(static_cast<T>((static_cast<C*>(self)->*Getter)()));
     };
-    return info;
-  }
+    return typeinfo_detail::WithRange<T>(accessors);
+  }();
+
+  template <auto Field>
+  static constexpr typeinfo_detail::Accessors kFieldAccessors = [] {
+    using Owner = typename typeinfo_detail::MemberField<decltype(Field)>::Class;
+    using T = typename typeinfo_detail::MemberField<decltype(Field)>::Value;
+    using Tr = typeinfo_detail::Traits<T>;
+    typeinfo_detail::Accessors accessors;
+    accessors.Kind = Tr::Kind();
+    accessors.Enum = &Tr::Enum;
+    accessors.Set = [](TPersistent* self, const PropertyValue& value) {
+      static_cast<Owner*>(self)->*Field = Tr::From(value);
+    };
+    accessors.Get = [](TPersistent* self) { return Tr::To(static_cast<Owner*>(self)->*Field); };
+    return typeinfo_detail::WithRange<T>(accessors);
+  }();
+
+  template <auto Getter>
+  static constexpr typeinfo_detail::Accessors kObjectAccessors = [] {
+    using Owner = typename typeinfo_detail::MemberFn<decltype(Getter)>::Class;
+    using T = typename typeinfo_detail::MemberFn<decltype(Getter)>::Value;
+    typeinfo_detail::Accessors accessors;
+    accessors.Kind = PropertyKind::Object;
+    accessors.Class = &std::remove_pointer_t<T>::StaticClass;
+    accessors.Get = [](TPersistent* self) -> PropertyValue {
+      return static_cast<TPersistent*>((static_cast<Owner*>(self)->*Getter)());
+    };
+    return accessors;
+  }();
 
   TClassInfo info_;
 };
