@@ -122,10 +122,18 @@ class X11BackendTest : public ::testing::Test {
     if (probe_ != nullptr) XCloseDisplay(probe_);
   }
 
+  // With shared memory, for windows of every size (the program uses it
+  // for large ones only: SharedMemoryOnlyPaysForLargeWindows).
   void OpenBackend(bool sharedMemory = true) {
     X11Backend::Options options;
     options.DisplayName = server_->Name();
     options.UseSharedMemory = sharedMemory;
+    options.SharedMemoryFromBytes = 0;
+    OpenBackend(options);
+  }
+
+  void OpenBackend(X11Backend::Options options) {
+    options.DisplayName = server_->Name();
     backend_ = X11Backend::Open(options);
     ASSERT_NE(backend_, nullptr);
   }
@@ -501,6 +509,29 @@ TEST_P(X11PresentTest, PresentedPixelsReachTheScreenAndSurviveExposure) {
   XClearArea(probe_, Handle(window), 0, 0, 0, 0, True);
   XSync(probe_, False);
   EXPECT_TRUE(PumpUntil([&] { return ReadBack(window, whole) == expected; }));
+}
+
+TEST_F(X11BackendTest, SharedMemoryOnlyPaysForLargeWindows) {
+  OpenBackend(X11Backend::Options{});
+  const Rect smallBounds = kMainRect;      // 62,928 bytes of pixels
+  const Rect largeBounds{0, 0, 456, 138};  // the same at 200 %, beside it
+  WindowId small = MakeWindow(smallBounds);
+  WindowId large = MakeWindow(largeBounds);
+  ShowAndWait(small);
+  ShowAndWait(large);
+  for (int frame = 1; frame <= 2; ++frame) {
+    for (auto [window, bounds] : {std::pair{small, smallBounds}, std::pair{large, largeBounds}}) {
+      const int w = bounds.Width();
+      const int h = bounds.Height();
+      std::vector<std::uint32_t> pixels = Pattern(w, h, frame);
+      Present(window, pixels, w, h, {0, 0, w, h});
+      ASSERT_EQ(ReadBack(window, {0, 0, w, h}).size(), pixels.size());
+      EXPECT_EQ(ReadBack(window, {0, 0, w, h}), pixels)
+          << "frame " << frame << ", " << w << " wide";
+    }
+  }
+  EXPECT_FALSE(backend_->PresentsThroughSharedMemory(small));
+  EXPECT_TRUE(backend_->PresentsThroughSharedMemory(large));
 }
 
 TEST_P(X11PresentTest, AFramePutOnAWindowDestroyedElsewhereIsAnErrorSurvived) {

@@ -606,7 +606,8 @@ WindowId X11Backend::CreateNativeWindow(const WindowParams& params) {
     ChangeProperty(r.Handle, atoms_.GtkFrameExtents, XCB_ATOM_CARDINAL, 32, 4, extents);
   }
 
-  r.Image = std::make_unique<X11Image>(connection_, format, options_.UseSharedMemory);
+  r.Image = std::make_unique<X11Image>(connection_, format, options_.UseSharedMemory,
+                                       options_.SharedMemoryFromBytes);
   ResizeImage(r);
   xcb_flush(connection_);
   WindowId id = r.Id;

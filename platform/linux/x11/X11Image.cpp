@@ -61,8 +61,12 @@ X11PixelFormat PixelFormatOf(const xcb_setup_t* setup, const xcb_visualtype_t& v
   return format;
 }
 
-X11Image::X11Image(xcb_connection_t* connection, const X11PixelFormat& format, bool sharedMemory)
-    : connection_(connection), format_(format), wantShared_(sharedMemory) {
+X11Image::X11Image(xcb_connection_t* connection, const X11PixelFormat& format, bool sharedMemory,
+                   std::size_t sharedFromBytes)
+    : connection_(connection),
+      format_(format),
+      wantShared_(sharedMemory),
+      sharedFrom_(sharedFromBytes) {
   redShift_ = LowestBit(format_.RedMask);
   greenShift_ = LowestBit(format_.GreenMask);
   blueShift_ = LowestBit(format_.BlueMask);
@@ -104,6 +108,10 @@ void X11Image::Release() {
   width_ = height_ = 0;
 }
 
+bool X11Image::SharedFor(int width, int height) const {
+  return wantShared_ && RowBytes(width) * static_cast<std::size_t>(height) >= sharedFrom_;
+}
+
 bool X11Image::Resize(int width, int height) {
   width = std::clamp(width, 1, 32767);
   height = std::clamp(height, 1, 32767);
@@ -113,8 +121,8 @@ bool X11Image::Resize(int width, int height) {
     return true;
   }
   Release();
-  bool made =
-      (wantShared_ && sharedChecked_ && CreateShared(width, height)) || CreatePlain(width, height);
+  bool made = (SharedFor(width, height) && sharedChecked_ && CreateShared(width, height)) ||
+              CreatePlain(width, height);
   if (!made) return false;
   width_ = width;
   height_ = height;
@@ -316,7 +324,7 @@ void X11Image::AwaitServerRead() {
 }
 
 void X11Image::MoveIntoSharedMemory() {
-  if (!wantShared_ || shared_ || data_ == nullptr) return;
+  if (shared_ || data_ == nullptr || !SharedFor(width_, height_)) return;
   if (!sharedChecked_) {
     sharedChecked_ = true;
     const X11SharedMemoryLibrary* shm = X11SharedMemoryLibrary::Load();

@@ -3,14 +3,15 @@
 // the visual's own format so that it can be put again whenever the server
 // asks (Expose) without the framework painting anything.
 //
-// Uses a MIT-SHM shared segment when the display is local and accepts one,
-// plain PutImage otherwise (in bands of rows when the picture is larger than
-// the server takes in one request). A new image starts plain: the window's
+// Uses a MIT-SHM shared segment when the display is local and accepts one
+// and the image is large enough to gain by it, plain PutImage otherwise (in bands of rows when the
+// picture is larger than the server takes in one request). A new image starts plain: the window's
 // first frame goes out without the round trips a segment needs, and the
 // image moves into a segment when the next frame is stored.
 
 #include <xcb/xcb.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -34,9 +35,10 @@ X11PixelFormat PixelFormatOf(const xcb_setup_t* setup, const xcb_visualtype_t& v
 
 class X11Image {
  public:
-  // `sharedMemory` asks for a shared segment; it is used only when the
-  // server attaches it.
-  X11Image(xcb_connection_t* connection, const X11PixelFormat& format, bool sharedMemory);
+  // `sharedMemory` asks for a shared segment, for images of at least
+  // `sharedFromBytes`; it is used only when the server attaches it.
+  X11Image(xcb_connection_t* connection, const X11PixelFormat& format, bool sharedMemory,
+           std::size_t sharedFromBytes = 0);
   ~X11Image();
   X11Image(const X11Image&) = delete;
   X11Image& operator=(const X11Image&) = delete;
@@ -71,12 +73,14 @@ class X11Image {
   // answer since has told that it has.
   void AwaitServerRead();
   std::size_t RowBytes(int width) const;
+  bool SharedFor(int width, int height) const;
   void SetPixel(int x, int y, std::uint32_t argb);
   std::uint32_t GetPixel(int x, int y) const;
 
   xcb_connection_t* connection_;
   X11PixelFormat format_;
   bool wantShared_;
+  std::size_t sharedFrom_;
   bool sharedChecked_ = false;  // the server's MIT-SHM has been asked for
   std::uint8_t* data_ = nullptr;
   std::size_t stride_ = 0;
