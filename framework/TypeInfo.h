@@ -238,9 +238,11 @@ struct Accessors {
 
 // A published name: a literal, whose length is known where it is written.
 struct PublishedName {
-  // Implicit, so that registrations name their properties as literals.
+  // Implicit, so that registrations name their properties as literals (not
+  // consteval: clang 14 then ends the lifetime of the builder that a
+  // registration chains its calls on before the builder is destroyed).
   template <std::size_t N>
-  consteval PublishedName(const char (&text)[N]) : Text(text, N - 1) {}
+  constexpr PublishedName(const char (&text)[N]) : Text(text, N - 1) {}
   std::string_view Text;
 };
 
