@@ -129,16 +129,12 @@ void AddProperty(std::vector<PropertyInfo>& list, PublishedName name, const Iden
 
 void AddProperty(std::vector<PropertyInfo>& list, PublishedName name, const IdentMap* idents,
                  const Accessors& accessors, std::int64_t stored) {
-  PropertyInfo info = FromAccessors(name, idents, accessors);
-  info.Default = stored;
-  AddOrReplace(list, std::move(info));
+  AddProperty(list, name, idents, accessors, PropertyValue(stored));
 }
 
 void AddProperty(std::vector<PropertyInfo>& list, PublishedName name, const IdentMap* idents,
                  const Accessors& accessors, std::string_view stored) {
-  PropertyInfo info = FromAccessors(name, idents, accessors);
-  info.Default = std::string(stored);
-  AddOrReplace(list, std::move(info));
+  AddProperty(list, name, idents, accessors, PropertyValue(std::string(stored)));
 }
 
 void AddProperty(std::vector<PropertyInfo>& list, PublishedName name, const IdentMap* idents,

@@ -126,7 +126,6 @@ class X11BackendTest : public ::testing::Test {
   // for large ones only: SharedMemoryOnlyPaysForLargeWindows).
   void OpenBackend(bool sharedMemory = true) {
     X11Backend::Options options;
-    options.DisplayName = server_->Name();
     options.UseSharedMemory = sharedMemory;
     options.SharedMemoryFromBytes = 0;
     OpenBackend(options);
