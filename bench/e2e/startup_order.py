@@ -25,20 +25,19 @@ UNCOUNTED_AT_START = {'__register_frame_info', '_start'}
 FIRST_EVENTS = {
     '_ZNSt17_Function_handlerIFbvEZ4mainEUlvE_E9_M_invokeERKSt9_Any_data',
     '_ZN8platform10X11Backend13ReadCardinalsEmmm',
-    '_ZNSt6vectorImSaImEE13_M_assign_auxIPKjEEvT_S5_St20forward_iterator_tag.isra.0',
     '_ZN8platform10X11Backend19RefuseUnaskedStatesERNS0_12WindowRecordERKSt6vectorImSaImEE',
     '_ZN8platform10X11Backend9ReadStateERKNS0_12WindowRecordERKSt6vectorImSaImEE',
 }
 
-# "ob=(3) /path" names object 3 and makes it current; "fn=(7) name" names
-# function 7; later mentions give the number alone. "cob="/"cfn=" lines
-# name callees, whose costs appear under their own "fn=" entries.
 ADDRESS = re.compile(r'^0x[0-9a-f]+$')
 # objdump -d: "0000000000012340 <name>:" opens a function, "call 12345 <name>"
 # (or "jmp", a tail call) names a callee.
 FUNCTION_HEADER = re.compile(r'^[0-9a-f]+ <([^>]+)>:$')
 ERROR_PATH = re.compile(r'__throw_|\.cold$|^_Unwind_|^__cxa_|^_ZSt9terminate')
 CALL = re.compile(r'\s(?:call|jmp)\s+[0-9a-f]+ <([^>+]+)>$')
+# "ob=(3) /path" names object 3 and makes it current; "fn=(7) name" names
+# function 7; later mentions give the number alone. "cob="/"cfn=" lines
+# name callees, whose costs appear under their own "fn=" entries.
 NAMING = re.compile(r'^(c?)(ob|fn)=\((\d+)\)(?: (.*))?$')
 
 
@@ -76,10 +75,9 @@ def defined_functions(program):
     return by_address
 
 
-def named(program, functions):
+def named(by_address, functions):
     """Functions callgrind knew only by address (the C run-time's, such as
     frame_dummy) under their symbols' names, which the linker orders by."""
-    by_address = defined_functions(program)
     result = set()
     for name in functions:
         if ADDRESS.match(name):
@@ -126,8 +124,9 @@ def main():
     later = set()
     for dump in dumps[1:]:
         later.update(functions_of(program, dump))
-    first = named(program, first)
-    later = named(program, later)
+    by_address = defined_functions(program)
+    first = named(by_address, first)
+    later = named(by_address, later)
     first.update(UNCOUNTED_AT_START, with_callees(program, FIRST_EVENTS))
     order = sorted(first) + sorted(later - first)
     if not order:
