@@ -1,11 +1,12 @@
 #include "platform/linux/fonts/FreeTypeText.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <system_error>
-#include <thread>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "platform/FixedMetricText.h"
 #include "platform/Rounding.h"
 #include "platform/StartupMarks.h"
+#include "platform/linux/BackgroundJobs.h"
 #include "platform/linux/fonts/FontMatchCache.h"
 #include "platform/linux/fonts/FontconfigLibrary.h"
 #include "platform/linux/fonts/FreeTypeLibrary.h"
@@ -83,9 +85,13 @@ struct FreeTypeText::Impl {
   bool FontconfigTried = false;
   std::map<std::tuple<std::string, bool, bool>, std::unique_ptr<Face>> Faces;
   FixedMetricText Fallback;
-  // Runs StartLibraries() while the rest of the program starts; joined
+  // The start (ReadCaches(), StartLibraries() when they miss) runs in the
+  // background while the rest of the program starts; it is waited for
   // before the engine is first used, so that nothing here is ever shared.
-  std::thread Starter;
+  std::mutex StartMutex;
+  std::condition_variable StartEnded;
+  bool StartRunning = false;
+  bool StartWaited = false;  // read and written by the engine's own thread only
 
   explicit Impl(const Options& options)
       : Cache(options.CacheFile),
@@ -139,7 +145,17 @@ struct FreeTypeText::Impl {
   }
 
   void WaitStarted() {
-    if (Starter.joinable()) Starter.join();
+    if (StartWaited) return;
+    std::unique_lock lock(StartMutex);
+    StartEnded.wait(lock, [this] { return !StartRunning; });
+    StartWaited = true;
+  }
+
+  // Nothing of this engine is touched once this has returned.
+  void EndStart() {
+    std::lock_guard lock(StartMutex);
+    StartRunning = false;
+    StartEnded.notify_one();
   }
 
   ~Impl() {
@@ -434,16 +450,19 @@ FreeTypeText::FreeTypeText(const Options& options) : impl_(std::make_unique<Impl
     StartupMark("font_caches_read");
     if (!impl->GlyphsLoaded) impl->StartLibraries();
   };
+  impl->StartRunning = true;
   try {
-    impl->Starter = std::thread([start] {
+    RunInBackground([start, impl] {
       // Nothing may escape a thread; a start cut short leaves fonts to the
       // fixed metrics, as a missing library does.
       try {
         start();
       } catch (const std::exception&) {
       }
+      impl->EndStart();
     });
   } catch (const std::system_error&) {
+    impl->StartRunning = false;
     start();  // no thread to spare: start here
   }
 }

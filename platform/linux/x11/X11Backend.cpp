@@ -14,13 +14,13 @@
 #include <optional>
 #include <span>
 #include <system_error>
-#include <thread>
 
 #include "platform/DefaultSystemColors.h"
 #include "platform/DesktopScale.h"
 #include "platform/Monitors.h"
 #include "platform/StartupMarks.h"
 #include "platform/TextEngine.h"
+#include "platform/linux/BackgroundJobs.h"
 #include "platform/linux/atspi/AtSpiBridge.h"
 #include "platform/linux/x11/X11AppIcon.h"
 #include "platform/linux/x11/X11CompoundText.h"
@@ -287,7 +287,7 @@ X11Backend::Opening X11Backend::OpenInBackground(const Options& options) {
   auto attempt = std::make_shared<Opening::Attempt>();
   attempt->Deadline = std::chrono::steady_clock::now() + options.AnswerTimeout;
   try {
-    std::thread([attempt, options] {
+    RunInBackground([attempt, options] {
       // A server that answers late and then goes away must not end the
       // process from here: the open just fails.
       X11OpeningThread opening([&attempt] {
@@ -304,7 +304,7 @@ X11Backend::Opening X11Backend::OpenInBackground(const Options& options) {
       }
       attempt->Backend = std::move(backend);
       attempt->Finished.notify_one();
-    }).detach();
+    });
   } catch (const std::system_error&) {
     // No thread to spare: opened here, waiting as long as the server takes.
     attempt->Backend = OpenAndWait(options);
