@@ -601,14 +601,18 @@ void TForm::PaintAll() {
 }
 
 void TForm::UpdateWindow() {
-  if (painting_ || dirty_.IsEmpty() || window_ == 0 || !GetVisible()) return;
-  EnsureBuffer();
-  TRect area = dirty_;
+  if (painting_ || !NeedsPaint() || window_ == 0 || !GetVisible()) return;
+  EnsureBuffer();  // a new buffer is all dirty
+  const TRect painted = dirty_;
+  const TRect area = dirty_.Union(exposed_);
   dirty_ = {};
-  painting_ = true;
-  PaintControl(buffer_, {0, 0}, area);
-  painting_ = false;
-  platform::StartupMark("painted");
+  exposed_ = {};
+  if (!painted.IsEmpty()) {
+    painting_ = true;
+    PaintControl(buffer_, {0, 0}, painted);
+    painting_ = false;
+    platform::StartupMark("painted");
+  }
   Backend()->Present(window_, buffer_.View(), area);
 }
 
@@ -643,7 +647,8 @@ void TForm::HandleEvent(const platform::Event& event) {
       }
       break;
     case Kind::Expose:
-      InvalidateFormRect(event.Area);
+      // What the buffer holds is presented again, not painted again.
+      exposed_ = exposed_.Union(event.Area.Intersect(FullRect()));
       break;
     case Kind::Resized:
       TCustomControl::SetBounds(event.Area.Left, event.Area.Top, event.Area.Width(),

@@ -146,7 +146,7 @@ class TForm : public TCustomControl, public IFormHost {
   // what is marked and presents it now.
   void InvalidateFormRect(const TRect& rect) override;
   void UpdateWindow() override;
-  bool NeedsPaint() const { return !dirty_.IsEmpty(); }
+  bool NeedsPaint() const { return !dirty_.IsEmpty() || !exposed_.IsEmpty(); }
   const TPixelBuffer& Buffer() const { return buffer_; }
   // Paints the whole form into its buffer without presenting it.
   void PaintAll();
@@ -240,6 +240,8 @@ class TForm : public TCustomControl, public IFormHost {
 
   TPixelBuffer buffer_;
   TRect dirty_;
+  // Painted in the buffer already; the window asked for it again (Expose).
+  TRect exposed_;
   bool painting_ = false;
 
   TInputRouter input_{*this};

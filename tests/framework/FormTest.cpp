@@ -38,6 +38,10 @@ class TStepForm : public TForm {
   }
   using TControl::Reading;
   std::string layout;
+  int Paints = 0;
+
+ protected:
+  void Paint() override { ++Paints; }
 };
 
 const char* const kLayout = R"(object StepForm: TStepForm
@@ -335,6 +339,36 @@ TEST_F(FormTest, WhatChangedSinceLoadingIsRescaledFromWhereItIs) {
   EXPECT_EQ(button->BoundsRect(), (TRect{100, 4, 160, 64}));
   EXPECT_EQ(close->Font().GetHeight(), -40);
   EXPECT_EQ(close->BoundsRect(), (TRect{414, 10, 446, 42}));  // from the layout
+}
+
+// The window asks for pixels the form has painted already (Expose): they
+// are presented again from its buffer, and only what changed is painted.
+TEST_F(FormTest, AnExposedAreaIsPresentedAgainWithoutPainting) {
+  TLayoutStepForm* form = nullptr;
+  Application->CreateForm(form);
+  form->UpdateWindow();
+  const platform::HeadlessBackend::Window* window = backend.Find(form->WindowHandle());
+  ASSERT_NE(window, nullptr);
+  const int paints = form->Paints;
+  const int presents = window->PresentCount;
+  ASSERT_GT(paints, 0);
+  ASSERT_GT(presents, 0);
+
+  platform::Event expose;
+  expose.Type = platform::Event::Kind::Expose;
+  expose.Window = form->WindowHandle();
+  expose.Area = {5, 5, 300, 40};  // beyond the form's right edge
+  form->HandleEvent(expose);
+  form->UpdateWindow();
+  EXPECT_EQ(form->Paints, paints);
+  EXPECT_EQ(window->PresentCount, presents + 1);
+
+  // Exposed and changed at once: the change is painted, both presented.
+  form->HandleEvent(expose);
+  form->Invalidate();
+  form->UpdateWindow();
+  EXPECT_EQ(form->Paints, paints + 1);
+  EXPECT_EQ(window->PresentCount, presents + 2);
 }
 
 TEST_F(FormTest, ClosingTheMainFormEndsTheApplication) {

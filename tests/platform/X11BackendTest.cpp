@@ -37,6 +37,7 @@
 #undef CursorShape
 #undef Bool
 #undef FocusIn
+#undef Expose
 
 namespace {
 
@@ -498,8 +499,10 @@ TEST_P(X11PresentTest, PresentedPixelsReachTheScreenAndSurviveExposure) {
   }
   std::vector<std::uint32_t> expected = ReadBack(window, whole);
 
-  // Someone paints over the window and the server asks for it again: the
-  // backend answers from its own copy.
+  // Someone paints over the window and the server asks for it again: a
+  // window that goes through shared memory answers from its own copy, a
+  // plain one asks the framework, which presents its picture again.
+  events_.clear();
   GC gc = XCreateGC(probe_, Handle(window), 0, nullptr);
   XSetForeground(probe_, gc, 0x00FF00);
   XFillRectangle(probe_, Handle(window), gc, 0, 0, static_cast<unsigned>(w),
@@ -507,7 +510,17 @@ TEST_P(X11PresentTest, PresentedPixelsReachTheScreenAndSurviveExposure) {
   XFreeGC(probe_, gc);
   XClearArea(probe_, Handle(window), 0, 0, 0, 0, True);
   XSync(probe_, False);
-  EXPECT_TRUE(PumpUntil([&] { return ReadBack(window, whole) == expected; }));
+  bool asked = false;
+  EXPECT_TRUE(PumpUntil([&] {
+    for (const Event& event : events_) {
+      if (event.Type != Event::Kind::Expose || event.Window != window) continue;
+      asked = true;
+      Present(window, expected, w, h, event.Area);
+    }
+    events_.clear();
+    return ReadBack(window, whole) == expected;
+  }));
+  EXPECT_EQ(asked, !GetParam());
 }
 
 TEST_F(X11BackendTest, SharedMemoryOnlyPaysForLargeWindows) {

@@ -681,8 +681,9 @@ void X11Backend::ApplySizeHints(WindowRecord& r) {
 }
 
 void X11Backend::ResizeImage(WindowRecord& r) {
-  if (r.Image == nullptr || !r.Image->Resize(r.OuterWidth(), r.OuterHeight())) return;
-  bool margin = r.Margins.Left + r.Margins.Top + r.Margins.Right + r.Margins.Bottom > 0;
+  // A shadow is drawn here, never presented: its image keeps it.
+  const bool margin = r.Margins.Left + r.Margins.Top + r.Margins.Right + r.Margins.Bottom > 0;
+  if (r.Image == nullptr || !r.Image->Resize(r.OuterWidth(), r.OuterHeight(), margin)) return;
   if (margin) {
     std::vector<std::uint32_t> shadow(static_cast<std::size_t>(r.Image->Width()) *
                                       r.Image->Height());
@@ -1046,12 +1047,18 @@ void X11Backend::Present(WindowId window, const PixelView& pixels, const Rect& d
   Rect area{std::max(dirty.Left, 0), std::max(dirty.Top, 0),
             std::min(dirty.Right, r->Bounds.Width()), std::min(dirty.Bottom, r->Bounds.Height())};
   if (area.Left >= area.Right || area.Top >= area.Bottom) return;
-  r->Image->Store(pixels, area, r->Margins.Left, r->Margins.Top);
-  StartupMark("image_stored");
-  if (!Alive(r) || !r->Visible) return;
-  r->Image->Put(r->Handle, r->Gc,
-                {area.Left + r->Margins.Left, area.Top + r->Margins.Top,
-                 area.Right + r->Margins.Left, area.Bottom + r->Margins.Top});
+  if (r->Image->KeepsPicture()) {
+    r->Image->Store(pixels, area, r->Margins.Left, r->Margins.Top);
+    StartupMark("image_stored");
+    if (!Alive(r) || !r->Visible) return;
+    r->Image->Put(r->Handle, r->Gc,
+                  {area.Left + r->Margins.Left, area.Top + r->Margins.Top,
+                   area.Right + r->Margins.Left, area.Bottom + r->Margins.Top});
+  } else {
+    // A window not shown yet asks for its pixels when it is (Expose).
+    if (!Alive(r) || !r->Visible) return;
+    r->Image->PutPixels(r->Handle, r->Gc, pixels, area);
+  }
   StartupMark("image_put");
   presented_ = true;
 }
@@ -1351,9 +1358,14 @@ void X11Backend::Translate(const xcb_generic_event_t& event) {
     }
     case XCB_EXPOSE: {
       const auto& expose = reinterpret_cast<const xcb_expose_event_t&>(event);
-      if (r->Image != nullptr) {
-        r->Image->Put(r->Handle, r->Gc,
-                      {expose.x, expose.y, expose.x + expose.width, expose.y + expose.height});
+      const Rect exposed{expose.x, expose.y, expose.x + expose.width, expose.y + expose.height};
+      if (r->Image != nullptr && r->Image->KeepsPicture()) {
+        r->Image->Put(r->Handle, r->Gc, exposed);
+      } else {
+        // The framework presents the area again from its own picture.
+        out.Type = Event::Kind::Expose;
+        out.Area = exposed;
+        Queue(out);
       }
       break;
     }

@@ -12,10 +12,13 @@
 // - Popups: kStylePopup together with kExStyleToolWindow asks for a tool-tip
 //   window (override-redirect, _NET_WM_WINDOW_TYPE_TOOLTIP), raised when
 //   shown. Any other window is managed by the window manager.
-// - Pixels: each window keeps the picture last presented in the visual's own
-//   format. Its first frame goes out with PutImage; the ones after it through
-//   MIT-SHM when the server shares memory, with PutImage otherwise. Expose
-//   is served from that copy, so the framework repaints only what changed.
+// - Pixels: a plain 24-bit window below MIT-SHM's size (X11Image) holds no
+//   pixels of its own: each frame goes out with PutImage straight from the
+//   framework's, and an Expose is queued for the framework to present again
+//   from its picture. Any other window keeps the picture last presented in
+//   the visual's own format: its first frame goes out with PutImage, the
+//   ones after it through MIT-SHM when the server shares memory, and Expose
+//   is served from that copy.
 // - Pointer: moves, presses and releases of the left, middle and right
 //   buttons (the wheel is ignored), entering (as a move) and leaving; capture
 //   by an active pointer grab, told lost (CaptureLost) when the grab fails or

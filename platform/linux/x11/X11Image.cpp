@@ -112,16 +112,21 @@ bool X11Image::SharedFor(int width, int height) const {
   return wantShared_ && RowBytes(width) * static_cast<std::size_t>(height) >= sharedFrom_;
 }
 
-bool X11Image::Resize(int width, int height) {
+bool X11Image::Resize(int width, int height, bool keepPicture) {
   width = std::clamp(width, 1, 32767);
   height = std::clamp(height, 1, 32767);
-  if (data_ != nullptr && width == width_ && height == height_) {
+  // The framework's own picture is in this format already, and a copy of
+  // it here would only double the window's pixels.
+  const bool passThrough =
+      !keepPicture && direct32_ && alphaMask_ == 0 && !SharedFor(width, height);
+  if (data_ != nullptr && !passThrough && width == width_ && height == height_) {
     AwaitServerRead();
     std::memset(data_, 0, stride_ * height_);
     return true;
   }
   Release();
-  bool made = (SharedFor(width, height) && sharedChecked_ && CreateShared(width, height)) ||
+  bool made = passThrough ||
+              (SharedFor(width, height) && sharedChecked_ && CreateShared(width, height)) ||
               CreatePlain(width, height);
   if (!made) return false;
   width_ = width;
@@ -276,16 +281,32 @@ void X11Image::Put(xcb_drawable_t drawable, xcb_gcontext_t gc, const Rect& area)
     if (readMarker_ != 0) xcb_discard_reply(connection_, readMarker_);
     readMarker_ = xcb_get_input_focus(connection_).sequence;
   } else {
-    PutPlain(drawable, gc, left, top, right, bottom);
+    PutRows(drawable, gc, data_, stride_, left, top, right, bottom);
   }
   xcb_flush(connection_);
   frameSent_ = frameSent_ || frameStored_;
 }
 
-void X11Image::PutPlain(xcb_drawable_t drawable, xcb_gcontext_t gc, int left, int top, int right,
-                        int bottom) {
-  const bool wholeRows = left == 0 && right == width_;
-  const std::size_t rowBytes = wholeRows ? stride_ : RowBytes(right - left);
+void X11Image::PutPixels(xcb_drawable_t drawable, xcb_gcontext_t gc, const PixelView& pixels,
+                         const Rect& dirty) {
+  if (data_ != nullptr || width_ == 0 || pixels.Pixels == nullptr) return;
+  int left = std::max(dirty.Left, 0);
+  int top = std::max(dirty.Top, 0);
+  int right = std::min({dirty.Right, pixels.Width, width_});
+  int bottom = std::min({dirty.Bottom, pixels.Height, height_});
+  if (left >= right || top >= bottom) return;
+  // The unused top byte goes as it is: a 24-bit visual has no alpha.
+  PutRows(drawable, gc, reinterpret_cast<const std::uint8_t*>(pixels.Pixels),
+          static_cast<std::size_t>(pixels.Stride) * sizeof(std::uint32_t), left, top, right,
+          bottom);
+  xcb_flush(connection_);
+}
+
+void X11Image::PutRows(xcb_drawable_t drawable, xcb_gcontext_t gc, const std::uint8_t* data,
+                       std::size_t stride, int left, int top, int right, int bottom) {
+  const std::size_t rowBytes = RowBytes(right - left);
+  // Rows that lie packed, as the request takes them, go out as they are.
+  const bool wholeRows = left == 0 && stride == rowBytes;
   const std::size_t firstByte = static_cast<std::size_t>(left) * format_.BitsPerPixel / 8;
   const std::size_t copied = static_cast<std::size_t>(right - left) * format_.BitsPerPixel / 8;
   // A request longer than the server takes would break the connection.
@@ -295,12 +316,12 @@ void X11Image::PutPlain(xcb_drawable_t drawable, xcb_gcontext_t gc, int left, in
       1, (longest > kPutImageHeader ? longest - kPutImageHeader : 0) / rowBytes));
   for (int y = top; y < bottom; y += bandRows) {
     const int rows = std::min(bandRows, bottom - y);
-    const std::uint8_t* band = data_ + static_cast<std::size_t>(y) * stride_;
+    const std::uint8_t* band = data + static_cast<std::size_t>(y) * stride;
     if (!wholeRows) {
       rows_.assign(rowBytes * rows, 0);
       for (int row = 0; row < rows; ++row) {
         std::memcpy(rows_.data() + row * rowBytes,
-                    data_ + static_cast<std::size_t>(y + row) * stride_ + firstByte, copied);
+                    data + static_cast<std::size_t>(y + row) * stride + firstByte, copied);
       }
       band = rows_.data();
     }

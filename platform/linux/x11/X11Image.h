@@ -1,7 +1,12 @@
 #pragma once
-// A window's pixels on the client side: the picture last presented, kept in
-// the visual's own format so that it can be put again whenever the server
-// asks (Expose) without the framework painting anything.
+// A window's pixels on their way to the server. An image that must keep its
+// picture (it holds translucent parts the framework never presents, such as
+// a shadow), or whose visual wants its pixels converted, or that goes
+// through shared memory, holds the picture last presented in the visual's
+// own format, and puts it again whenever the server asks (Expose). Any
+// other (a plain 24-bit window below the shared-memory size, the usual
+// case) holds no pixels: a frame goes out straight from the caller's, and
+// an Expose is the caller's to answer, from the picture it keeps anyway.
 //
 // Uses a MIT-SHM shared segment when the display is local and accepts one
 // and the image is large enough to gain by it, plain PutImage otherwise (in bands of rows when the
@@ -43,12 +48,17 @@ class X11Image {
   X11Image(const X11Image&) = delete;
   X11Image& operator=(const X11Image&) = delete;
 
-  // Sets the size; the pixels are cleared to transparent black. Returns
-  // false when no image could be made (then nothing is drawn).
-  bool Resize(int width, int height);
+  // Sets the size; kept pixels are cleared to transparent black.
+  // `keepPicture` asks for the picture to be kept whatever the size and the
+  // format. Returns false when no image could be made (then nothing is
+  // drawn).
+  bool Resize(int width, int height, bool keepPicture = false);
   int Width() const { return width_; }
   int Height() const { return height_; }
   bool Shared() const { return shared_; }
+  // The image holds its picture, and Put sends it; otherwise frames go out
+  // through PutPixels and Put sends nothing.
+  bool KeepsPicture() const { return data_ != nullptr; }
 
   // Copies `pixels` (0x00RRGGBB) into the area `dirty` of the source,
   // placed at (x, y) + dirty's top-left; the picture's alpha becomes opaque.
@@ -61,14 +71,20 @@ class X11Image {
 
   // Sends the area `area` of the image to the same place in `drawable`.
   void Put(xcb_drawable_t drawable, xcb_gcontext_t gc, const Rect& area);
+  // For an image that keeps no picture: sends the area `dirty` of `pixels`
+  // (0x00RRGGBB) to the same place in `drawable`.
+  void PutPixels(xcb_drawable_t drawable, xcb_gcontext_t gc, const PixelView& pixels,
+                 const Rect& dirty);
 
  private:
   void Release();
   bool CreateShared(int width, int height);
   bool CreatePlain(int width, int height);
   void MoveIntoSharedMemory();
-  void PutPlain(xcb_drawable_t drawable, xcb_gcontext_t gc, int left, int top, int right,
-                int bottom);
+  // Puts rows of `data` (in the visual's format, `stride` bytes apart, the
+  // image's pixel (0, 0) first) in bands the server takes.
+  void PutRows(xcb_drawable_t drawable, xcb_gcontext_t gc, const std::uint8_t* data,
+               std::size_t stride, int left, int top, int right, int bottom);
   // Waits until the server has read the segment for the last put, when no
   // answer since has told that it has.
   void AwaitServerRead();
