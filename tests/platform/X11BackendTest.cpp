@@ -546,6 +546,22 @@ TEST_F(X11BackendTest, SharedMemoryOnlyPaysForLargeWindows) {
   EXPECT_TRUE(backend_->PresentsThroughSharedMemory(large));
 }
 
+// A tool tip is painted before it is shown, and nobody is asked again.
+TEST_P(X11PresentTest, AFramePresentedWhileHiddenIsShownWithTheWindow) {
+  OpenBackend(GetParam());
+  WindowId window = MakeWindow(kMainRect);
+  const int w = kMainRect.Width();
+  const int h = kMainRect.Height();
+  std::vector<std::uint32_t> picture = Pattern(w, h, 7);
+  Present(window, picture, w, h, {0, 0, w, h});
+  ShowAndWait(window);
+  EXPECT_TRUE(PumpUntil([&] {
+    std::vector<std::uint32_t> shown = ReadBack(window, {0, 0, w, h});
+    for (std::uint32_t& pixel : shown) pixel &= 0xFFFFFF;
+    return shown == picture;
+  }));
+}
+
 TEST_P(X11PresentTest, AFramePutOnAWindowDestroyedElsewhereIsAnErrorSurvived) {
   OpenBackend(GetParam());
   WindowId gone = MakeWindow(kMainRect);

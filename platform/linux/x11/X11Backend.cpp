@@ -226,6 +226,9 @@ struct X11Backend::WindowRecord {
   int Depth = 0;
   xcb_colormap_t OwnColormap = 0;
   std::unique_ptr<X11Image> Image;
+  // Presented to while hidden: nothing would present that frame again when
+  // the window is shown, so the image keeps its pictures from then on.
+  bool KeepsPicture = false;
   xcb_gcontext_t Gc = 0;
   bool Visible = false;  // shown by the program
   bool Mapped = false;   // mapped on the server
@@ -683,7 +686,10 @@ void X11Backend::ApplySizeHints(WindowRecord& r) {
 void X11Backend::ResizeImage(WindowRecord& r) {
   // A shadow is drawn here, never presented: its image keeps it.
   const bool margin = r.Margins.Left + r.Margins.Top + r.Margins.Right + r.Margins.Bottom > 0;
-  if (r.Image == nullptr || !r.Image->Resize(r.OuterWidth(), r.OuterHeight(), margin)) return;
+  if (r.Image == nullptr ||
+      !r.Image->Resize(r.OuterWidth(), r.OuterHeight(), margin || r.KeepsPicture)) {
+    return;
+  }
   if (margin) {
     std::vector<std::uint32_t> shadow(static_cast<std::size_t>(r.Image->Width()) *
                                       r.Image->Height());
@@ -1047,6 +1053,13 @@ void X11Backend::Present(WindowId window, const PixelView& pixels, const Rect& d
   Rect area{std::max(dirty.Left, 0), std::max(dirty.Top, 0),
             std::min(dirty.Right, r->Bounds.Width()), std::min(dirty.Bottom, r->Bounds.Height())};
   if (area.Left >= area.Right || area.Top >= area.Bottom) return;
+  if (!r->Image->KeepsPicture() && !(Alive(r) && r->Visible)) {
+    // The framework presents a form while it is shown, and again when the
+    // window asks; a window presented to while hidden (a tool tip, painted
+    // before it is shown) is not asked: its image keeps the picture.
+    r->KeepsPicture = true;
+    ResizeImage(*r);
+  }
   if (r->Image->KeepsPicture()) {
     r->Image->Store(pixels, area, r->Margins.Left, r->Margins.Top);
     StartupMark("image_stored");
@@ -1054,9 +1067,7 @@ void X11Backend::Present(WindowId window, const PixelView& pixels, const Rect& d
     r->Image->Put(r->Handle, r->Gc,
                   {area.Left + r->Margins.Left, area.Top + r->Margins.Top,
                    area.Right + r->Margins.Left, area.Bottom + r->Margins.Top});
-  } else {
-    // A window not shown yet asks for its pixels when it is (Expose).
-    if (!Alive(r) || !r->Visible) return;
+  } else if (Alive(r) && r->Visible) {
     r->Image->PutPixels(r->Handle, r->Gc, pixels, area);
   }
   StartupMark("image_put");
