@@ -15,7 +15,8 @@
 // - Pixels: a plain 24-bit window below MIT-SHM's size (X11Image) holds no
 //   pixels of its own: each frame goes out with PutImage straight from the
 //   framework's, and an Expose is queued for the framework to present again
-//   from its picture. Any other window keeps the picture last presented in
+//   from its picture. Any other window (and one presented to while hidden,
+//   as a tool tip is) keeps the picture last presented in
 //   the visual's own format: its first frame goes out with PutImage, the
 //   ones after it through MIT-SHM when the server shares memory, and Expose
 //   is served from that copy.
