@@ -1,5 +1,6 @@
 #include "framework/TypeInfo.h"
 
+#include <deque>
 #include <map>
 
 #include "platform/AsciiText.h"
@@ -106,6 +107,14 @@ void AddOrReplace(std::vector<PropertyInfo>& list, PropertyInfo info) {
 
 namespace {
 
+// Every class's property defaults: an entry that has one points here, and
+// so do the copies its heirs inherit. A deque keeps its elements in place
+// as it grows.
+std::deque<PropertyValue>& DefaultValues() {
+  static std::deque<PropertyValue> values;
+  return values;
+}
+
 PropertyInfo FromAccessors(PublishedName name, const IdentMap* idents, const Accessors& accessors) {
   PropertyInfo info;
   info.Name = name.Text;
@@ -140,7 +149,7 @@ void AddProperty(std::vector<PropertyInfo>& list, PublishedName name, const Iden
 void AddProperty(std::vector<PropertyInfo>& list, PublishedName name, const IdentMap* idents,
                  const Accessors& accessors, PropertyValue stored) {
   PropertyInfo info = FromAccessors(name, idents, accessors);
-  info.Default = std::move(stored);
+  info.Default = &DefaultValues().emplace_back(std::move(stored));
   AddOrReplace(list, std::move(info));
 }
 

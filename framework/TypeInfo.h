@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <limits>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -71,7 +70,9 @@ struct PropertyInfo {
   const IdentMap* Idents = nullptr;  // Integer
   // Component and Object; a function, as a class may refer to itself.
   const TClassInfo& (*Class)() = nullptr;
-  std::optional<PropertyValue> Default;  // no default: always stored when set
+  // Null for no default: always stored when set. Kept apart from the
+  // entry, which every class that inherits the property copies.
+  const PropertyValue* Default = nullptr;
   std::int64_t Min = std::numeric_limits<std::int64_t>::min();  // Integer range
   std::int64_t Max = std::numeric_limits<std::int64_t>::max();
   void (*Set)(TPersistent* self, const PropertyValue& value) = nullptr;

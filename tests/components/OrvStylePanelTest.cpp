@@ -129,7 +129,7 @@ TEST(StylePanelTest, PublishesItsPropertiesInOrder) {
   for (const Default& d : defaults) {
     const PropertyInfo* info = TOrvStylePanel::StaticClass().FindProperty(d.Name);
     ASSERT_NE(info, nullptr) << d.Name;
-    ASSERT_TRUE(info->Default.has_value()) << d.Name;
+    ASSERT_NE(info->Default, nullptr) << d.Name;
     EXPECT_EQ(std::get<std::int64_t>(*info->Default), d.Value) << d.Name;
   }
 }
