@@ -163,6 +163,13 @@ void Inherit(TClassInfo& info, std::string_view name, const TClassInfo* parent) 
   }
 }
 
+void Finish(TClassInfo& info) {
+  // What grew by doubling would keep up to half its room unused.
+  info.Properties.shrink_to_fit();
+  info.Methods.shrink_to_fit();
+  info.Fields.shrink_to_fit();
+}
+
 void AddMethod(TClassInfo& info, const MethodInfo& method) {
   info.Methods.push_back(method);
 }

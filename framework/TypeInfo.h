@@ -262,6 +262,8 @@ void AddProperty(std::vector<PropertyInfo>& list, PublishedName name, const Iden
 void Inherit(TClassInfo& info, std::string_view name, const TClassInfo* parent);
 void AddMethod(TClassInfo& info, const MethodInfo& method);
 void AddField(TClassInfo& info, const FieldInfo& field);
+// The tables at their final size: a class keeps its entries for good.
+void Finish(TClassInfo& info);
 
 // The values an integer property accepts. Unsigned types also take negative
 // values of their signed twin, which wrap (colours are often written so).
@@ -358,7 +360,10 @@ class ClassBuilder {
     return *this;
   }
 
-  TClassInfo Build() { return std::move(info_); }
+  TClassInfo Build() {
+    typeinfo_detail::Finish(info_);
+    return std::move(info_);
+  }
 
  private:
   template <auto Setter>
