@@ -1,5 +1,6 @@
 #include "framework/TypeInfo.h"
 
+#include <algorithm>
 #include <deque>
 #include <map>
 
@@ -58,10 +59,31 @@ bool TClassInfo::InheritsFrom(const TClassInfo& other) const {
 }
 
 const PropertyInfo* TClassInfo::FindProperty(std::string_view name) const {
-  for (const PropertyInfo& info : Properties) {
-    if (SameIdent(info.Name, name)) return &info;
+  for (const TClassInfo* owner = this; owner != nullptr; owner = owner->Parent) {
+    for (const PropertyInfo& info : owner->Properties) {
+      if (info.Name.size() == name.size() && SameIdent(info.Name, name)) return &info;
+    }
   }
   return nullptr;
+}
+
+std::vector<const PropertyInfo*> TClassInfo::AllProperties() const {
+  std::vector<const PropertyInfo*> all =
+      Parent != nullptr ? Parent->AllProperties() : std::vector<const PropertyInfo*>{};
+  const std::size_t inherited = all.size();
+  for (const PropertyInfo& info : Properties) {
+    auto same = std::find_if(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(inherited),
+                             [&](const PropertyInfo* other) {
+                               return other->Name.size() == info.Name.size() &&
+                                      SameIdent(other->Name, info.Name);
+                             });
+    if (same != all.begin() + static_cast<std::ptrdiff_t>(inherited)) {
+      *same = &info;
+    } else {
+      all.push_back(&info);
+    }
+  }
+  return all;
 }
 
 const MethodInfo* TClassInfo::FindMethod(std::string_view name) const {
@@ -157,7 +179,6 @@ void Inherit(TClassInfo& info, std::string_view name, const TClassInfo* parent) 
   info.Name = name;
   info.Parent = parent;
   if (parent != nullptr) {
-    info.Properties = parent->Properties;
     info.Methods = parent->Methods;
     info.Fields = parent->Fields;
   }
@@ -168,6 +189,20 @@ void Finish(TClassInfo& info) {
   info.Properties.shrink_to_fit();
   info.Methods.shrink_to_fit();
   info.Fields.shrink_to_fit();
+}
+
+void Narrow(TClassInfo& info, std::string_view name, std::int64_t min, std::int64_t max) {
+  auto own = std::find_if(info.Properties.begin(), info.Properties.end(),
+                          [&](const PropertyInfo& entry) { return entry.Name == name; });
+  if (own == info.Properties.end()) {
+    const PropertyInfo* inherited =
+        info.Parent != nullptr ? info.Parent->FindProperty(name) : nullptr;
+    if (inherited == nullptr) return;
+    info.Properties.push_back(*inherited);
+    own = info.Properties.end() - 1;
+  }
+  own->Min = min;
+  own->Max = max;
 }
 
 void AddMethod(TClassInfo& info, const MethodInfo& method) {

@@ -95,12 +95,18 @@ class TClassInfo {
   std::string_view Name;
   const TClassInfo* Parent = nullptr;
   TComponent* (*Create)(TComponent* owner) = nullptr;  // null for abstract classes
+  // The properties the class publishes itself; its ancestors' are theirs
+  // (an entry here replaces an ancestor's of the same name).
   std::vector<PropertyInfo> Properties;
-  std::vector<MethodInfo> Methods;
-  std::vector<FieldInfo> Fields;
+  std::vector<MethodInfo> Methods;  // with the ancestors'
+  std::vector<FieldInfo> Fields;    // with the ancestors'
 
   bool InheritsFrom(const TClassInfo& other) const;
+  // The class's own entry of that name, else the nearest ancestor's.
   const PropertyInfo* FindProperty(std::string_view name) const;
+  // Every property the class has, each name once (the entry FindProperty
+  // gives): the ancestors' first, in the order they were published.
+  std::vector<const PropertyInfo*> AllProperties() const;
   const MethodInfo* FindMethod(std::string_view name) const;
   const FieldInfo* FindField(std::string_view name) const;
 };
@@ -258,12 +264,15 @@ void AddProperty(std::vector<PropertyInfo>& list, PublishedName name, const Iden
                  const Accessors& accessors, std::string_view stored);
 void AddProperty(std::vector<PropertyInfo>& list, PublishedName name, const IdentMap* idents,
                  const Accessors& accessors, PropertyValue stored);
-// A class's name and its ancestors' entries, to add its own to.
+// A class's name and parent, and its ancestors' methods and fields.
 void Inherit(TClassInfo& info, std::string_view name, const TClassInfo* parent);
 void AddMethod(TClassInfo& info, const MethodInfo& method);
 void AddField(TClassInfo& info, const FieldInfo& field);
 // The tables at their final size: a class keeps its entries for good.
 void Finish(TClassInfo& info);
+// Sets the range of the property `name`, an ancestor's taken into the
+// class's own entries first.
+void Narrow(TClassInfo& info, std::string_view name, std::int64_t min, std::int64_t max);
 
 // The values an integer property accepts. Unsigned types also take negative
 // values of their signed twin, which wrap (colours are often written so).
@@ -315,12 +324,7 @@ class ClassBuilder {
   // layout cannot hand it one whose sums overflow or whose buffers cannot be
   // allocated.
   ClassBuilder& Range(std::string_view name, std::int64_t min, std::int64_t max) {
-    for (PropertyInfo& info : info_.Properties) {
-      if (info.Name == name) {
-        info.Min = min;
-        info.Max = max;
-      }
-    }
+    typeinfo_detail::Narrow(info_, name, min, max);
     return *this;
   }
 

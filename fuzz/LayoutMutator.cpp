@@ -147,8 +147,10 @@ std::string PropertyLine(const TClassInfo& cls, Random& random,
                          const std::vector<std::string>& objectNames) {
   const TClassInfo* current = &cls;
   std::string path;
-  for (int depth = 0; depth < 4 && !current->Properties.empty(); ++depth) {
-    const PropertyInfo& info = PickFrom(random, current->Properties);
+  for (int depth = 0; depth < 4; ++depth) {
+    const std::vector<const PropertyInfo*> properties = current->AllProperties();
+    if (properties.empty()) break;
+    const PropertyInfo& info = *PickFrom(random, properties);
     path += std::string(path.empty() ? "" : ".") + std::string(info.Name);
     if (info.Kind != PropertyKind::Object) {
       return path + " = " + ValueFor(info, random, objectNames);

@@ -40,7 +40,8 @@ std::string NameOf(const TPersistent* object) {
 // their sub-objects; `where` names the path for the failure message.
 void ExpectSameProperties(TPersistent* a, TPersistent* b, const TClassInfo& cls,
                           const std::string& where, int& compared) {
-  for (const PropertyInfo& info : cls.Properties) {
+  for (const PropertyInfo* entry : cls.AllProperties()) {
+    const PropertyInfo& info = *entry;
     std::string name = where + "." + std::string(info.Name);
     ASSERT_NE(info.Get, nullptr) << name;
     PropertyValue left = info.Get(a);

@@ -94,8 +94,8 @@ TEST(StylePanelTest, PublishesItsPropertiesInOrder) {
       // stored after the published ones
       "DesignSize"};
   std::vector<std::string> names;
-  for (const PropertyInfo& info : TOrvStylePanel::StaticClass().Properties) {
-    names.emplace_back(info.Name);
+  for (const PropertyInfo* info : TOrvStylePanel::StaticClass().AllProperties()) {
+    names.emplace_back(info->Name);
   }
   EXPECT_EQ(names, expected);
   // A stored layout writes a value only when it differs from these.
