@@ -16,6 +16,7 @@
 
 #include "platform/AsciiText.h"
 #include "platform/StartupMarks.h"
+#include "platform/linux/BackgroundJobs.h"
 #include "platform/linux/sdbus/SdBusError.h"
 #include "platform/linux/sdbus/SdBusHandshake.h"
 #include "platform/linux/sdbus/SdBusMessagePtr.h"
@@ -170,9 +171,17 @@ LogindSystem::~LogindSystem() {
 void LogindSystem::StartPreparation() {
   handoverFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (handoverFd_ < 0) return;  // then the first request does it all
+  preparing_ = true;
   try {
-    preparation_ = std::thread([this] { Prepare(); });
+    RunInBackground([this] {
+      Prepare();
+      // Nothing of this object is touched once the waiter has seen this.
+      std::lock_guard lock(preparationMutex_);
+      preparing_ = false;
+      preparationEnded_.notify_one();
+    });
   } catch (const std::system_error&) {
+    preparing_ = false;
     close(handoverFd_);
     handoverFd_ = -1;
   }
@@ -196,7 +205,10 @@ void LogindSystem::FinishPreparation() {
   const std::uint64_t stop = 1;
   // Cannot fail: the counter is far from full.
   [[maybe_unused]] const ssize_t written = write(handoverFd_, &stop, sizeof stop);
-  preparation_.join();
+  {
+    std::unique_lock lock(preparationMutex_);
+    preparationEnded_.wait(lock, [this] { return !preparing_; });
+  }
   close(handoverFd_);
   handoverFd_ = -1;
 }

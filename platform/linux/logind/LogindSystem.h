@@ -23,7 +23,7 @@
 //   its one argument, never through a shell; not waited for.
 // - sd-bus is loaded from libsystemd when the first request needs a bus, so
 //   starts without a request never load it. When requests are expected right
-//   away, a thread of its own loads it and connects both buses up to their
+//   away, a background job loads it and connects both buses up to their
 //   Hello meanwhile; the first request waits for it to hand over. Nothing is
 //   sent to logind ahead of a request.
 //
@@ -37,9 +37,10 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/SystemApi.h"
@@ -133,11 +134,12 @@ class LogindSystem : public ISystemApi {
   void Connect(SdBusPtr& bus, std::uint64_t& readyBy, int (*open)(sd_bus**));
   std::uint64_t HandshakeDeadline() const;
 
-  // The preparation thread: loads the library and opens both buses into the
-  // members below, which nothing else touches until it has been joined.
+  // The preparation, a background job: loads the library and opens both
+  // buses into the members below, which nothing else touches until it has
+  // ended.
   void StartPreparation();
   void Prepare();
-  // Joins the preparation, cutting short any handshake still under way.
+  // Waits for the preparation, cutting short any handshake still under way.
   // Every use of the library or the buses comes after it.
   void FinishPreparation();
 
@@ -160,7 +162,9 @@ class LogindSystem : public ISystemApi {
   std::vector<pid_t> openers_;
   // Readable once the preparation is to stop; -1 when none was started.
   int handoverFd_ = -1;
-  std::thread preparation_;
+  std::mutex preparationMutex_;
+  std::condition_variable preparationEnded_;
+  bool preparing_ = false;
 };
 
 }  // namespace platform
