@@ -61,4 +61,28 @@ void RunInBackground(std::function<void()> job) {
   }
 }
 
+struct JoinableJob::State {
+  std::mutex Mutex;
+  std::condition_variable Ended;
+  bool Done = false;
+};
+
+JoinableJob::JoinableJob(std::function<void()> job) : state_(std::make_shared<State>()) {
+  RunInBackground([state = state_, job = std::move(job)] {
+    job();
+    std::lock_guard lock(state->Mutex);
+    state->Done = true;
+    state->Ended.notify_all();
+  });
+}
+
+void JoinableJob::Join() {
+  if (state_ == nullptr) return;
+  {
+    std::unique_lock lock(state_->Mutex);
+    state_->Ended.wait(lock, [this] { return state_->Done; });
+  }
+  state_.reset();
+}
+
 }  // namespace platform

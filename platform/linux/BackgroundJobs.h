@@ -10,6 +10,7 @@
 // exits.
 
 #include <functional>
+#include <memory>
 
 namespace platform {
 
@@ -18,5 +19,21 @@ namespace platform {
 // never answers) holds only its own thread. `job` must not throw. Throws
 // std::system_error when no thread can be started; the job has not run.
 void RunInBackground(std::function<void()> job);
+
+// A job run in the background whose end is waited for, as a thread's is
+// joined.
+class JoinableJob {
+ public:
+  JoinableJob() = default;  // no job: Join returns at once
+  // Runs `job` as RunInBackground does, and throws as it does.
+  explicit JoinableJob(std::function<void()> job);
+
+  // Returns once the job has ended; at once when it was waited for already.
+  void Join();
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;  // shared with the job; null once joined
+};
 
 }  // namespace platform

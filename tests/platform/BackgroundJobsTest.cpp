@@ -4,6 +4,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -96,6 +97,21 @@ TEST(BackgroundJobsTest, AThreadWaitsForTheNextJobRatherThanEnding) {
   platform::RunInBackground([&] { second.End(); });
   ASSERT_TRUE(second.WaitForEnded(1));
   EXPECT_EQ(ThreadCount(), threads);
+}
+
+// Join returns once the job has ended, and at once after that or with no
+// job at all.
+TEST(BackgroundJobsTest, AJoinableJobIsWaitedForAsAThreadIsJoined) {
+  std::atomic<bool> ended = false;
+  platform::JoinableJob job([&] {
+    std::this_thread::sleep_for(50ms);
+    ended = true;
+  });
+  job.Join();
+  EXPECT_TRUE(ended);
+  job.Join();
+  platform::JoinableJob none;
+  none.Join();
 }
 
 }  // namespace

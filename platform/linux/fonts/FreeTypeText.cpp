@@ -1,10 +1,8 @@
 #include "platform/linux/fonts/FreeTypeText.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdio>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <system_error>
 #include <tuple>
@@ -88,10 +86,7 @@ struct FreeTypeText::Impl {
   // The start (ReadCaches(), StartLibraries() when they miss) runs in the
   // background while the rest of the program starts; it is waited for
   // before the engine is first used, so that nothing here is ever shared.
-  std::mutex StartMutex;
-  std::condition_variable StartEnded;
-  bool StartRunning = false;
-  bool StartWaited = false;  // read and written by the engine's own thread only
+  JoinableJob Start;
 
   explicit Impl(const Options& options)
       : Cache(options.CacheFile),
@@ -144,19 +139,7 @@ struct FreeTypeText::Impl {
     }
   }
 
-  void WaitStarted() {
-    if (StartWaited) return;
-    std::unique_lock lock(StartMutex);
-    StartEnded.wait(lock, [this] { return !StartRunning; });
-    StartWaited = true;
-  }
-
-  // Nothing of this engine is touched once this has returned.
-  void EndStart() {
-    std::lock_guard lock(StartMutex);
-    StartRunning = false;
-    StartEnded.notify_one();
-  }
+  void WaitStarted() { Start.Join(); }
 
   ~Impl() {
     WaitStarted();
@@ -450,19 +433,16 @@ FreeTypeText::FreeTypeText(const Options& options) : impl_(std::make_unique<Impl
     StartupMark("font_caches_read");
     if (!impl->GlyphsLoaded) impl->StartLibraries();
   };
-  impl->StartRunning = true;
   try {
-    RunInBackground([start, impl] {
+    impl->Start = JoinableJob([start] {
       // Nothing may escape a thread; a start cut short leaves fonts to the
       // fixed metrics, as a missing library does.
       try {
         start();
       } catch (const std::exception&) {
       }
-      impl->EndStart();
     });
   } catch (const std::system_error&) {
-    impl->StartRunning = false;
     start();  // no thread to spare: start here
   }
 }

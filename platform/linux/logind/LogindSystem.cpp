@@ -171,17 +171,9 @@ LogindSystem::~LogindSystem() {
 void LogindSystem::StartPreparation() {
   handoverFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (handoverFd_ < 0) return;  // then the first request does it all
-  preparing_ = true;
   try {
-    RunInBackground([this] {
-      Prepare();
-      // Nothing of this object is touched once the waiter has seen this.
-      std::lock_guard lock(preparationMutex_);
-      preparing_ = false;
-      preparationEnded_.notify_one();
-    });
+    preparation_ = JoinableJob([this] { Prepare(); });
   } catch (const std::system_error&) {
-    preparing_ = false;
     close(handoverFd_);
     handoverFd_ = -1;
   }
@@ -205,10 +197,7 @@ void LogindSystem::FinishPreparation() {
   const std::uint64_t stop = 1;
   // Cannot fail: the counter is far from full.
   [[maybe_unused]] const ssize_t written = write(handoverFd_, &stop, sizeof stop);
-  {
-    std::unique_lock lock(preparationMutex_);
-    preparationEnded_.wait(lock, [this] { return !preparing_; });
-  }
+  preparation_.Join();
   close(handoverFd_);
   handoverFd_ = -1;
 }

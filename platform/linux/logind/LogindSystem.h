@@ -37,13 +37,12 @@
 #include <sys/types.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/SystemApi.h"
+#include "platform/linux/BackgroundJobs.h"
 #include "platform/linux/sdbus/SdBusPtr.h"
 
 namespace platform {
@@ -162,9 +161,7 @@ class LogindSystem : public ISystemApi {
   std::vector<pid_t> openers_;
   // Readable once the preparation is to stop; -1 when none was started.
   int handoverFd_ = -1;
-  std::mutex preparationMutex_;
-  std::condition_variable preparationEnded_;
-  bool preparing_ = false;
+  JoinableJob preparation_;
 };
 
 }  // namespace platform
