@@ -24,6 +24,13 @@ std::map<std::string_view, const TClassInfo*, IdentLess>& Registry() {
   return registry;
 }
 
+// Property names are compared often (each one published against those
+// before it, each one read against its class's): the lengths rule out most
+// without a call.
+bool SamePropertyName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && SameIdent(a, b);
+}
+
 }  // namespace
 
 bool SameIdent(std::string_view a, std::string_view b) {
@@ -61,7 +68,7 @@ bool TClassInfo::InheritsFrom(const TClassInfo& other) const {
 const PropertyInfo* TClassInfo::FindProperty(std::string_view name) const {
   for (const TClassInfo* owner = this; owner != nullptr; owner = owner->Parent) {
     for (const PropertyInfo& info : owner->Properties) {
-      if (info.Name.size() == name.size() && SameIdent(info.Name, name)) return &info;
+      if (SamePropertyName(info.Name, name)) return &info;
     }
   }
   return nullptr;
@@ -72,11 +79,9 @@ std::vector<const PropertyInfo*> TClassInfo::AllProperties() const {
       Parent != nullptr ? Parent->AllProperties() : std::vector<const PropertyInfo*>{};
   const std::size_t inherited = all.size();
   for (const PropertyInfo& info : Properties) {
-    auto same = std::find_if(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(inherited),
-                             [&](const PropertyInfo* other) {
-                               return other->Name.size() == info.Name.size() &&
-                                      SameIdent(other->Name, info.Name);
-                             });
+    auto same = std::find_if(
+        all.begin(), all.begin() + static_cast<std::ptrdiff_t>(inherited),
+        [&](const PropertyInfo* other) { return SamePropertyName(other->Name, info.Name); });
     if (same != all.begin() + static_cast<std::ptrdiff_t>(inherited)) {
       *same = &info;
     } else {
@@ -116,10 +121,8 @@ const TClassInfo* FindClass(std::string_view name) {
 namespace typeinfo_detail {
 
 void AddOrReplace(std::vector<PropertyInfo>& list, PropertyInfo info) {
-  // Every class a start uses publishes its properties through here, each
-  // compared with those before it: the lengths rule out most at once.
   for (PropertyInfo& existing : list) {
-    if (existing.Name.size() == info.Name.size() && SameIdent(existing.Name, info.Name)) {
+    if (SamePropertyName(existing.Name, info.Name)) {
       existing = std::move(info);
       return;
     }

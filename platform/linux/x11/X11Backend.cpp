@@ -1053,7 +1053,8 @@ void X11Backend::Present(WindowId window, const PixelView& pixels, const Rect& d
   Rect area{std::max(dirty.Left, 0), std::max(dirty.Top, 0),
             std::min(dirty.Right, r->Bounds.Width()), std::min(dirty.Bottom, r->Bounds.Height())};
   if (area.Left >= area.Right || area.Top >= area.Bottom) return;
-  if (!r->Image->KeepsPicture() && !(Alive(r) && r->Visible)) {
+  const bool shown = Alive(r) && r->Visible;
+  if (!r->Image->KeepsPicture() && !shown) {
     // The framework presents a form while it is shown, and again when the
     // window asks; a window presented to while hidden (a tool tip, painted
     // before it is shown) is not asked: its image keeps the picture.
@@ -1063,11 +1064,11 @@ void X11Backend::Present(WindowId window, const PixelView& pixels, const Rect& d
   if (r->Image->KeepsPicture()) {
     r->Image->Store(pixels, area, r->Margins.Left, r->Margins.Top);
     StartupMark("image_stored");
-    if (!Alive(r) || !r->Visible) return;
+    if (!shown) return;
     r->Image->Put(r->Handle, r->Gc,
                   {area.Left + r->Margins.Left, area.Top + r->Margins.Top,
                    area.Right + r->Margins.Left, area.Bottom + r->Margins.Top});
-  } else if (Alive(r) && r->Visible) {
+  } else if (shown) {
     r->Image->PutPixels(r->Handle, r->Gc, pixels, area);
   }
   StartupMark("image_put");

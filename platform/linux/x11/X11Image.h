@@ -9,10 +9,11 @@
 // an Expose is the caller's to answer, from the picture it keeps anyway.
 //
 // Uses a MIT-SHM shared segment when the display is local and accepts one
-// and the image is large enough to gain by it, plain PutImage otherwise (in bands of rows when the
-// picture is larger than the server takes in one request). A new image starts plain: the window's
-// first frame goes out without the round trips a segment needs, and the
-// image moves into a segment when the next frame is stored.
+// and the image is large enough to gain by it, plain PutImage otherwise (in
+// bands of rows when the picture is larger than the server takes in one
+// request). A new image starts plain: the window's first frame goes out
+// without the round trips a segment needs, and the image moves into a
+// segment when the next frame is stored.
 
 #include <xcb/xcb.h>
 
