@@ -1435,12 +1435,15 @@ TEST_F(X11BackendTest, AnIgnoredRequestsErrorIsDroppedAndTheOnesAroundItAreRepor
   EXPECT_EQ(platform::X11ErrorCount(), reported + 2);
 }
 
-// Whether a library of that file name is mapped into this process.
-bool LibraryMapped(const std::string& fileName) {
+// Whether the cursor theme's library (xcb-cursor, by either of its file
+// names) is mapped into this process.
+bool CursorThemeLoaded() {
   std::ifstream maps("/proc/self/maps");
   std::string line;
   while (std::getline(maps, line)) {
-    if (line.ends_with("/" + fileName)) return true;
+    if (line.ends_with("/libxcb-cursor.so.0.0.0") || line.ends_with("/libxcb-cursor.so.0")) {
+      return true;
+    }
   }
   return false;
 }
@@ -1449,13 +1452,11 @@ TEST_F(X11BackendTest, EveryCursorShapeCanBeShown) {
   // The cursor theme library is only loaded for the first themed cursor,
   // not for showing a window (each test runs in a process of its own under
   // CTest; run together, an earlier test may have loaded it already).
-  bool loadedBefore =
-      LibraryMapped("libxcb-cursor.so.0.0.0") || LibraryMapped("libxcb-cursor.so.0");
+  bool loadedBefore = CursorThemeLoaded();
   OpenBackend();
   WindowId window = MakeWindow(kMainRect);
   ShowAndWait(window);
-  EXPECT_EQ(LibraryMapped("libxcb-cursor.so.0.0.0") || LibraryMapped("libxcb-cursor.so.0"),
-            loadedBefore);
+  EXPECT_EQ(CursorThemeLoaded(), loadedBefore);
   std::uint64_t before = platform::X11ErrorCount();
   for (int shape = 0; shape <= static_cast<int>(CursorShape::Hidden); ++shape) {
     backend_->SetCursor(window, static_cast<CursorShape>(shape));
@@ -1470,16 +1471,14 @@ TEST_F(X11BackendTest, TheArrowNeedsNoCursorTheme) {
   // The window shows the desktop's own pointer for the arrow; the theme is
   // loaded for the first other shape (as EveryCursorShapeCanBeShown, each
   // test runs in a process of its own under CTest).
-  bool loadedBefore =
-      LibraryMapped("libxcb-cursor.so.0.0.0") || LibraryMapped("libxcb-cursor.so.0");
+  bool loadedBefore = CursorThemeLoaded();
   OpenBackend();
   WindowId window = MakeWindow(kMainRect);
   ShowAndWait(window);
   std::uint64_t before = platform::X11ErrorCount();
   backend_->SetCursor(window, CursorShape::Arrow);
   SyncBackend();
-  EXPECT_EQ(LibraryMapped("libxcb-cursor.so.0.0.0") || LibraryMapped("libxcb-cursor.so.0"),
-            loadedBefore);
+  EXPECT_EQ(CursorThemeLoaded(), loadedBefore);
   backend_->SetCursor(window, CursorShape::Hand);
   backend_->SetCapture(window);
   backend_->SetCursor(window, CursorShape::Arrow);  // the grab's shape too
